@@ -1,0 +1,47 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <stop_token>
+#include <string>
+
+namespace mpeg {
+
+// The length of an unpadded MPEG 1 Layer III frame at 128 kbit/s and 44100 Hz:
+// 144 * 128000 / 44100 = 417 bytes. The scan cuts every file into blocks of this size.
+inline constexpr int BlockSize = 417;
+
+using Block = std::array<std::uint8_t, BlockSize>;
+
+// The block being measured. Every scan, also one nested in another, reads each block into it
+// right before measuring it.
+extern Block BlockBuffer;
+
+// How many bytes before the end of a block are filler (0x00 or 0xFF), counted as
+// 417 minus the position of the last non-filler byte among bytes 415 down to 1. Byte 416 and
+// byte 0 take no part, so the result lies between 2 and 417.
+int FillRun(std::span<const std::uint8_t, BlockSize> block);
+
+struct ScanCallbacks {
+    // Called once, before the first block is read, with the number of blocks per column.
+    std::function<void(std::int64_t blocksPerColumn)> reportScale;
+    // Called after every complete group of blocks with the group's largest FillRun.
+    std::function<void(std::int64_t column, int value)> reportColumn;
+    // Called after every block, so that an interactive caller can keep its window alive.
+    std::function<void()> yieldToEvents;
+};
+
+// Scans the named file in blocks of BlockSize bytes from offset 0 and reports the largest
+// FillRun of every group of BlocksPerColumn = (size / 417) / columnCount blocks (one block
+// per group when that is 0). The scan ends at the first block that the file cannot fill; a
+// group in progress then goes unreported. More columns than columnCount can be reported,
+// because both divisions drop their remainder.
+//
+// A stop request ends the scan before its next block, without reporting the group in progress.
+// File failures throw IoError; what was reported until then stands.
+void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
+                std::stop_token stop = {});
+
+} // namespace mpeg

@@ -1,0 +1,21 @@
+#include "HeaderDecoder.h"
+
+namespace mpeg {
+
+HeaderBytes HeaderBuffer{};
+FrameFields HeaderFields{};
+FrameTexts HeaderTexts{};
+bool SyncOk = false;
+
+void ReadHeaderBytes(const std::string& fileName) { HeaderBuffer = readHeaderFile(fileName); }
+
+void DecodeHeader() {
+    FrameHeader header = decodeFrameHeader(HeaderBuffer);
+    HeaderFields = header.fields;
+    HeaderTexts = std::move(header.texts);
+    SyncOk = header.syncOk;
+}
+
+std::string BitrateIndexText() { return std::to_string(HeaderFields.BitrateIndex); }
+
+} // namespace mpeg

@@ -1,0 +1,120 @@
+#include "InputFile.h"
+
+#include "IoError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mpeg {
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// "No such file" means the file is missing when its folder exists, and the path is wrong
+// when the folder does not.
+int missingEntryCode(const std::string& fileName) {
+    const auto slash = fileName.find_last_of('/');
+    if (slash == std::string::npos)
+        return IoError::FileNotFound;
+    const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
+    return isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
+}
+
+int errorCodeFor(int systemError, const std::string& fileName) {
+    switch (systemError) {
+    case ENOENT:
+        return missingEntryCode(fileName);
+    case ENOTDIR:
+        return IoError::PathNotFound;
+    case EMFILE:
+    case ENFILE:
+        return IoError::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return IoError::AccessDenied;
+    default:
+        return systemError;
+    }
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& fileName) {
+    do {
+        descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (descriptor_ < 0 && errno == EINTR);
+    if (descriptor_ < 0)
+        throw IoError(errorCodeFor(errno, fileName));
+
+    // A folder opens for reading on POSIX systems, but it is not a file.
+    struct stat info {};
+    int failure = 0;
+    if (::fstat(descriptor_, &info) != 0)
+        failure = errorCodeFor(errno, fileName);
+    else if (S_ISDIR(info.st_mode))
+        failure = IoError::AccessDenied;
+    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
+    else if (const int flags = ::fcntl(descriptor_, F_GETFL);
+             flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        failure = errno;
+    if (failure != 0) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        throw IoError(failure);
+    }
+}
+
+InputFile::~InputFile() {
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+}
+
+std::int64_t InputFile::size() const {
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0)
+        throw IoError(errno);
+    return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
+}
+
+std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor_, destination, count);
+        if (got >= 0)
+            return static_cast<std::size_t>(got);
+        if (errno != EINTR)
+            throw IoError(errorCodeFor(errno, {}));
+    }
+}
+
+std::size_t InputFile::read(std::uint8_t* destination, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t got = readSome(destination + done, count - done);
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void InputFile::readExact(std::uint8_t* destination, std::size_t count) {
+    if (read(destination, count) < count)
+        throw IoError(IoError::ReadPastEnd);
+}
+
+void InputFile::close() {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    // On Linux the descriptor is released even when close reports EINTR; never retry.
+    if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
+        throw IoError(errno);
+}
+
+} // namespace mpeg

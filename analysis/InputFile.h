@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace mpeg {
+
+// An existing file opened by name for reading bytes, closed when the object goes away.
+// Every failing operation throws IoError with the error number the user's message is keyed on.
+// Sizes are 64-bit, so files over 4 GiB are read whole.
+//
+// This is the one place that talks to the operating system's file interface.
+class InputFile {
+public:
+    // Opens without waiting: a named pipe that no one writes to opens at once and then reads
+    // as an empty file, instead of freezing the caller until a writer appears.
+    explicit InputFile(const std::string& fileName);
+    ~InputFile();
+
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // The file's size in bytes (0 for pipes and devices, which have none).
+    std::int64_t size() const;
+
+    // One read from the system: returns what is there now, at most `count` bytes, and 0 only
+    // when the file ends. A pipe returns what its writer has written so far.
+    std::size_t readSome(std::uint8_t* destination, std::size_t count);
+
+    // Reads up to `count` bytes; fewer arrive only when the file ends.
+    std::size_t read(std::uint8_t* destination, std::size_t count);
+
+    // Reads exactly `count` bytes, or throws IoError::ReadPastEnd when the file ends sooner.
+    void readExact(std::uint8_t* destination, std::size_t count);
+
+    // Closes the file and reports a failure; the destructor closes silently if this was not called.
+    void close();
+
+private:
+    int descriptor_ = -1;
+};
+
+} // namespace mpeg
