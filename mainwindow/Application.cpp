@@ -1,0 +1,31 @@
+#include "Application.h"
+
+#include "IoError.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(ApplicationTitle(QString::fromLocal8Bit(argv[0])));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    }
+    return false;
+}
+
+QString ApplicationTitle(const QString& executablePath) {
+    const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
+    return name.left(1) + name.mid(1).toLower();
+}
+
+void ShowException(const std::exception& error) {
+    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(),
+                    QString::fromStdString(mpeg::asSentence(error.what())), QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}

@@ -1,0 +1,22 @@
+#include "Application.h"
+#include "TForm1.h"
+
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    TApplication application(argc, argv);
+
+    // The tool speaks German; so should the buttons of Qt's own dialogs, where the translation
+    // is installed.
+    QTranslator qtGerman;
+    if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        TApplication::installTranslator(&qtGerman);
+
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    const int status = TApplication::exec();
+    Form1 = nullptr;
+    return status;
+}
