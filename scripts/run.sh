@@ -10,8 +10,10 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMPEGHEADER_TE
       -DMPEGHEADER_BENCH=OFF >/dev/null
 cmake --build "$build"
 
-if [ ! -x "$build/mainwindow/mpegheader" ]; then
-    echo "The analysis library is built; the window is not part of this build yet."
-    exit 0
+# Without a display Qt could only abort; say so instead.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+    echo "mpegheader is built ($build/mainwindow/mpegheader), but there is no display to show its window on." >&2
+    echo "Start it from a desktop session, or under a virtual one: xvfb-run $0" >&2
+    exit 1
 fi
 exec "$build/mainwindow/mpegheader" "$@"
