@@ -17,7 +17,7 @@ int FillRun(std::span<const std::uint8_t, BlockSize> block) {
 }
 
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
-                std::stop_token stop) {
+                const std::stop_token& stop) {
     InputFile file(fileName);
     const std::int64_t blocksPerColumn = file.size() / BlockSize / std::max<std::int64_t>(columnCount, 1);
     callbacks.reportScale(blocksPerColumn);

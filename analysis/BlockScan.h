@@ -42,6 +42,6 @@ struct ScanCallbacks {
 // A stop request ends the scan before its next block, without reporting the group in progress.
 // File failures throw IoError; what was reported until then stands.
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
-                std::stop_token stop = {});
+                const std::stop_token& stop = {});
 
 } // namespace mpeg

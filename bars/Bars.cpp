@@ -6,7 +6,11 @@
 
 namespace {
 
-QRgb toRgb(uint color) { return qRgb(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF); }
+// 0x00BBGGRR, the byte order of the colour values, to Qt's 0xAARRGGBB.
+QRgb toRgb(uint color) {
+    const auto channel = [color](int shift) { return static_cast<int>((color >> shift) & 0xFFu); };
+    return qRgb(channel(0), channel(8), channel(16));
+}
 
 } // namespace
 
@@ -52,7 +56,7 @@ void TBars::fitImageToSize() {
     image_ = std::move(fitted);
 }
 
-void TBars::paintEvent(QPaintEvent*) {
+void TBars::paintEvent(QPaintEvent* /*event*/) {
     fitImageToSize();
     {
         QPainter painter(this);

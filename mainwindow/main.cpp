@@ -11,12 +11,12 @@ int main(int argc, char* argv[]) {
     // is installed.
     QTranslator qtGerman;
     if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        TApplication::installTranslator(&qtGerman);
+        application.installTranslator(&qtGerman);
 
     TForm1 form;
     Form1 = &form;
     form.show();
-    const int status = TApplication::exec();
+    const int status = application.exec();
     Form1 = nullptr;
     return status;
 }

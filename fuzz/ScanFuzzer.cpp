@@ -1,0 +1,95 @@
+// libFuzzer target for the block fill scan. The input is split into
+//   2 bytes  column count, 1 to 10000
+//   2 bytes  stop request after this many blocks (0xFFFF: never)
+//   rest     the file's contents
+// and the scan's reports are checked against a plain recount of the same bytes.
+#include "BlockScan.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// The run of 0x00/0xFF bytes before the end of a block, counted the long way round.
+int referenceFillRun(const std::uint8_t* block) {
+    int run = 2;
+    for (int k = mpeg::BlockSize - 2; k >= 1 && (block[k] == 0x00 || block[k] == 0xFF); --k)
+        ++run;
+    return run;
+}
+
+const std::string& scratchFile() {
+    static const std::string name = "/tmp/mpegheader-scan-fuzz-" + std::to_string(::getpid());
+    return name;
+}
+
+void writeFile(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
+    check(file != nullptr);
+    check(size == 0 || std::fwrite(data, 1, size, file) == size);
+    check(std::fclose(file) == 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4)
+        return -1;
+    const int columnCount = 1 + (data[0] << 8 | data[1]) % 10000;
+    const int stopAfter = data[2] << 8 | data[3];
+    data += 4;
+    size -= 4;
+    writeFile(data, size);
+
+    const auto fullBlocks = static_cast<std::int64_t>(size / mpeg::BlockSize);
+    const std::int64_t expectedScale = fullBlocks / columnCount;
+    const std::int64_t groupSize = std::max<std::int64_t>(expectedScale, 1);
+
+    std::stop_source stop;
+    std::vector<int> columns;
+    int scales = 0;
+    int blocks = 0;
+    mpeg::ScanBlocks(scratchFile(), columnCount,
+                     {
+                         .reportScale =
+                             [&](std::int64_t scale) {
+                                 check(scales++ == 0 && blocks == 0 && scale == expectedScale);
+                             },
+                         .reportColumn =
+                             [&](std::int64_t column, int value) {
+                                 check(column == static_cast<std::int64_t>(columns.size()));
+                                 columns.push_back(value);
+                             },
+                         .yieldToEvents =
+                             [&] {
+                                 if (++blocks == stopAfter)
+                                     stop.request_stop();
+                             },
+                     },
+                     stop.get_token());
+
+    std::remove(scratchFile().c_str());
+
+    check(scales == 1);
+    const bool stopped = stopAfter != 0xFFFF && stopAfter <= fullBlocks;
+    check(blocks == (stopped ? stopAfter : fullBlocks));
+    check(static_cast<std::int64_t>(columns.size()) == blocks / groupSize);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        int best = 0;
+        for (std::int64_t b = 0; b < groupSize; ++b)
+            best = std::max(best, referenceFillRun(data + (static_cast<std::int64_t>(c) * groupSize + b) *
+                                                              mpeg::BlockSize));
+        check(columns[c] == best);
+    }
+    return 0;
+}
