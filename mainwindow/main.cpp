@@ -1,6 +1,7 @@
 #include "Application.h"
 #include "TForm1.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -12,6 +13,8 @@ int main(int argc, char* argv[]) {
     QTranslator qtGerman;
     if (qtGerman.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         application.installTranslator(&qtGerman);
+
+    TApplication::setWindowIcon(QIcon(QStringLiteral(":/mpegheader.svg")));
 
     TForm1 form;
     Form1 = &form;
