@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR and checks that every file lands in its standard
+# place and that the desktop entry and the AppStream metadata pass their validators.
+set -euo pipefail
+build="$1"
+destdir="$(mktemp -d)"
+trap 'rm -rf "$destdir"' EXIT
+
+DESTDIR="$destdir" cmake --install "$build" --prefix /usr >/dev/null
+usr="$destdir/usr"
+app_id=io.github.mpegheader.mpegheader
+
+failed=0
+for file in bin/mpegheader bin/mpegheader-cli \
+            "share/applications/$app_id.desktop" \
+            "share/icons/hicolor/scalable/apps/$app_id.svg" \
+            "share/metainfo/$app_id.metainfo.xml" \
+            share/man/man1/mpegheader-cli.1; do
+    if [ ! -e "$usr/$file" ]; then
+        echo "missing after install: $file"
+        failed=1
+    fi
+done
+for program in bin/mpegheader bin/mpegheader-cli; do
+    [ -x "$usr/$program" ] || { echo "not executable: $program"; failed=1; }
+done
+
+desktop="$usr/share/applications/$app_id.desktop"
+desktop-file-validate "$desktop" || failed=1
+grep -qx 'Exec=mpegheader' "$desktop" || { echo "desktop entry does not start mpegheader"; failed=1; }
+grep -qx 'Categories=Audio;AudioVideo;Utility;' "$desktop" || { echo "desktop entry categories"; failed=1; }
+grep -q '^Comment\[de\]=' "$desktop" || { echo "desktop entry has no German comment"; failed=1; }
+appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" || failed=1
+man -l "$usr/share/man/man1/mpegheader-cli.1" >/dev/null 2>&1 ||
+    groff -man -Tutf8 -z "$usr/share/man/man1/mpegheader-cli.1" || { echo "manual page does not format"; failed=1; }
+
+[ "$failed" -eq 0 ] && echo "install: all files in place and valid"
+exit "$failed"
