@@ -21,6 +21,18 @@
 
 namespace fs = std::filesystem;
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool UnderAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool UnderAddressSanitizer = true;
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+#else
+constexpr bool UnderAddressSanitizer = false;
+#endif
+
 namespace {
 
 const std::vector<std::uint8_t> GoodHeader{0xFF, 0xFB, 0x90, 0x64};
@@ -222,6 +234,9 @@ long peakMemoryOfScanKiB(const std::string& file) {
 
 // The scan holds one buffer per open file: its memory does not grow with the file.
 TEST_F(Robustness, ScanOfFourGibibytesNeedsNoMoreMemoryThanOfFourKibibytes) {
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine count toward the peak; "
+                        "the plain build measures it";
     const std::string small = writeBlocks("small.mp3", 10);
     const std::string large = writeBlocks("large.mp3", 1);
     std::error_code error;
