@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// The tool's standard output and standard error, and a progress line on standard error.
+//
+// Output is collected and written in pieces of PieceSize bytes, not line by line. Both streams
+// may be the same terminal, so the progress line is erased before anything else is written;
+// the next progress update draws it again. Output never ends up behind the progress text.
+class Console {
+public:
+    static constexpr std::size_t PieceSize = std::size_t{64} << 10;
+
+    Console(std::ostream& out, std::ostream& err);
+
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Appends to standard output.
+    void write(std::string_view text);
+
+    // Writes one line to standard error, after everything written to standard output so far.
+    void error(std::string_view line);
+
+    // Replaces the progress line with `text` (no line break).
+    void progress(std::string_view text);
+
+    // Erases the progress line, if one is shown.
+    void clearProgress();
+
+    // Writes out everything collected for standard output.
+    void flush();
+
+    // False once writing to standard output has failed.
+    bool good() const;
+
+private:
+    void writePending();
+
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string pending_;
+    std::string shownProgress_;
+};
+
+} // namespace cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "FrameHeader.h"
+#include "IoError.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+// Where the results of the files go, one file after another. For every file the calls come in
+// this order: beginFile; header when the first four bytes could be read; with a scan, scale and
+// then column for every complete group; failure when something could not be read; endFile.
+// finish comes once, after the last file.
+class Report {
+public:
+    virtual ~Report() = default;
+
+    virtual void beginFile(const std::string& fileName) = 0;
+    virtual void header(const mpeg::FrameHeader& header) = 0;
+    virtual void scale(std::int64_t blocksPerColumn) = 0;
+    virtual void column(std::int64_t column, int value) = 0;
+    virtual void failure(const mpeg::IoError& error) = 0;
+    virtual void endFile() = 0;
+    virtual void finish() = 0;
+};
+
+} // namespace cli

@@ -1,0 +1,72 @@
+#include "TextReport.h"
+
+#include "Console.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+namespace cli {
+
+namespace {
+
+// The window's labels, in the order of the thirteen header texts.
+constexpr std::array<std::string_view, mpeg::HeaderTextCount> Labels{
+    "Sync Word", "MPEG Version", "MPEG Layer",  "Protected", "Bitrate",       "Sampling Rate", "Padding Bit",
+    "Private",   "Mode",         "Joint Bands", "Copyright", "Original Home", "Deemphasis",
+};
+
+// Wide enough for the longest label and its colon, "Original Home:", and one blank.
+constexpr std::size_t LabelWidth = 15;
+
+std::string labelled(std::string_view label, std::string_view value) {
+    std::string line(label);
+    line += ':';
+    line.resize(LabelWidth, ' ');
+    line += value;
+    line += '\n';
+    return line;
+}
+
+} // namespace
+
+TextReport::TextReport(Console& console)
+    : console_(console) {}
+
+void TextReport::beginFile(const std::string& fileName) {
+    fileName_ = fileName;
+}
+
+void TextReport::header(const mpeg::FrameHeader& header) {
+    if (printedAny_)
+        console_.write("\n");
+    printedAny_ = true;
+    console_.write(labelled("File", fileName_));
+    for (std::size_t i = 0; i < Labels.size(); ++i)
+        console_.write(labelled(Labels[i], header.texts[i]));
+    console_.write(labelled("Bitrate Index", std::to_string(header.fields.BitrateIndex)));
+}
+
+void TextReport::scale(std::int64_t blocksPerColumn) {
+    console_.write("Ein Teilstrich = " + std::to_string(blocksPerColumn) + " MPEG Blöcke\n");
+}
+
+void TextReport::column(std::int64_t column, int value) {
+    // Called for every column of a scan: format without streams or allocations.
+    std::array<char, 48> line{};
+    char* end = std::to_chars(line.data(), line.data() + 20, column).ptr;
+    *end++ = '\t';
+    end = std::to_chars(end, end + 12, value).ptr;
+    *end++ = '\n';
+    console_.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
+}
+
+void TextReport::failure(const mpeg::IoError&) {}
+
+void TextReport::endFile() {}
+
+void TextReport::finish() {
+    console_.flush();
+}
+
+} // namespace cli
