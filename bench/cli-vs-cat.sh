@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Times "mpegheader-cli --scan FILE" against "cat FILE" on the same files of at least 256 MiB,
+# read from the page cache, and prints the medians and their ratio (the aim: at most 1.5).
+#
+#   bench/cli-vs-cat.sh [PATH-TO-mpegheader-cli] [RUNS]
+#
+# Without a path, a Release build of the command-line tool is made in build/bench-cli.
+# Two files are measured: real MPEG audio (lame output repeated; random bytes when lame or
+# ffmpeg is missing), where almost every block ends in audio data, and all zero bytes, the
+# worst case, where every block is filler from end to start.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+tool="${1:-}"
+runs="${2:-7}"
+if [ -z "$tool" ]; then
+    build="$root/build/bench-cli"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMPEGHEADER_GUI=OFF \
+          -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF >/dev/null
+    cmake --build "$build" --target mpegheader-cli -j 2 >/dev/null
+    tool="$build/cli/mpegheader-cli"
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+size=$((256 * 1024 * 1024))
+
+# A piece of real encoded audio, repeated until the file is big enough.
+audio="$work/audio.mp3"
+if command -v ffmpeg >/dev/null && command -v lame >/dev/null; then
+    ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=60" -f wav - |
+        lame --quiet -b 128 - "$work/piece.mp3"
+    : >"$audio"
+    while [ "$(stat -c %s "$audio")" -lt "$size" ]; do
+        cat "$work/piece.mp3" "$work/piece.mp3" "$work/piece.mp3" "$work/piece.mp3" >>"$audio"
+    done
+    audio_kind="lame, 128 kbit/s, repeated"
+else
+    head -c "$size" /dev/urandom >"$audio"
+    audio_kind="random bytes"
+fi
+zeros="$work/zeros.bin"
+head -c "$size" /dev/zero >"$zeros"
+
+# Nanoseconds of one run of the command, output discarded.
+time_ns() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $((end - start))
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+measure() {
+    local label="$1" file="$2" bytes cli_times="" cat_times="" cli_ms cat_ms
+    bytes=$(stat -c %s "$file")
+    cat "$file" >/dev/null # into the page cache
+    "$tool" --scan "$file" >/dev/null
+    for _ in $(seq "$runs"); do
+        # Alternate the two, so that a disturbance hits both alike.
+        cat_times+="$(time_ns cat "$file")"$'\n'
+        cli_times+="$(time_ns "$tool" --scan "$file")"$'\n'
+    done
+    cat_ms=$(printf '%s' "$cat_times" | median)
+    cli_ms=$(printf '%s' "$cli_times" | median)
+    awk -v label="$label" -v bytes="$bytes" -v cat="$cat_ms" -v cli="$cli_ms" 'BEGIN {
+        mib = bytes / 1048576
+        printf "%s, %.0f MiB:\n", label, mib
+        printf "  cat                  median %8.1f ms  %7.0f MiB/s\n", cat / 1e6, mib / (cat / 1e9)
+        printf "  mpegheader-cli --scan median %7.1f ms  %7.0f MiB/s\n", cli / 1e6, mib / (cli / 1e9)
+        printf "  ratio cli / cat: %.2f\n", cli / cat
+    }'
+}
+
+echo "$runs runs each, $(nproc) cores, tool: $tool"
+measure "MPEG audio ($audio_kind)" "$audio"
+measure "all zero bytes (worst case)" "$zeros"
