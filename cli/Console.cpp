@@ -18,6 +18,7 @@ void Console::write(std::string_view text) {
 
 void Console::error(std::string_view line) {
     flush();
+    clearProgress();
     err_ << line << '\n';
     err_.flush();
 }
