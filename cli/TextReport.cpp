@@ -49,6 +49,8 @@ void TextReport::header(const mpeg::FrameHeader& header) {
 
 void TextReport::scale(std::int64_t blocksPerColumn) {
     console_.write("Ein Teilstrich = " + std::to_string(blocksPerColumn) + " MPEG Blöcke\n");
+    // Header and scale stay on screen while the blocks are read.
+    console_.flush();
 }
 
 void TextReport::column(std::int64_t column, int value) {

@@ -319,6 +319,33 @@ TEST_F(CliTest, NamesThatAreNotUtf8StillGiveValidJson) {
     EXPECT_EQ(result.exitStatus, 1);
 }
 
+TEST_F(CliTest, RealLameFileGivesItsHeaderAndFillRuns) {
+    const std::string file = MPEGHEADER_TEST_DATA "/cli/sine-1khz-128k.mp3";
+
+    const Json json = runJson({"--scan", "--columns", "10", file});
+
+    // The runs were worked out from the file's bytes apart from the tool; see the data's README.
+    const Json expected = Json::array({{
+        {"file", file},
+        {"header", Mpeg1Layer3Json},
+        {"bitrateIndex", 9},
+        {"syncOk", true},
+        {"scan", {{"blocksPerColumn", 4}, {"columns", {3, 2, 2, 2, 4, 2, 2, 2, 2, 2}}}},
+    }});
+    EXPECT_EQ(json, expected);
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full on this system";
+    folder.write("a.mp3", blockFile(Mpeg1Layer3, SevenBlocks));
+
+    const ProgramResult result = runProgram(MPEGHEADER_CLI, {"--scan", "a.mp3"}, folder.path(), "/dev/full");
+
+    EXPECT_EQ(result.err, "mpegheader-cli: the output could not be written\n");
+    EXPECT_EQ(result.exitStatus, 1);
+}
+
 TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
     const ProgramResult result = run({"--help"});
 

@@ -46,7 +46,7 @@ private:
 } // namespace
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder) {
+                         const std::string& workingFolder, const std::string& outputFile) {
     // Files rather than pipes: the child can write any amount without waiting for a reader.
     TemporaryFile out;
     TemporaryFile err;
@@ -57,19 +57,28 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
 
+    int outDescriptor = out.descriptor();
+    if (!outputFile.empty()) {
+        outDescriptor = ::open(outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+        if (outDescriptor < 0)
+            throw std::runtime_error("cannot open " + outputFile);
+    }
+
     const pid_t child = ::fork();
     if (child < 0)
         throw std::runtime_error("fork failed");
     if (child == 0) {
         // Only async-signal-safe calls from here to exec.
         const int nothing = ::open("/dev/null", O_RDONLY);
-        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(out.descriptor(), STDOUT_FILENO) < 0 ||
+        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(outDescriptor, STDOUT_FILENO) < 0 ||
             ::dup2(err.descriptor(), STDERR_FILENO) < 0 || ::chdir(workingFolder.c_str()) != 0)
             ::_exit(127);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
 
+    if (outDescriptor != out.descriptor())
+        ::close(outDescriptor);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
