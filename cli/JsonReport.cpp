@@ -48,7 +48,7 @@ void JsonReport::scale(std::int64_t blocksPerColumn) {
     file_->blocksPerColumn = blocksPerColumn;
 }
 
-void JsonReport::column(std::int64_t, int value) {
+void JsonReport::column(std::int64_t /*column*/, int value) {
     // Columns arrive numbered 0, 1, 2, ...: the position in the array is the number.
     columns_.push_back(value);
 }

@@ -63,7 +63,8 @@ void TextReport::column(std::int64_t column, int value) {
     console_.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
 }
 
-void TextReport::failure(const mpeg::IoError&) {}
+// The error line goes to standard error; the text on standard output shows nothing of it.
+void TextReport::failure(const mpeg::IoError& /*error*/) {}
 
 void TextReport::endFile() {}
 
