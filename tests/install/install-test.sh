@@ -34,5 +34,16 @@ appstreamcli validate --no-net "$usr/share/metainfo/$app_id.metainfo.xml" || fai
 man -l "$usr/share/man/man1/mpegheader-cli.1" >/dev/null 2>&1 ||
     groff -man -Tutf8 -z "$usr/share/man/man1/mpegheader-cli.1" || { echo "manual page does not format"; failed=1; }
 
+# The Debian package holds the same files and names the libraries and plug-ins it needs.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$destdir/package" >/dev/null
+deb="$(ls "$destdir"/package/mpegheader_*.deb)"
+depends="$(dpkg-deb -f "$deb" Depends)"
+for needed in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 libstdc++6; do
+    [[ "$depends" == *"$needed"* ]] || { echo "package does not depend on $needed: $depends"; failed=1; }
+done
+for file in usr/bin/mpegheader usr/bin/mpegheader-cli "usr/share/applications/$app_id.desktop"; do
+    dpkg-deb -c "$deb" | grep -q " ./$file\$" || { echo "package lacks $file"; failed=1; }
+done
+
 [ "$failed" -eq 0 ] && echo "install: all files in place and valid"
 exit "$failed"
