@@ -41,8 +41,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for needed in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 libstdc++6; do
     [[ "$depends" == *"$needed"* ]] || { echo "package does not depend on $needed: $depends"; failed=1; }
 done
+contents="$(dpkg-deb -c "$deb")"
 for file in usr/bin/mpegheader usr/bin/mpegheader-cli "usr/share/applications/$app_id.desktop"; do
-    dpkg-deb -c "$deb" | grep -q " ./$file\$" || { echo "package lacks $file"; failed=1; }
+    grep -q " ./$file\$" <<<"$contents" || { echo "package lacks $file"; failed=1; }
 done
 
 [ "$failed" -eq 0 ] && echo "install: all files in place and valid"
