@@ -20,7 +20,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 
 QString ApplicationTitle(const QString& executablePath) {
     const QString name = QFileInfo(executablePath).fileName().section(QLatin1Char('.'), 0, 0);
-    return name.left(1) + name.mid(1).toLower();
+    // Executables here are named in lower case; the title still starts with a capital.
+    return name.left(1).toUpper() + name.mid(1).toLower();
 }
 
 void ShowException(const std::exception& error) {

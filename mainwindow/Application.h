@@ -7,7 +7,7 @@
 #include <utility>
 
 // The application object. Its title is the executable's name without folder and extension, the
-// first letter as it is and the rest lower case ("Mpegheader").
+// first letter upper case and the rest lower case ("Mpegheader").
 class TApplication : public QApplication {
     Q_OBJECT
 
@@ -19,7 +19,8 @@ public:
     bool notify(QObject* receiver, QEvent* event) override;
 };
 
-// "mpegheader" and "/usr/bin/mpegheader.exe" both give "Mpegheader".
+// "mpegheader" and "/usr/bin/MPEGHEADER.exe" both give "Mpegheader"; the name is cut at its
+// first ".", so "a.b.c" gives "A".
 QString ApplicationTitle(const QString& executablePath);
 
 // Reports a failed command to the user: a message box with the stop icon and one OK button,

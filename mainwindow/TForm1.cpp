@@ -40,6 +40,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
         label->adjustSize();
 
     OpenDialog1 = new QFileDialog(this);
+    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setFileMode(QFileDialog::AnyFile); // a typed name of a missing file is accepted
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
 
