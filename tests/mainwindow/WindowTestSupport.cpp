@@ -1,0 +1,222 @@
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRgb>
+#include <algorithm>
+
+namespace windowtest {
+
+ModalDriver::ModalDriver() {
+    // Polls for the dialog; 10 ms keeps the loop light while a dialog waits for its answer.
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &ModalDriver::poll);
+    timer_.start();
+}
+
+ModalDriver& ModalDriver::chooseFile(const QString& path) {
+    steps_.append({Kind::FileDialog, [this, path](QWidget* modal) {
+                       answerFileDialog(static_cast<QFileDialog*>(modal), path);
+                   }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::cancelFile() {
+    steps_.append({Kind::FileDialog, [this](QWidget* modal) {
+                       auto* dialog = static_cast<QFileDialog*>(modal);
+                       proposedFiles_.append(dialog->selectedFiles().value(0));
+                       pressDialogButton(dialog, QDialogButtonBox::Cancel);
+                   }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::closeBox() {
+    steps_.append({Kind::MessageBox, [this](QWidget* modal) {
+                       answerBox(static_cast<QMessageBox*>(modal));
+                   }});
+    return *this;
+}
+
+void ModalDriver::poll() {
+    QWidget* modal = QApplication::activeModalWidget();
+    // A user answers a dialog once it has come up and has the keyboard; until then the dialog
+    // may still move the focus and the selection around.
+    if (modal == nullptr || !modal->isVisible() || QApplication::activeWindow() != modal)
+        return;
+    const bool isFileDialog = qobject_cast<QFileDialog*>(modal) != nullptr;
+    const bool isBox = qobject_cast<QMessageBox*>(modal) != nullptr;
+    if (!steps_.isEmpty()) {
+        const Kind next = steps_.first().kind;
+        if ((next == Kind::FileDialog && isFileDialog) || (next == Kind::MessageBox && isBox)) {
+            const Step step = steps_.takeFirst();
+            step.act(modal);
+            return;
+        }
+    }
+    const auto* box = qobject_cast<QMessageBox*>(modal);
+    unexpected_.append(QStringLiteral("unexpected %1%2")
+                           .arg(QString::fromLatin1(modal->metaObject()->className()),
+                                box != nullptr ? QStringLiteral(" \"%1\"").arg(box->text()) : QString()));
+    dismiss(modal);
+}
+
+void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path) {
+    proposedFiles_.append(dialog->selectedFiles().value(0));
+    // Type the full name into the dialog's name field, as a user may; selectFile() would leave
+    // the field alone while it has the focus.
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameField == nullptr) {
+        unexpected_.append(QStringLiteral("the dialog has no file name field"));
+        dismiss(dialog);
+        return;
+    }
+    if (!nameField->hasFocus())
+        QTest::mouseClick(nameField, Qt::LeftButton);
+    nameField->setText(path);
+    pressDialogButton(dialog, QDialogButtonBox::Open);
+}
+
+// Presses one of the dialog's own buttons, as the user would; a dialog that stays open is noted
+// and dismissed.
+void ModalDriver::pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QPushButton* button = buttons != nullptr ? buttons->button(which) : nullptr;
+    if (button != nullptr)
+        QTest::mouseClick(button, Qt::LeftButton);
+    if (dialog->isVisible()) {
+        unexpected_.append(QStringLiteral("the dialog stayed open after pressing %1")
+                               .arg(button != nullptr ? button->text() : QStringLiteral("a missing button")));
+        dismiss(dialog);
+    }
+}
+
+void ModalDriver::answerBox(QMessageBox* box) {
+    BoxSeen seen{box->text(), box->windowTitle(), box->icon(), {}, box->windowModality()};
+    for (QAbstractButton* button : box->buttons())
+        seen.buttons.append(box->standardButton(button));
+    boxes_.append(seen);
+    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+        QTest::mouseClick(ok, Qt::LeftButton);
+    if (box->isVisible())
+        dismiss(box);
+}
+
+void ModalDriver::dismiss(QWidget* modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->done(QDialog::Rejected);
+    else
+        modal->close();
+}
+
+QString ModalDriver::problems() const {
+    QStringList all = unexpected_;
+    for (const Step& step : steps_)
+        all.append(step.kind == Kind::FileDialog ? QStringLiteral("no open-file dialog came")
+                                                 : QStringLiteral("no message box came"));
+    return all.join(QStringLiteral("; "));
+}
+
+QString runHeaderCommand(TForm1& form, const QString& path) {
+    ModalDriver driver;
+    driver.chooseFile(path);
+    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    return driver.problems();
+}
+
+QString runScanCommand(TForm1& form) {
+    ModalDriver driver;
+    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    return driver.problems();
+}
+
+QStringList editTexts(const TForm1& form) {
+    QStringList texts;
+    for (const QLineEdit* edit :
+         {form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Edit5, form.Edit6, form.Edit7, form.Edit8,
+          form.Edit9, form.Edit10, form.Edit11, form.Edit12, form.Edit13})
+        texts.append(edit->text());
+    return texts;
+}
+
+WindowState windowState(const TForm1& form) {
+    return {editTexts(form), form.Label14->text(), form.Button2->isEnabled(), form.FileName()};
+}
+
+char* toString(const WindowState& state) {
+    const QString text =
+        QStringLiteral("edits [%1], Label14 \"%2\", Button2 %3, file \"%4\"")
+            .arg(state.edits.join(QStringLiteral(", ")), state.label14,
+                 state.button2Enabled ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                 state.fileName);
+    return qstrdup(text.toUtf8().constData());
+}
+
+QByteArray goodHeader() {
+    return hexBytes("FF FB 90 64");
+}
+
+QByteArray hexBytes(const char* hex) {
+    return QByteArray::fromHex(QByteArray(hex).replace(' ', ""));
+}
+
+QByteArray blockWithFillRun(int run) {
+    constexpr int Size = 417;
+    QByteArray block(Size, '\x55');
+    const int last = Size - run; // the last byte that is not filler, 0 when bytes 1..415 all are
+    for (int i = last + 1; i <= Size - 2; ++i)
+        block[i] = (i % 2 == 0) ? '\x00' : '\xFF';
+    block[last] = '\x41';
+    block[Size - 1] = '\x41';
+    return block;
+}
+
+QByteArray scanFile(const QList<int>& runs, int tail) {
+    QByteArray data;
+    data.reserve(static_cast<qsizetype>(runs.size()) * 417 + tail);
+    for (int run : runs)
+        data.append(blockWithFillRun(run));
+    data.append(QByteArray(tail, '\x41'));
+    const QByteArray header = goodHeader();
+    for (int i = 0; i < std::min<qsizetype>(header.size(), data.size()); ++i)
+        data[i] = header[i];
+    return data;
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+QList<int> barHeights(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb red = qRgb(255, 0, 0);
+    const QRgb black = qRgb(0, 0, 0);
+    QList<int> heights;
+    for (int x = 0; x < image.width(); ++x) {
+        int y = image.height();
+        while (y > 0 && image.pixel(x, y - 1) == red)
+            --y;
+        const int height = image.height() - y;
+        while (y > 0 && image.pixel(x, y - 1) == black)
+            --y;
+        heights.append(y == 0 ? height : -1);
+    }
+    return heights;
+}
+
+QList<int> shownBarHeights(const TForm1& form) {
+    return barHeights(form.Bars1->grab().toImage());
+}
+
+void keepPicture(TForm1& form, const QString& name) {
+    const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
+    if (!folder.isEmpty())
+        form.grab().save(QDir(folder).filePath(name));
+}
+
+} // namespace windowtest

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "Application.h"
+#include "TForm1.h"
+
+#include <QByteArray>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QFileDialog;
+
+namespace windowtest {
+
+// What a message box showed before the driver closed it.
+struct BoxSeen {
+    QString text;
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QList<QMessageBox::StandardButton> buttons;
+    Qt::WindowModality modality = Qt::NonModal;
+};
+
+// Answers the modal dialogs a command opens, in the order they are expected. A timer looks for
+// QApplication::activeModalWidget() and so runs inside the dialog's own event loop; the command
+// that opened the dialog goes on once the dialog is answered. A modal widget that comes when
+// none (or another kind) is expected is recorded and dismissed, so a fault never hangs a test.
+class ModalDriver : public QObject {
+public:
+    ModalDriver();
+
+    // The open-file dialog: select path and confirm, as a user typing the name would.
+    ModalDriver& chooseFile(const QString& path);
+    // The open-file dialog: cancel it.
+    ModalDriver& cancelFile();
+    // A message box: note what it shows, then press its OK button.
+    ModalDriver& closeBox();
+
+    // What went wrong: a step that never came, or a modal widget nobody expected. Empty when
+    // every dialog came as planned.
+    QString problems() const;
+
+    const QList<BoxSeen>& boxes() const { return boxes_; }
+    // The file name each open-file dialog held when it came up.
+    const QStringList& proposedFiles() const { return proposedFiles_; }
+
+private:
+    enum class Kind { FileDialog, MessageBox };
+    struct Step {
+        Kind kind;
+        std::function<void(QWidget*)> act;
+    };
+
+    void poll();
+    void answerFileDialog(QFileDialog* dialog, const QString& path);
+    void answerBox(QMessageBox* box);
+    void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which);
+    static void dismiss(QWidget* modal);
+
+    QTimer timer_;
+    QList<Step> steps_;
+    QList<BoxSeen> boxes_;
+    QStringList proposedFiles_;
+    QStringList unexpected_;
+};
+
+// Clicks Button1 and chooses path in the dialog; returns the driver's problems (empty when the
+// dialog came and no box followed).
+QString runHeaderCommand(TForm1& form, const QString& path);
+
+// Clicks Button2 and expects no box; returns the driver's problems.
+QString runScanCommand(TForm1& form);
+
+// The thirteen read-outs, Edit1 to Edit13.
+QStringList editTexts(const TForm1& form);
+
+// Everything the header command may change, for before/after comparisons.
+struct WindowState {
+    QStringList edits;
+    QString label14;
+    bool button2Enabled = false;
+    QString fileName;
+
+    friend bool operator==(const WindowState&, const WindowState&) = default;
+};
+WindowState windowState(const TForm1& form);
+char* toString(const WindowState& state); // for QCOMPARE
+
+// The four bytes of a frame header: MPEG 1 Layer 3, 128 kbit/s, 44100 Hz, joint stereo.
+QByteArray goodHeader();
+
+// Bytes from a hex text such as "FF FB 90 64".
+QByteArray hexBytes(const char* hex);
+
+// One 417-byte block whose fill run is run (2 to 417): the last byte that is neither 0x00 nor
+// 0xFF among bytes 415 down to 1 sits at 417 - run. Bytes 0 and 416, which the measure leaves
+// out, are not filler.
+QByteArray blockWithFillRun(int run);
+
+// A file body of one block per run, then tail bytes that do not fill a block, with a good frame
+// header over its first four bytes so that the header command enables the scan. Those header
+// bytes are not filler, so a first block can show a run of at most 414.
+QByteArray scanFile(const QList<int>& runs, int tail = 0);
+
+// Writes data to path; false when it could not.
+bool writeFile(const QString& path, const QByteArray& data);
+
+// The heights of the red bars that an image of the bar graph shows, one per pixel column: red
+// rows standing on the bottom edge below black ones. A column of any other make-up reads -1.
+QList<int> barHeights(const QImage& image);
+// The same for what the control shows on screen now.
+QList<int> shownBarHeights(const TForm1& form);
+
+// Saves a picture of the window into the folder named by MPEGHEADER_PICTURE_DIR, when it is set,
+// for a look by eye; does nothing otherwise.
+void keepPicture(TForm1& form, const QString& name);
+
+// Starts the test class under the tool's own application object, as the tool runs.
+template <typename TestClass> int runTests(int argc, char* argv[]) {
+    // Qt wants a private runtime folder of its own; give it one when the caller did not.
+    QTemporaryDir runtimeFolder;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        qputenv("XDG_RUNTIME_DIR", runtimeFolder.path().toLocal8Bit());
+    TApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    // Tests close windows; that must not end the application between test functions.
+    application.setQuitOnLastWindowClosed(false);
+    TestClass test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+} // namespace windowtest
