@@ -12,11 +12,18 @@
 
 namespace windowtest {
 
+QList<ModalDriver*> ModalDriver::live_;
+
 ModalDriver::ModalDriver() {
+    live_.append(this);
     // Polls for the dialog; 10 ms keeps the loop light while a dialog waits for its answer.
     timer_.setInterval(10);
     connect(&timer_, &QTimer::timeout, this, &ModalDriver::poll);
     timer_.start();
+}
+
+ModalDriver::~ModalDriver() {
+    live_.removeOne(this);
 }
 
 ModalDriver& ModalDriver::chooseFile(const QString& path) {
@@ -43,6 +50,10 @@ ModalDriver& ModalDriver::closeBox() {
 }
 
 void ModalDriver::poll() {
+    // A command run from inside another one (a scan started during a scan) brings its own
+    // driver; its dialogs are that driver's to answer.
+    if (live_.last() != this)
+        return;
     QWidget* modal = QApplication::activeModalWidget();
     // A user answers a dialog once it has come up and has the keyboard; until then the dialog
     // may still move the focus and the selection around.

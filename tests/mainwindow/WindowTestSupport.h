@@ -37,6 +37,9 @@ struct BoxSeen {
 class ModalDriver : public QObject {
 public:
     ModalDriver();
+    ~ModalDriver() override;
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
 
     // The open-file dialog: select path and confirm, as a user typing the name would.
     ModalDriver& chooseFile(const QString& path);
@@ -65,6 +68,8 @@ private:
     void answerBox(QMessageBox* box);
     void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which);
     static void dismiss(QWidget* modal);
+
+    static QList<ModalDriver*> live_; // the innermost last
 
     QTimer timer_;
     QList<Step> steps_;

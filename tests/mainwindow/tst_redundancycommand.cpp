@@ -1,0 +1,426 @@
+// The redundancy command through the real Button2: the scale label, the bars as the graph's
+// pixels show them, scans over earlier ones, failures, a scan started inside a scan, resizing
+// and closing the window while a scan runs.
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace windowtest;
+
+namespace {
+
+// Bars1 at the window's smallest size, where the tests scan.
+constexpr int GraphWidth = 460;
+constexpr int GraphHeight = 80;
+
+// What the graph shows for the given column values: a bar at most one pixel lower than the
+// graph, nothing in the columns beyond them.
+QList<int> shown(const QList<int>& values) {
+    QList<int> heights(GraphWidth, 0);
+    for (int column = 0; column < values.size() && column < GraphWidth; ++column)
+        heights[column] = std::min(values[column], GraphHeight - 1);
+    return heights;
+}
+
+QString scaleText(int blocksPerColumn) {
+    return QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn);
+}
+
+} // namespace
+
+class TestRedundancyCommand : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void drawsLargestRunOfEachGroup_data();
+    void drawsLargestRunOfEachGroup();
+    void drawsRealEncoding();
+    void paintsEachBarAsItIsReported();
+    void laterScanKeepsBarsBeyondItsEnd_data();
+    void laterScanKeepsBarsBeyondItsEnd();
+    void scansDialogFileAfterFailedHeaderRead();
+    void failureKeepsWhatWasShown_data();
+    void failureKeepsWhatWasShown();
+    void scanWithinScanRunsToItsEndThenOuterResumes();
+    void resizeDuringScanRefitsGraph();
+    void closeEndsRunningScans_data();
+    void closeEndsRunningScans();
+    void scanRunsAgainAfterWindowReopened();
+
+private:
+    QString fixture(const QString& name, const QByteArray& data);
+    QString hugeFile();
+    void showWindow();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestRedundancyCommand::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    showWindow();
+    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
+}
+
+void TestRedundancyCommand::cleanup() {
+    form_.reset();
+    folder_.reset();
+}
+
+void TestRedundancyCommand::showWindow() {
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+QString TestRedundancyCommand::fixture(const QString& name, const QByteArray& data) {
+    const QString path = folder_->filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+// 5 GiB with a frame header at the start and nothing but zero bytes after it, stored sparse:
+// a scan of it runs far longer than any test may take.
+QString TestRedundancyCommand::hugeFile() {
+    const QString path = fixture(QStringLiteral("huge.mp3"), goodHeader());
+    QFile file(path);
+    if (!file.resize(Q_INT64_C(5) << 30))
+        qFatal("cannot make the sparse fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestRedundancyCommand::drawsLargestRunOfEachGroup_data() {
+    QTest::addColumn<QList<int>>("runs"); // one per block
+    QTest::addColumn<int>("tail");        // bytes after the last full block
+    QTest::addColumn<QString>("scale");
+    QTest::addColumn<QList<int>>("heights");
+
+    // Around the graph's height: 78 fits, 79 is the tallest bar, 80 and more are cut to it.
+    const QList<int> singles{2, 417, 80, 79, 78, 3, 40, 2, 200, 77};
+    QTest::newRow("fewer blocks than columns: one block each")
+        << singles << 100 << scaleText(0) << shown({2, 79, 79, 79, 78, 3, 40, 2, 79, 77});
+
+    // 921 blocks over 460 columns: groups of two, and the 921st block is left over.
+    QList<int> pairs;
+    QList<int> largest;
+    for (int column = 0; column < GraphWidth; ++column) {
+        const int a = 2 + column % 60;
+        const int b = 2 + column * 7 % 70;
+        pairs << a << b;
+        largest << std::max(a, b);
+    }
+    pairs[918] = 5;
+    pairs[919] = 6;
+    largest[459] = 6;
+    pairs << 417; // a group never completed is never drawn
+    QTest::newRow("two blocks per column, the larger counts") << pairs << 0 << scaleText(2) << shown(largest);
+
+    // 1000 blocks over 460 columns: 500 groups of two; columns 459 to 499 all land on the last
+    // pixel column, and the last of them stays.
+    QList<int> beyond;
+    QList<int> values;
+    for (int column = 0; column < 500; ++column) {
+        const int value = column < 459 ? 2 + column % 70 : column < 499 ? 70 : 25;
+        beyond << value << 2;
+        values << value;
+    }
+    values.resize(GraphWidth);
+    values[459] = 25;
+    QTest::newRow("more groups than columns") << beyond << 300 << scaleText(2) << shown(values);
+
+    QTest::newRow("exactly one block") << QList<int>{50} << 0 << scaleText(0) << shown({50});
+    QTest::newRow("shorter than one block") << QList<int>{} << 416 << scaleText(0) << shown({});
+}
+
+void TestRedundancyCommand::drawsLargestRunOfEachGroup() {
+    QFETCH(QList<int>, runs);
+    QFETCH(int, tail);
+    QFETCH(QString, scale);
+    QFETCH(QList<int>, heights);
+
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs, tail))), QString());
+    QVERIFY(form_->Button2->isEnabled());
+    QCOMPARE(runScanCommand(*form_), QString());
+
+    QCOMPARE(form_->Label13->text(), scale);
+    QVERIFY2(form_->Label13->width() >= form_->Label13->sizeHint().width(), "the scale is cut off");
+    QCOMPARE(shownBarHeights(*form_), heights);
+    if (QTest::currentDataTag() == QByteArray("two blocks per column, the larger counts"))
+        keepPicture(*form_, QStringLiteral("window-after-scan.png"));
+}
+
+void TestRedundancyCommand::drawsRealEncoding() {
+    const QString path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA))
+                             .filePath(QStringLiteral("l3_48000_192_stereo_copyright.mp3"));
+    if (!QFile::exists(path))
+        QSKIP("this encoding is not among the test data");
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    // 5760 bytes: 13 full blocks, whose fill runs were counted by hand.
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_), shown({2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 4, 2, 2}));
+}
+
+void TestRedundancyCommand::paintsEachBarAsItIsReported() {
+    const QList<int> runs{30, 12, 45, 7, 60, 21};
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+
+    // What the graph held each time it reached the screen.
+    QList<QPair<int, int>> painted;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&painted](TBars* bars) {
+        const QPair<int, int> now{bars->BarIndex(), bars->BarValue()};
+        if (now.second != 0 && (painted.isEmpty() || painted.last() != now))
+            painted.append(now);
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+
+    // Every bar was on screen before the next block was read, the last one before the command
+    // returned: no event loop has run since.
+    const QList<QPair<int, int>> expected{{0, 30}, {1, 12}, {2, 45}, {3, 7}, {4, 60}, {5, 21}};
+    QCOMPARE(painted, expected);
+}
+
+void TestRedundancyCommand::laterScanKeepsBarsBeyondItsEnd_data() {
+    QTest::addColumn<QList<int>>("runs");
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<QList<int>>("heights");
+
+    QTest::newRow("five blocks") << QList<int>{10, 11, 12, 13, 14} << 0
+                                 << QList<int>{10, 11, 12, 13, 14} + QList<int>(GraphWidth - 5, 60);
+    QTest::newRow("less than a block") << QList<int>{} << 200 << QList<int>(GraphWidth, 60);
+}
+
+void TestRedundancyCommand::laterScanKeepsBarsBeyondItsEnd() {
+    QFETCH(QList<int>, runs);
+    QFETCH(int, tail);
+    QFETCH(QList<int>, heights);
+
+    // 470 blocks: one per column, the last eleven all on the last pixel column.
+    const QString first = fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60)));
+    QCOMPARE(runHeaderCommand(*form_, first), QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(1));
+    QCOMPARE(shownBarHeights(*form_), QList<int>(GraphWidth, 60));
+
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("second.mp3"), scanFile(runs, tail))),
+             QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_), heights);
+}
+
+void TestRedundancyCommand::scansDialogFileAfterFailedHeaderRead() {
+    const QString readable = fixture(QStringLiteral("readable.mp3"), scanFile(QList<int>(20, 60)));
+    QCOMPARE(runHeaderCommand(*form_, readable), QString());
+    QVERIFY(form_->Button2->isEnabled());
+
+    // Too short for a header when chosen...
+    const QString growing = fixture(QStringLiteral("growing.mp3"), hexBytes("FF FB 90"));
+    ModalDriver driver;
+    driver.chooseFile(growing).closeBox();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
+    QVERIFY(form_->Button2->isEnabled());
+
+    // ...but five blocks long when scanned: the scan reads the file the dialog names.
+    fixture(QStringLiteral("growing.mp3"), scanFile({10, 11, 12, 13, 14}));
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_), shown({10, 11, 12, 13, 14}));
+}
+
+namespace {
+enum class Breakage { Removed, FolderRemoved, ReplacedByFolder, NeverExisted };
+}
+
+void TestRedundancyCommand::failureKeepsWhatWasShown_data() {
+    QTest::addColumn<int>("breakage");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file removed") << int(Breakage::Removed) << "Datei nicht gefunden.";
+    QTest::newRow("folder removed") << int(Breakage::FolderRemoved) << "Ungültiger Dateiname.";
+    QTest::newRow("file became a folder") << int(Breakage::ReplacedByFolder) << "Dateizugriff verweigert.";
+    QTest::newRow("chosen file never existed") << int(Breakage::NeverExisted) << "Datei nicht gefunden.";
+}
+
+void TestRedundancyCommand::failureKeepsWhatWasShown() {
+    QFETCH(int, breakage);
+    QFETCH(QString, message);
+
+    const QList<int> runs{40, 30, 20, 10, 5, 3};
+    const QString path = fixture(QStringLiteral("sub/audio.mp3"), scanFile(runs));
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    const QString scale = form_->Label13->text();
+    QCOMPARE(scale, scaleText(0));
+    QCOMPARE(shownBarHeights(*form_), shown(runs));
+
+    switch (static_cast<Breakage>(breakage)) {
+    case Breakage::Removed:
+        QVERIFY(QFile::remove(path));
+        break;
+    case Breakage::FolderRemoved:
+        QVERIFY(QDir(folder_->filePath(QStringLiteral("sub"))).removeRecursively());
+        break;
+    case Breakage::ReplacedByFolder:
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        break;
+    case Breakage::NeverExisted: {
+        ModalDriver driver;
+        driver.chooseFile(folder_->filePath(QStringLiteral("sub/missing.mp3"))).closeBox();
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(driver.problems(), QString());
+        QCOMPARE(driver.boxes().first().text, message);
+        break;
+    }
+    }
+
+    ModalDriver driver;
+    driver.closeBox();
+    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().first().text, message);
+    QCOMPARE(driver.boxes().first().title, QStringLiteral("Mpegheader"));
+    QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
+    QCOMPARE(form_->Label13->text(), scale);
+    QCOMPARE(shownBarHeights(*form_), shown(runs));
+}
+
+void TestRedundancyCommand::scanWithinScanRunsToItsEndThenOuterResumes() {
+    const QString outer = fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
+    // 1380 blocks: three per column across the whole graph.
+    const QString inner = fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
+    QCOMPARE(runHeaderCommand(*form_, outer), QString());
+
+    // At the outer scan's first turn of the event loop: choose the other file and scan it.
+    bool outerReturned = false;
+    bool ranWithinOuter = false;
+    QString innerProblems = QStringLiteral("the inner commands never ran");
+    QTimer::singleShot(0, this, [&] {
+        ranWithinOuter = !outerReturned && form_->Label13->text() == scaleText(0);
+        innerProblems = runHeaderCommand(*form_, inner);
+        innerProblems += runScanCommand(*form_);
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+    outerReturned = true;
+
+    QVERIFY(ranWithinOuter);
+    QCOMPARE(innerProblems, QString());
+    // The inner scan drew the whole graph and set the scale last; the outer one then went on
+    // with its own file and counters and drew its 50 columns over it.
+    QCOMPARE(form_->Label13->text(), scaleText(3));
+    QCOMPARE(shownBarHeights(*form_), QList<int>(50, 60) + QList<int>(GraphWidth - 50, 20));
+    QCOMPARE(form_->FileName(), inner);
+}
+
+void TestRedundancyCommand::resizeDuringScanRefitsGraph() {
+    form_->resize(672, 330);
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->Bars1->width(), 660);
+
+    // 1320 blocks over 660 columns: groups of two.
+    QList<int> runs;
+    QList<int> values;
+    for (int column = 0; column < 660; ++column) {
+        const int value = column == 659 ? 33 : 2 + column % 70;
+        runs << 2 << value;
+        values << value;
+    }
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+
+    // Back to the smallest size once column 5 is on screen.
+    bool resized = false;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
+            resized = true;
+            QTimer::singleShot(0, form_.get(), [this] { form_->resize(472, 330); });
+        }
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+    QVERIFY(resized);
+
+    // The graph follows the window at once; the scan keeps its 660 columns, so that the ones
+    // past the new edge all land on the last pixel column and the last of them stays.
+    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
+    QCOMPARE(form_->Label13->text(), scaleText(2));
+    values.resize(GraphWidth);
+    values[459] = 33;
+    QCOMPARE(shownBarHeights(*form_), shown(values));
+}
+
+void TestRedundancyCommand::closeEndsRunningScans_data() {
+    QTest::addColumn<int>("nestAt");  // the outer column after which a second scan starts; -1: none
+    QTest::addColumn<int>("closeAt"); // the column (of the inner scan, if any) after which to close
+
+    QTest::newRow("one scan") << -1 << 2;
+    QTest::newRow("a scan within a scan") << 1 << 2;
+}
+
+void TestRedundancyCommand::closeEndsRunningScans() {
+    QFETCH(int, nestAt);
+    QFETCH(int, closeAt);
+
+    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+
+    bool innerStarted = false;
+    bool closed = false;
+    QString innerProblems;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (bars->BarValue() == 0)
+            return; // a paint that is not one of the scan's
+        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
+            innerStarted = true;
+            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(*form_); });
+        } else if ((nestAt < 0 || innerStarted) && !closed && bars->BarIndex() == closeAt) {
+            closed = true;
+            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+        }
+    });
+    // Returns only when every scan has ended.
+    QCOMPARE(runScanCommand(*form_), QString());
+
+    QVERIFY(closed);
+    QCOMPARE(innerProblems, QString());
+    QVERIFY(!form_->isVisible());
+    QCOMPARE(form_->Label13->text(), scaleText(27988)); // 5 GiB: (5 << 30) / 417 / 460
+    // No scan drew another column after the close: the off-screen picture ends at closeAt.
+    QCOMPARE(form_->Bars1->BarIndex(), closeAt);
+    QCOMPARE(barHeights(form_->Bars1->image()),
+             QList<int>(closeAt + 1, 79) + QList<int>(GraphWidth - closeAt - 1, 0));
+}
+
+void TestRedundancyCommand::scanRunsAgainAfterWindowReopened() {
+    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    connect(form_->Bars1, &TBars::OnPaint, form_.get(), [this](TBars* bars) {
+        if (bars->BarValue() != 0)
+            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+    QVERIFY(!form_->isVisible());
+    disconnect(form_->Bars1, &TBars::OnPaint, form_.get(), nullptr);
+
+    showWindow();
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("small.mp3"), scanFile({30, 31, 32}))),
+             QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_), shown({30, 31, 32}));
+}
+
+int main(int argc, char* argv[]) {
+    return runTests<TestRedundancyCommand>(argc, argv);
+}
+
+#include "tst_redundancycommand.moc"
