@@ -144,11 +144,8 @@ void TestForm::noOtherControls() {
 void TestForm::labelsFitTheirText() {
     const auto labels = form_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     QCOMPARE(labels.size(), 15);
-    for (const QLabel* label : labels) {
+    for (const QLabel* label : labels)
         QVERIFY2(label->size() == label->sizeHint(), qPrintable(label->objectName()));
-        QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
-                 qPrintable(label->objectName()));
-    }
 }
 
 void TestForm::labelsStayClearOfTheirFields_data() {

@@ -118,7 +118,7 @@ void TestHeaderCommand::showsDecodedHeader() {
     }
     QCOMPARE(shown, texts);
     QCOMPARE(form_->Label14->text(), bitrateIndex);
-    QVERIFY(form_->Label14->width() >= form_->Label14->sizeHint().width());
+    QCOMPARE(form_->Label14->size(), form_->Label14->sizeHint()); // sized to its new text
     QCOMPARE(form_->Button2->isEnabled(), scanOffered);
     QCOMPARE(form_->FileName(), path);
     if (QTest::currentDataTag() == QByteArray("MPEG 1 Layer 3, 128 kbit/s, joint stereo"))

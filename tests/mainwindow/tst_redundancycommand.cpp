@@ -153,7 +153,7 @@ void TestRedundancyCommand::drawsLargestRunOfEachGroup() {
     QCOMPARE(runScanCommand(*form_), QString());
 
     QCOMPARE(form_->Label13->text(), scale);
-    QVERIFY2(form_->Label13->width() >= form_->Label13->sizeHint().width(), "the scale is cut off");
+    QCOMPARE(form_->Label13->size(), form_->Label13->sizeHint()); // sized to its new text
     QCOMPARE(shownBarHeights(*form_), heights);
     if (QTest::currentDataTag() == QByteArray("two blocks per column, the larger counts"))
         keepPicture(*form_, QStringLiteral("window-after-scan.png"));
