@@ -6,6 +6,8 @@ set -euo pipefail
 
 readonly caption='Zeig mir den MPEG Header !'
 readonly exe=$1
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+readonly here
 
 if ! command -v xvfb-run >/dev/null; then
     echo "xvfb-run is not installed: skipped"
@@ -34,6 +36,8 @@ fail() {
     exit 1
 }
 
+# In a sanitized build, a system library's false alarm at start-up must not end the tool.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/asan-xcb.supp"
 QT_QPA_PLATFORM=xcb "$exe" >"$work/log" 2>&1 &
 pid=$!
 
