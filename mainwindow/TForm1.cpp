@@ -3,10 +3,10 @@
 #include "Application.h"
 #include "BlockScan.h"
 #include "HeaderDecoder.h"
+#include "NativeFileName.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileDialog>
 #include <QFont>
 
@@ -17,8 +17,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-std::string nativeName(const QString& fileName) { return QFile::encodeName(fileName).toStdString(); }
 
 // The form's font, 8-point MS Sans Serif at 96 dpi, is 11 pixels high. Liberation Sans has
 // the same metrics; without it the system's sans-serif stands in.
@@ -71,7 +69,7 @@ void TForm1::Button1Click() {
         return;
     fileName_ = OpenDialog1->selectedFiles().value(0);
 
-    mpeg::ReadHeaderBytes(nativeName(fileName_));
+    mpeg::ReadHeaderBytes(NativeFileName(fileName_));
     mpeg::DecodeHeader();
     showHeader();
 }
@@ -92,7 +90,7 @@ void TForm1::Button2Click() {
         .reportColumn = [this](std::int64_t column, int value) { showColumn(column, value); },
         .yieldToEvents = [] { QCoreApplication::processEvents(); },
     };
-    mpeg::ScanBlocks(nativeName(fileName_), Bars1->width(), callbacks, scanStop_.get_token());
+    mpeg::ScanBlocks(NativeFileName(fileName_), Bars1->width(), callbacks, scanStop_.get_token());
 }
 
 void TForm1::showScale(long long blocksPerColumn) {

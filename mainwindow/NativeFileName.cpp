@@ -1,0 +1,46 @@
+#include "NativeFileName.h"
+
+#include "FolderEntries.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr QChar Replacement(0xFFFD);
+
+// The one entry of `folder` (bytes) whose name reads as `wanted`, or an empty string.
+std::string uniqueEntryReadingAs(const std::string& folder, const QString& wanted) {
+    std::string match;
+    for (const std::string& entry : mpeg::FolderEntries(folder)) {
+        if (QFile::decodeName(QByteArray::fromStdString(entry)) != wanted)
+            continue;
+        if (!match.empty())
+            return {};
+        match = entry;
+    }
+    return match;
+}
+
+} // namespace
+
+std::string NativeFileName(const QString& fileName) {
+    std::string encoded = QFile::encodeName(fileName).toStdString();
+    if (!fileName.contains(Replacement) || QFileInfo::exists(fileName))
+        return encoded;
+
+    // Rebuild the path one part at a time, replacing each unreadable part by its real bytes.
+    std::string path;
+    const QStringList parts = fileName.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        std::string bytes = QFile::encodeName(part).toStdString();
+        if (part.contains(Replacement)) {
+            bytes = uniqueEntryReadingAs(i == 0 ? "." : path.empty() ? "/" : path, part);
+            if (bytes.empty())
+                return encoded;
+        }
+        path += (i == 0 ? "" : "/") + bytes;
+    }
+    return path;
+}

@@ -1,0 +1,175 @@
+// Inputs a user can pick that are not plain files with plain names: a named pipe, an endless
+// device, and names with spaces, quotes, line breaks, a leading dash, non-ASCII letters or bytes
+// that are not UTF-8. None may freeze the window or reach the file system altered.
+#include "WindowTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+using namespace windowtest;
+
+namespace {
+
+const QStringList GoodHeaderTexts{
+    QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"), QStringLiteral("Layer 3"),      QStringLiteral("No"),
+    QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"), QStringLiteral("No"),      QStringLiteral("No"),
+    QStringLiteral("Joint-Stereo"), QStringLiteral("12"),   QStringLiteral("No"),        QStringLiteral("Yes"),
+    QStringLiteral("None")};
+
+// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
+bool writeRaw(const std::string& path, const QByteArray& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.constData(), data.size());
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+class TestOddInputs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pipeWithoutWriterReadsAsEmptyFile();
+    void endlessDeviceScansUntilWindowCloses();
+    void awkwardNamesReachFileSystemUnchanged_data();
+    void awkwardNamesReachFileSystemUnchanged();
+    void ambiguousUnreadableNameIsNotGuessed();
+
+private:
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestOddInputs::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestOddInputs::cleanup() {
+    form_.reset();
+    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
+    std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString());
+    folder_.reset();
+}
+
+// Opening a pipe nobody writes to would wait for a writer for ever; it reads as empty instead.
+void TestOddInputs::pipeWithoutWriterReadsAsEmptyFile() {
+    const QString fifo = folder_->filePath(QStringLiteral("pipe"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const WindowState before = windowState(*form_);
+
+    ModalDriver driver;
+    driver.chooseFile(fifo).closeBox();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton); // returns: the window did not freeze
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().size(), 1);
+    QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
+
+    WindowState expected = before;
+    expected.fileName = fifo;
+    QCOMPARE(windowState(*form_), expected);
+}
+
+// /dev/zero never ends: its scan runs until the window is closed, which ends it.
+void TestOddInputs::endlessDeviceScansUntilWindowCloses() {
+    const QString zero = QStringLiteral("/dev/zero");
+    if (!QFile::exists(zero))
+        QSKIP("this system has no /dev/zero");
+
+    // Its header has no sync word, so the header command leaves the scan button disabled; the
+    // button is enabled by hand to start a scan of the endless input.
+    QCOMPARE(runHeaderCommand(*form_, zero), QString());
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("Sync nicht $FFF"));
+    form_->Button2->setEnabled(true);
+
+    constexpr int CloseAt = 5;
+    bool closed = false;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (bars->BarValue() != 0 && bars->BarIndex() == CloseAt && !closed) {
+            closed = true;
+            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+        }
+    });
+    QCOMPARE(runScanCommand(*form_), QString()); // returns once the close has ended the scan
+
+    QVERIFY(closed);
+    QVERIFY(!form_->isVisible());
+    // A device has no size: every block is a column of its own, all of them filler.
+    QCOMPARE(form_->Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
+    QCOMPARE(form_->Bars1->BarIndex(), CloseAt);
+    QCOMPARE(barHeights(form_->Bars1->image()).mid(0, CloseAt + 2), QList<int>(CloseAt + 1, 79) << 0);
+}
+
+void TestOddInputs::awkwardNamesReachFileSystemUnchanged_data() {
+    QTest::addColumn<QByteArray>("folder"); // a folder under the temporary one, as bytes; may be empty
+    QTest::addColumn<QByteArray>("name");   // the file's name as bytes
+
+    QTest::newRow("spaces") << QByteArray() << QByteArray("two  spaces .mp3");
+    // Double quotes are left out: Qt's own file dialog reads them as separators between names.
+    QTest::newRow("single quotes") << QByteArray() << QByteArray("it's 'quoted'.mp3");
+    QTest::newRow("line break") << QByteArray() << QByteArray("first\nsecond.mp3");
+    QTest::newRow("leading dash") << QByteArray() << QByteArray("-rf.mp3");
+    QTest::newRow("shell characters") << QByteArray() << QByteArray("$(echo x) `y` *.mp3");
+    QTest::newRow("non-ASCII letters") << QByteArray() << QByteArray("Ärger über Öl – 日本.mp3");
+    QTest::newRow("Latin-1 name") << QByteArray() << QByteArray("\xc4rger \xfc" "ber.mp3");
+    QTest::newRow("Latin-1 folder") << QByteArray("M\xfcll") << QByteArray("plain.mp3");
+    QTest::newRow("Latin-1 folder and name") << QByteArray("M\xfcll") << QByteArray("\xd6l.mp3");
+}
+
+void TestOddInputs::awkwardNamesReachFileSystemUnchanged() {
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+
+    std::string path = QFile::encodeName(folder_->path()).toStdString();
+    if (!folder.isEmpty()) {
+        path += '/' + folder.toStdString();
+        QCOMPARE(::mkdir(path.c_str(), 0700), 0);
+    }
+    path += '/' + name.toStdString();
+    QVERIFY(writeRaw(path, scanFile({30, 31, 32})));
+
+    // The dialog hands over the name as Qt reads it, U+FFFD standing for bytes that are not UTF-8.
+    const QString shownName = QFile::decodeName(QByteArray::fromStdString(path));
+    QCOMPARE(runHeaderCommand(*form_, shownName), QString());
+    QCOMPARE(editTexts(*form_), GoodHeaderTexts);
+    QVERIFY(form_->Button2->isEnabled());
+
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
+    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+}
+
+// Two names that differ only in bytes Qt cannot read look the same in the dialog; rather than
+// open one of them on a guess, the window reports the file as missing.
+void TestOddInputs::ambiguousUnreadableNameIsNotGuessed() {
+    const std::string folder = QFile::encodeName(folder_->path()).toStdString();
+    QVERIFY(writeRaw(folder + "/a\xff.mp3", scanFile({30})));
+    QVERIFY(writeRaw(folder + "/a\xfe.mp3", scanFile({40})));
+    const WindowState before = windowState(*form_);
+
+    const QString shownName = QFile::decodeName(QByteArray::fromStdString(folder + "/a\xff.mp3"));
+    ModalDriver driver;
+    driver.chooseFile(shownName).closeBox();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().size(), 1);
+    QCOMPARE(driver.boxes().first().text, QStringLiteral("Datei nicht gefunden."));
+    QCOMPARE(windowState(*form_).edits, before.edits);
+}
+
+int main(int argc, char* argv[]) { return runTests<TestOddInputs>(argc, argv); }
+
+#include "tst_oddinputs.moc"
