@@ -41,7 +41,7 @@ bool allFiller(const std::uint8_t* word) {
 // Four words with one branch, which compilers turn into a few vector instructions.
 bool chunkAllFiller(const std::uint8_t* chunk) {
     std::uint64_t unequal = 0;
-    for (int i = 0; i < ChunkBytes - WordBytes; i += WordBytes) {
+    for (int i = 0; i < ChunkBytes; i += WordBytes) {
         std::uint64_t bits;
         std::memcpy(&bits, chunk + i, sizeof bits);
         unequal |= unequalBits(bits);
@@ -57,16 +57,17 @@ int FillRun(std::span<const std::uint8_t, BlockSize> block) {
     // looked at.
     const std::uint8_t* bytes = block.data();
     int k = BlockSize - 2;
-    // Most blocks of an encoded file have a short run or none: one word settles them.
+    // Most blocks of an encoded file have a short run or none, which ends within the last word.
     if (allFiller(bytes + k + 1 - WordBytes)) {
         k -= WordBytes;
         // Silence and padding give runs of hundreds of bytes: 32 at a time.
         for (int start = k + 1 - ChunkBytes; start >= WordBytes && chunkAllFiller(bytes + start);
              start -= ChunkBytes)
             k = start - 1;
+        for (int start = k + 1 - WordBytes; start >= WordBytes && allFiller(bytes + start);
+             start -= WordBytes)
+            k = start - 1;
     }
-    for (int start = k + 1 - WordBytes; start >= 0 && allFiller(bytes + start); start -= WordBytes)
-        k = start - 1;
     while (k >= 1 && isFiller(bytes[k]))
         --k;
     return BlockSize - k;
