@@ -146,6 +146,21 @@ TEST(FillRunRandomTest, MatchesTheRunTheBlockWasBuiltWith) {
     }
 }
 
+// One byte that is not filler in a block of filler, at every position it can take and with
+// values one bit away from filler: nothing but a check of every byte finds it everywhere.
+TEST(FillRunLoneByteTest, FoundAtEveryPosition) {
+    constexpr std::array<std::uint8_t, 5> Values{0x01, 0x7F, 0x80, 0xFE, NonFiller};
+    for (const Base base : {Base::Zeros, Base::Ones, Base::MixedFiller}) {
+        for (const std::uint8_t value : Values) {
+            for (int position = 1; position <= BlockSize - 2; ++position) {
+                Block block = blockOf({"", base, {{position, value}}, 0});
+                ASSERT_EQ(FillRun(block), BlockSize - position)
+                    << "byte " << position << " = " << int{value} << ", base " << static_cast<int>(base);
+            }
+        }
+    }
+}
+
 // --- The scan ---
 
 class BlockScanTest : public ::testing::Test {
