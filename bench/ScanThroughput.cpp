@@ -195,19 +195,11 @@ int main(int argc, char** argv) {
         writeAudioLike(audio, size);
         writeZeros(zeros, size);
 
-        std::printf("files of %zu MiB in %s, median of %d runs, page cache warm\n\n", sizeMiB,
-                    temp.folder.c_str(), repetitions);
-        std::printf("%-12s %12s %12s %8s\n", "file", "scan MB/s", "read MB/s", "ratio");
-        for (const auto& [name, file] : {std::pair{"audio-like", audio}, std::pair{"all 0x00", zeros}}) {
-            const Figures figures = measure(file, repetitions);
-            std::printf("%-12s %12.0f %12.0f %8.2f\n", name, figures.scanMBs, figures.readMBs,
-                        figures.scanMBs / figures.readMBs);
-            std::fflush(stdout);
-        }
+        std::printf("files of %zu MiB in %s\n", sizeMiB, temp.folder.c_str());
 
         // ru_maxrss only grows, so each line shows the peak up to that point; the files were
         // written in 1 MiB pieces and add nothing of their size.
-        std::printf("\npeak RSS\n");
+        std::printf("\npeak RSS (ru_maxrss)\n");
         std::printf("%-34s %8ld KiB\n", "before any scan", peakRssKiB());
         scan(small, 460);
         std::printf("%-34s %8ld KiB\n", "after scanning 4 KiB", peakRssKiB());
@@ -219,8 +211,19 @@ int main(int argc, char** argv) {
             { std::ofstream create(big, std::ios::binary); }
             fs::resize_file(big, std::uintmax_t{4} << 30);
             const double took = seconds([&] { scan(big, 460); });
-            std::printf("%-34s %8ld KiB  (%.0f MB/s)\n", "after scanning 4 GiB (sparse)", peakRssKiB(),
-                        4294967296.0 / 1e6 / took);
+            std::printf("%-34s %8ld KiB  (%.0f MB/s: the system fills the holes page by page)\n",
+                        "after scanning 4 GiB (sparse)", peakRssKiB(), 4294967296.0 / 1e6 / took);
+            fs::remove(big);
+        }
+        std::fflush(stdout);
+
+        std::printf("\nthroughput, page cache warm, median of %d runs\n", repetitions);
+        std::printf("%-12s %12s %12s %8s\n", "file", "scan MB/s", "read MB/s", "ratio");
+        for (const auto& [name, file] : {std::pair{"audio-like", audio}, std::pair{"all 0x00", zeros}}) {
+            const Figures figures = measure(file, repetitions);
+            std::printf("%-12s %12.0f %12.0f %8.2f\n", name, figures.scanMBs, figures.readMBs,
+                        figures.scanMBs / figures.readMBs);
+            std::fflush(stdout);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "scan_throughput: %s\n", error.what());
