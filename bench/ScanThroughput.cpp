@@ -146,7 +146,8 @@ struct Figures {
 Figures measure(const fs::path& file, int repetitions) {
     const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
     plainRead(file); // into the page cache, whatever the writing left there
-    std::vector<double> scanTimes, readTimes;
+    std::vector<double> scanTimes;
+    std::vector<double> readTimes;
     for (int i = 0; i < repetitions; ++i) {
         readTimes.push_back(seconds([&] { plainRead(file); }));
         scanTimes.push_back(seconds([&] { scan(file, 460); }));
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
         else
             numbers.push_back(argument);
     }
-    if (numbers.size() > 0)
+    if (!numbers.empty())
         sizeMiB = std::stoul(numbers[0]);
     if (numbers.size() > 1)
         repetitions = std::max(1, std::stoi(numbers[1]));

@@ -136,8 +136,8 @@ TEST(FillRunRandomTest, MatchesTheRunTheBlockWasBuiltWith) {
         for (int i = BlockSize - run + 1; i <= BlockSize - 2; ++i)
             block[i] = random() % 2 == 0 ? 0x00 : 0xFF;
         if (run < BlockSize) {
-            std::uint8_t stop = static_cast<std::uint8_t>(
-                random() % 2 == 0 ? NearFiller[random() % NearFiller.size()] : random());
+            auto stop = static_cast<std::uint8_t>(random() % 2 == 0 ? NearFiller[random() % NearFiller.size()]
+                                                                    : random());
             if (stop == 0x00 || stop == 0xFF)
                 stop = NonFiller;
             block[BlockSize - run] = stop;
@@ -340,7 +340,7 @@ TEST_F(BlockScanTest, FileThatShrinksDuringTheScanEndsAtItsNewEnd) {
         if (recorder.yields == 1)
             fs::resize_file(fileName, NewSize);
     };
-    const std::int64_t columnCount = static_cast<std::int64_t>(runs.size());
+    const auto columnCount = static_cast<std::int64_t>(runs.size());
 
     const auto error = ioErrorOf([&] { ScanBlocks(fileName, columnCount, recorder.callbacks()); });
 
@@ -354,7 +354,7 @@ TEST_F(BlockScanTest, FileThatShrinksDuringTheScanEndsAtItsNewEnd) {
 // The scale of a file over 4 GiB needs 64-bit sizes; its first columns are enough to show that
 // the scan reads on at the right pace. The file is sparse: its holes read as 0x00.
 TEST_F(BlockScanTest, FileOver4GiBHasTheScaleOfItsFullSize) {
-    constexpr std::int64_t Size = (std::int64_t{4} << 30) + 1000 * BlockSize;
+    constexpr std::int64_t Size = (std::int64_t{4} << 30) + std::int64_t{1000} * BlockSize;
     constexpr std::int64_t ColumnCount = 460;
     constexpr std::int64_t BlocksPerColumn = Size / BlockSize / ColumnCount;
     static_assert(BlocksPerColumn == 22392);
