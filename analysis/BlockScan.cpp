@@ -4,14 +4,71 @@
 #include "InputFile.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mpeg {
 
 Block BlockBuffer{};
 
+namespace {
+
+constexpr bool isFiller(std::uint8_t byte) {
+    return byte == 0x00 || byte == 0xFF;
+}
+
+// Bits that differ from the bit above them within their byte. A byte is 0x00 or 0xFF exactly
+// when all its bits are equal, so eight bytes are all filler exactly when none is left. The mask
+// drops bit 7 of every byte, whose neighbour above belongs to the next byte. Byte order plays no
+// part.
+constexpr std::uint64_t unequalBits(std::uint64_t word) {
+    return (word ^ (word >> 1)) & 0x7F7F7F7F7F7F7F7Fu;
+}
+
+static_assert(unequalBits(0) == 0 && unequalBits(~std::uint64_t{0}) == 0 &&
+              unequalBits(0xFF00FF0000FFFF00u) == 0);
+static_assert(unequalBits(0x0100000000000000u) != 0 && unequalBits(0xFFFFFFFFFFFFFF7Fu) != 0 &&
+              unequalBits(0x80) != 0 && unequalBits(0xFE) != 0);
+
+constexpr int WordBytes = 8;
+constexpr int ChunkBytes = 32;
+
+bool allFiller(const std::uint8_t* word) {
+    std::uint64_t bits;
+    std::memcpy(&bits, word, sizeof bits);
+    return unequalBits(bits) == 0;
+}
+
+// Four words with one branch, which compilers turn into a few vector instructions.
+bool chunkAllFiller(const std::uint8_t* chunk) {
+    std::uint64_t unequal = 0;
+    for (int i = 0; i < ChunkBytes; i += WordBytes) {
+        std::uint64_t bits;
+        std::memcpy(&bits, chunk + i, sizeof bits);
+        unequal |= unequalBits(bits);
+    }
+    return unequal == 0;
+}
+
+} // namespace
+
 int FillRun(std::span<const std::uint8_t, BlockSize> block) {
+    // Bytes k + 1 to 415 are filler throughout, and k + 1 stays a multiple of 8 until the last
+    // step, which goes byte by byte; the whole-word steps stop above byte 8, so byte 0 is never
+    // looked at.
+    const std::uint8_t* bytes = block.data();
     int k = BlockSize - 2;
-    while (k >= 1 && (block[k] == 0x00 || block[k] == 0xFF))
+    // Most blocks of an encoded file have a short run or none, which ends within the last word.
+    if (allFiller(bytes + k + 1 - WordBytes)) {
+        k -= WordBytes;
+        // Silence and padding give runs of hundreds of bytes: 32 at a time.
+        for (int start = k + 1 - ChunkBytes; start >= WordBytes && chunkAllFiller(bytes + start);
+             start -= ChunkBytes)
+            k = start - 1;
+        for (int start = k + 1 - WordBytes; start >= WordBytes && allFiller(bytes + start);
+             start -= WordBytes)
+            k = start - 1;
+    }
+    while (k >= 1 && isFiller(bytes[k]))
         --k;
     return BlockSize - k;
 }

@@ -81,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::remove(scratchFile().c_str());
 
     check(scales == 1);
-    const bool stopped = stopAfter != 0xFFFF && stopAfter <= fullBlocks;
+    // A stop comes from the event handling after a block, so 0 stops nothing, as 0xFFFF.
+    const bool stopped = stopAfter != 0 && stopAfter != 0xFFFF && stopAfter <= fullBlocks;
     check(blocks == (stopped ? stopAfter : fullBlocks));
     check(static_cast<std::int64_t>(columns.size()) == blocks / groupSize);
     for (std::size_t c = 0; c < columns.size(); ++c) {
