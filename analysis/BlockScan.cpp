@@ -91,7 +91,7 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
             best = std::max(best, FillRun(BlockBuffer));
             ++n;
             callbacks.yieldToEvents();
-            // A stop that came while the events were handled ends the scan here, before the
+            // A stop that came while the events were handled ends the scan at once, before the
             // group this block may have completed is reported.
         } while (n <= blocksPerColumn && !stop.stop_requested());
         if (stop.stop_requested()) {

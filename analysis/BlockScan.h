@@ -39,7 +39,8 @@ struct ScanCallbacks {
 // group in progress then goes unreported. More columns than columnCount can be reported,
 // because both divisions drop their remainder.
 //
-// A stop request ends the scan before its next block, without reporting the group in progress.
+// A stop request ends the scan before its next block; one made during yieldToEvents ends it
+// right there, and the group of the block just read is not reported, even a complete one.
 // File failures throw IoError; what was reported until then stands.
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
                 const std::stop_token& stop = {});

@@ -84,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A stop comes from the event handling after a block, so 0 stops nothing, as 0xFFFF.
     const bool stopped = stopAfter != 0 && stopAfter != 0xFFFF && stopAfter <= fullBlocks;
     check(blocks == (stopped ? stopAfter : fullBlocks));
-    check(static_cast<std::int64_t>(columns.size()) == blocks / groupSize);
+    // A stop ends the scan before the group of its block is reported, even a complete one.
+    check(static_cast<std::int64_t>(columns.size()) == (stopped ? blocks - 1 : blocks) / groupSize);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         int best = 0;
         for (std::int64_t b = 0; b < groupSize; ++b)

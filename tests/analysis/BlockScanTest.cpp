@@ -392,6 +392,9 @@ const StopCase StopCases[] = {
     {"InSecondGroup",
      7,
      {"scale 5", "yield", "yield", "yield", "yield", "yield", "column 0: 40", "yield", "yield"}},
+    // The window closed while the last block of a group was being handled: the group is complete
+    // but no longer reported.
+    {"AtLastBlockOfGroup", 5, {"scale 5", "yield", "yield", "yield", "yield", "yield"}},
 };
 
 class ScanStopTest : public BlockScanTest, public ::testing::WithParamInterface<StopCase> {};
