@@ -19,11 +19,11 @@ for target in HeaderFuzzer ScanFuzzer; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     # Seeds: the real encoded files, each behind a 4-byte prefix the scan target reads as its
-    # column count and stop point.
-    for seed in "$root"/tests/data/*.mp[23] "$root"/fuzz/seeds/*; do
-        [ -f "$seed" ] || continue
+    # column count and stop point, and the inputs of faults found before, as they were.
+    for seed in "$root"/tests/data/*.mp[23]; do
         { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"
     done
+    find "$root/fuzz/seeds" -type f ! -name README.md -exec cp {} "$corpus/" \;
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=400000 -timeout=20 -rss_limit_mb=2048 \
