@@ -58,6 +58,9 @@ for expected in "Absolute upper-left X:  20" "Absolute upper-left Y:  20" "Width
 $info"
 done
 
+# The window carries the tool's icon (the scalable one, which needs Qt's SVG plug-in).
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+
 # A picture of the window, once it has been painted: buttons, fields, text and the black graph
 # give many colours, an unpainted window one.
 colours=0
