@@ -52,14 +52,28 @@ done
 [ -n "$window" ] || fail "no window \"$caption\" appeared"
 
 # With no window manager the window stands where the tool put it, at its stored client size.
-info=$(xwininfo -id "$window")
-for expected in "Absolute upper-left X:  20" "Absolute upper-left Y:  20" "Width: 472" "Height: 330"; do
-    grep -qF "$expected" <<<"$info" || fail "window is not at 20,20 with 472 x 330:
-$info"
+placed=
+for _ in $(seq 100); do
+    info=$(xwininfo -id "$window")
+    placed=1
+    for expected in "Absolute upper-left X:  20" "Absolute upper-left Y:  20" "Width: 472" "Height: 330"; do
+        grep -qF "$expected" <<<"$info" || placed=
+    done
+    [ -n "$placed" ] && break
+    sleep 0.1
 done
+[ -n "$placed" ] || fail "window is not at 20,20 with 472 x 330:
+$info"
 
 # The window carries the tool's icon (the scalable one, which needs Qt's SVG plug-in).
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (' || fail "the window has no icon"
+# The window can be found before all its properties are set: give it time.
+has_icon=
+for _ in $(seq 100); do
+    icon=$(xprop -id "$window" _NET_WM_ICON)
+    [[ "$icon" == *"Icon ("* ]] && { has_icon=1; break; }
+    sleep 0.1
+done
+[ -n "$has_icon" ] || fail "the window has no icon"
 
 # A picture of the window, once it has been painted: buttons, fields, text and the black graph
 # give many colours, an unpainted window one.
