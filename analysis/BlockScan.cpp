@@ -79,27 +79,28 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
     const std::int64_t blocksPerColumn = file.size() / BlockSize / std::max<std::int64_t>(columnCount, 1);
     callbacks.reportScale(blocksPerColumn);
 
+    // Every group holds blocksPerColumn blocks, or one when that is 0.
+    const std::int64_t groupSize = std::max<std::int64_t>(blocksPerColumn, 1);
     BufferedReader reader(file);
-    for (std::int64_t column = 0;; ++column) {
-        int best = 0;
-        std::int64_t n = 1;
-        do {
-            if (stop.stop_requested() || reader.read(BlockBuffer.data(), BlockSize) < BlockSize) {
-                file.close();
-                return;
-            }
-            best = std::max(best, FillRun(BlockBuffer));
-            ++n;
-            callbacks.yieldToEvents();
-            // A stop that came while the events were handled ends the scan at once, before the
-            // group this block may have completed is reported.
-        } while (n <= blocksPerColumn && !stop.stop_requested());
-        if (stop.stop_requested()) {
-            file.close();
-            return;
+    std::int64_t column = 0;
+    std::int64_t blocksInGroup = 0;
+    int best = 0;
+    // A stop ends the scan before the next block is read; one made while a block's events are
+    // handled also keeps that block's group, complete or not, from being reported.
+    while (!stop.stop_requested() && reader.read(BlockBuffer.data(), BlockSize) == BlockSize) {
+        best = std::max(best, FillRun(BlockBuffer));
+        callbacks.yieldToEvents();
+        if (++blocksInGroup == groupSize && !stop.stop_requested()) {
+            callbacks.reportColumn(column++, best);
+            blocksInGroup = 0;
+            best = 0;
         }
-        callbacks.reportColumn(column, best);
     }
+    file.close();
+}
+
+std::string ScaleText(std::int64_t blocksPerColumn) {
+    return "Ein Teilstrich = " + std::to_string(blocksPerColumn) + " MPEG Blöcke";
 }
 
 } // namespace mpeg

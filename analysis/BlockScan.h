@@ -45,4 +45,7 @@ struct ScanCallbacks {
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
                 const std::stop_token& stop = {});
 
+// The scale as the front ends show it: "Ein Teilstrich = N MPEG Blöcke".
+std::string ScaleText(std::int64_t blocksPerColumn);
+
 } // namespace mpeg

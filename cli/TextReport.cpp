@@ -1,5 +1,6 @@
 #include "TextReport.h"
 
+#include "BlockScan.h"
 #include "Console.h"
 
 #include <array>
@@ -48,7 +49,7 @@ void TextReport::header(const mpeg::FrameHeader& header) {
 }
 
 void TextReport::scale(std::int64_t blocksPerColumn) {
-    console_.write("Ein Teilstrich = " + std::to_string(blocksPerColumn) + " MPEG Blöcke\n");
+    console_.write(mpeg::ScaleText(blocksPerColumn) + '\n');
     // Header and scale stay on screen while the blocks are read.
     console_.flush();
 }

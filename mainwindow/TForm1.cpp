@@ -94,7 +94,7 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::showScale(long long blocksPerColumn) {
-    Label13->setText(QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn));
+    Label13->setText(QString::fromStdString(mpeg::ScaleText(blocksPerColumn)));
     Label13->adjustSize();
 }
 
