@@ -9,7 +9,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFont>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -21,8 +20,8 @@ namespace {
 // The form's font, 8-point MS Sans Serif at 96 dpi, is 11 pixels high. Liberation Sans has
 // the same metrics; without it the system's sans-serif stands in.
 QFont formFont() {
-    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Liberation Sans"),
-                                                                 QStringLiteral("Arial")});
+    QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
@@ -31,7 +30,8 @@ QFont formFont() {
 
 } // namespace
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QWidget(parent) {
     setFont(formFont());
     setupUi(this);
     for (QLabel* label : findChildren<QLabel*>())
@@ -49,7 +49,9 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     FormCreate();
 }
 
-void TForm1::FormCreate() { move(20, 20); }
+void TForm1::FormCreate() {
+    move(20, 20);
+}
 
 void TForm1::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -75,8 +77,8 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::showHeader() {
-    const std::array<QLineEdit*, mpeg::HeaderTextCount> edits{Edit1, Edit2, Edit3,  Edit4,  Edit5,  Edit6, Edit7,
-                                                              Edit8, Edit9, Edit10, Edit11, Edit12, Edit13};
+    const std::array<QLineEdit*, mpeg::HeaderTextCount> edits{
+        Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8, Edit9, Edit10, Edit11, Edit12, Edit13};
     for (std::size_t i = 0; i < edits.size(); ++i)
         edits[i]->setText(QString::fromStdString(mpeg::HeaderTexts[i]));
     Label14->setText(QString::fromStdString(mpeg::BitrateIndexText()));

@@ -2,6 +2,7 @@
 
 #include "BlockScan.h"
 
+#include "BlockFiles.h"
 #include "CaseName.h"
 #include "ErrorCapture.h"
 #include "ScanRecorder.h"
@@ -25,32 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::uint8_t NonFiller = 0x41;
-
-// A block whose FillRun is `run` (2 to 417): the bytes after position 417 - run up to 415 are
-// filler, 0x00 and 0xFF in turn, and the byte at 417 - run is not. The bytes that take no part
-// are set to catch a scan that looks at them: byte 0 is filler (a run of 417 must not grow past
-// it) and byte 416 is not (a run must not stop there).
-Block blockWithFillRun(int run) {
-    Block block;
-    block.fill(NonFiller);
-    for (int i = BlockSize - run + 1; i <= BlockSize - 2; ++i)
-        block[i] = i % 2 == 0 ? 0x00 : 0xFF;
-    block[0] = 0x00;
-    block[BlockSize - 1] = NonFiller;
-    return block;
-}
-
-// Full blocks with the given FillRun each, then `tail` more bytes of filler.
-std::vector<std::uint8_t> blocksFile(const std::vector<int>& runs, std::size_t tail = 0) {
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(runs.size() * BlockSize + tail);
-    for (const int run : runs) {
-        const Block block = blockWithFillRun(run);
-        bytes.insert(bytes.end(), block.begin(), block.end());
-    }
-    bytes.insert(bytes.end(), tail, 0x00);
-    return bytes;
-}
 
 // --- FillRun of one block ---
 

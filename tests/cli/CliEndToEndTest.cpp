@@ -1,7 +1,9 @@
 // Runs the built mpegheader-cli on files made here and checks what it prints and returns.
+#include "BlockFiles.h"
 #include "RunProgram.h"
-#include "TestFolder.h"
+#include "TempFolder.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -41,6 +43,16 @@ const Json Mpeg1Layer3Json = {
 const std::vector<int> SevenBlocks{10, 30, 417, 2, 5, 4, 200};
 const std::vector<int> SevenBlocksColumns{30, 417, 5};
 
+// A file of blocks with these fill runs, the first starting with the header bytes `header` (so
+// its run must leave bytes 0 to 3 alone: at most 413), then `tail` bytes of filler.
+Bytes blockFile(const Bytes& header, const std::vector<int>& fillRuns, std::size_t tail = 0) {
+    Bytes bytes = blocksFile(fillRuns, tail);
+    if (bytes.size() < header.size())
+        bytes.resize(header.size());
+    std::copy(header.begin(), header.end(), bytes.begin());
+    return bytes;
+}
+
 // Names the cases of a table after their labels.
 struct ByLabel {
     template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& test) const {
@@ -51,7 +63,7 @@ struct ByLabel {
 class CliTest : public ::testing::Test {
 protected:
     ProgramResult run(const std::vector<std::string>& arguments) const {
-        return runProgram(MPEGHEADER_CLI, arguments, folder.path());
+        return runProgram(MPEGHEADER_CLI, arguments, folder.path().string());
     }
 
     // Runs with --json and parses standard output; parsing fails on invalid UTF-8 too.
@@ -64,7 +76,7 @@ protected:
         return parsed;
     }
 
-    TestFolder folder;
+    TempFolder folder;
 };
 
 TEST_F(CliTest, PrintsTheHeaderTextsUnderTheWindowsLabelsFileByFile) {
@@ -195,8 +207,8 @@ protected:
     void SetUp() override {
         folder.write("good1.mp3", blockFile(Mpeg1Layer3, {5, 6}));
         folder.write("good2.mp3", blockFile(Mpeg1Layer3, {7}));
-        folder.write("short.mp3", {0xFF, 0xFB, 0x90});
-        std::filesystem::create_directory(folder.path() + "/folder");
+        folder.write("short.mp3", Bytes{0xFF, 0xFB, 0x90});
+        std::filesystem::create_directory(folder.path() / "folder");
     }
 };
 
@@ -340,7 +352,8 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
         GTEST_SKIP() << "no /dev/full on this system";
     folder.write("a.mp3", blockFile(Mpeg1Layer3, SevenBlocks));
 
-    const ProgramResult result = runProgram(MPEGHEADER_CLI, {"--scan", "a.mp3"}, folder.path(), "/dev/full");
+    const ProgramResult result =
+        runProgram(MPEGHEADER_CLI, {"--scan", "a.mp3"}, folder.path().string(), "/dev/full");
 
     EXPECT_EQ(result.err, "mpegheader-cli: the output could not be written\n");
     EXPECT_EQ(result.exitStatus, 1);

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,9 +16,10 @@ using namespace windowtest;
 namespace {
 
 const QStringList GoodHeaderTexts{
-    QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"), QStringLiteral("Layer 3"),      QStringLiteral("No"),
-    QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"), QStringLiteral("No"),      QStringLiteral("No"),
-    QStringLiteral("Joint-Stereo"), QStringLiteral("12"),   QStringLiteral("No"),        QStringLiteral("Yes"),
+    QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
+    QStringLiteral("No"),      QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
+    QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
+    QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
     QStringLiteral("None")};
 
 // Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
@@ -124,7 +124,9 @@ void TestOddInputs::awkwardNamesReachFileSystemUnchanged_data() {
     QTest::newRow("leading dash") << QByteArray() << QByteArray("-rf.mp3");
     QTest::newRow("shell characters") << QByteArray() << QByteArray("$(echo x) `y` *.mp3");
     QTest::newRow("non-ASCII letters") << QByteArray() << QByteArray("Ärger über Öl – 日本.mp3");
-    QTest::newRow("Latin-1 name") << QByteArray() << QByteArray("\xc4rger \xfc" "ber.mp3");
+    QTest::newRow("Latin-1 name") << QByteArray()
+                                  << QByteArray("\xc4rger \xfc"
+                                                "ber.mp3");
     QTest::newRow("Latin-1 folder") << QByteArray("M\xfcll") << QByteArray("plain.mp3");
     QTest::newRow("Latin-1 folder and name") << QByteArray("M\xfcll") << QByteArray("\xd6l.mp3");
 }
@@ -170,6 +172,8 @@ void TestOddInputs::ambiguousUnreadableNameIsNotGuessed() {
     QCOMPARE(windowState(*form_).edits, before.edits);
 }
 
-int main(int argc, char* argv[]) { return runTests<TestOddInputs>(argc, argv); }
+int main(int argc, char* argv[]) {
+    return runTests<TestOddInputs>(argc, argv);
+}
 
 #include "tst_oddinputs.moc"

@@ -3,14 +3,14 @@
 #include "BlockScan.h"
 #include "HeaderDecoder.h"
 #include "IoError.h"
-
-#include <gtest/gtest.h>
+#include "TempFolder.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -39,15 +39,7 @@ const std::vector<std::uint8_t> GoodHeader{0xFF, 0xFB, 0x90, 0x64};
 
 class Robustness : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("mpegheader-robustness-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    std::string path(const std::string& name) const { return (folder_ / name).string(); }
+    std::string path(const std::string& name) const { return folder_ / name; }
 
     // A file of `blocks` blocks whose block b has a fill run of 2 + b % 100, starting with a
     // valid frame header.
@@ -61,13 +53,10 @@ protected:
     }
 
     std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-        const std::string file = path(name);
-        std::ofstream out(file, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return file;
+        return folder_.write(name, bytes);
     }
 
-    fs::path folder_;
+    TempFolder folder_;
 };
 
 struct ScanResult {
@@ -76,7 +65,8 @@ struct ScanResult {
     int blocks = 0;
 };
 
-ScanResult scan(const std::string& file, std::int64_t columnCount, const std::function<void(int)>& onBlock = {}) {
+ScanResult scan(const std::string& file, std::int64_t columnCount,
+                const std::function<void(int)>& onBlock = {}) {
     ScanResult result;
     mpeg::ScanBlocks(file, columnCount,
                      {.reportScale = [&](std::int64_t scale) { result.scale = scale; },
@@ -144,8 +134,15 @@ TEST_F(Robustness, PipeWithWriterIsScannedToItsEnd) {
 // Names reach the file system byte for byte: no shell, no globbing, no option parsing.
 TEST_F(Robustness, AwkwardFileNamesAreOpenedAsTheyAre) {
     const std::vector<std::string> names{
-        "with space.mp3", "quote'and\"double.mp3", "new\nline.mp3", "-leading-dash.mp3", "--help",
-        "Ärger_über_Öl.mp3", std::string("not\xff\xfeutf8.mp3"), "*.mp3", "$(touch x).mp3",
+        "with space.mp3",
+        "quote'and\"double.mp3",
+        "new\nline.mp3",
+        "-leading-dash.mp3",
+        "--help",
+        "Ärger_über_Öl.mp3",
+        std::string("not\xff\xfeutf8.mp3"),
+        "*.mp3",
+        "$(touch x).mp3",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -199,7 +196,7 @@ TEST_F(Robustness, DescriptorCountStaysFlatOverManyCommands) {
     for (int i = 0; i < 10000; ++i) {
         mpeg::ReadHeaderBytes(good);
         mpeg::DecodeHeader();
-        for (const std::string& bad : {shortFile, missing, folder_.string()})
+        for (const std::string& bad : {shortFile, missing, folder_.path().string()})
             EXPECT_THROW(mpeg::ReadHeaderBytes(bad), mpeg::IoError);
         scan(good, 460);
         EXPECT_THROW(scan(missing, 460), mpeg::IoError);
