@@ -104,6 +104,21 @@ std::size_t InputFile::read(std::uint8_t* destination, std::size_t count) {
     return done;
 }
 
+std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(descriptor_, destination + done, count - done,
+                                    static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+        if (got == 0)
+            break;
+        if (got > 0)
+            done += static_cast<std::size_t>(got);
+        else if (errno != EINTR)
+            throw IoError(errorCodeFor(errno, {}));
+    }
+    return done;
+}
+
 void InputFile::readExact(std::uint8_t* destination, std::size_t count) {
     if (read(destination, count) < count)
         throw IoError(IoError::ReadPastEnd);

@@ -31,6 +31,10 @@ public:
     // Reads up to `count` bytes; fewer arrive only when the file ends.
     std::size_t read(std::uint8_t* destination, std::size_t count);
 
+    // Reads up to `count` bytes at `offset`, leaving the position of read() alone; fewer arrive
+    // only where the file ends. Pipes, which cannot be read at an offset, fail.
+    std::size_t readAt(std::int64_t offset, std::uint8_t* destination, std::size_t count);
+
     // Reads exactly `count` bytes, or throws IoError::ReadPastEnd when the file ends sooner.
     void readExact(std::uint8_t* destination, std::size_t count);
 

@@ -2,34 +2,13 @@
 
 #include "BlockScan.h"
 #include "Console.h"
+#include "ReportText.h"
 
 #include <array>
 #include <charconv>
 #include <string_view>
 
 namespace cli {
-
-namespace {
-
-// The window's labels, in the order of the thirteen header texts.
-constexpr std::array<std::string_view, mpeg::HeaderTextCount> Labels{
-    "Sync Word", "MPEG Version", "MPEG Layer",  "Protected", "Bitrate",       "Sampling Rate", "Padding Bit",
-    "Private",   "Mode",         "Joint Bands", "Copyright", "Original Home", "Deemphasis",
-};
-
-// Wide enough for the longest label and its colon, "Original Home:", and one blank.
-constexpr std::size_t LabelWidth = 15;
-
-std::string labelled(std::string_view label, std::string_view value) {
-    std::string line(label);
-    line += ':';
-    line.resize(LabelWidth, ' ');
-    line += value;
-    line += '\n';
-    return line;
-}
-
-} // namespace
 
 TextReport::TextReport(Console& console)
     : console_(console) {}
@@ -42,10 +21,7 @@ void TextReport::header(const mpeg::FrameHeader& header) {
     if (printedAny_)
         console_.write("\n");
     printedAny_ = true;
-    console_.write(labelled("File", fileName_));
-    for (std::size_t i = 0; i < Labels.size(); ++i)
-        console_.write(labelled(Labels[i], header.texts[i]));
-    console_.write(labelled("Bitrate Index", std::to_string(header.fields.BitrateIndex)));
+    console_.write(mpeg::headerReport(fileName_, header));
 }
 
 void TextReport::scale(std::int64_t blocksPerColumn) {

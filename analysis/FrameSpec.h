@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace mpeg {
+
+// The version as the two ID bits after the 11-bit sync code it: MPEG 2.5 is the unofficial
+// extension to 8, 11.025 and 12 kHz that shortens the sync word by one bit.
+enum class MpegVersion : std::uint8_t { Mpeg25 = 0, Reserved = 1, Mpeg2 = 2, Mpeg1 = 3 };
+
+// "MPEG 1", "MPEG 2", "MPEG 2.5".
+std::string versionText(MpegVersion version);
+
+// What a frame header says about the frame it starts, for walking a stream. Unlike the
+// thirteen display fields of FrameFields, this reads the sync word as 11 bits, so that MPEG 2.5
+// frames are frames too.
+struct FrameSpec {
+    MpegVersion version = MpegVersion::Mpeg1;
+    int layer = 0;          // 1, 2 or 3
+    bool crc = false;       // a 16-bit CRC follows the header
+    int bitrateIndex = 0;   // 0 is free format
+    int bitrate = 0;        // kbit/s; 0 for free format
+    int samplingRate = 0;   // Hz
+    bool padding = false;
+    int mode = 0;           // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int modeExtension = 0;
+    int samplesPerFrame = 0;
+    int length = 0;         // bytes, header included; 0 for free format, where only the
+                            // distance to the next header tells
+
+    // Frames of one stream share version, layer and sampling rate.
+    bool sameStreamAs(const FrameSpec& other) const {
+        return version == other.version && layer == other.layer && samplingRate == other.samplingRate;
+    }
+};
+
+// The header word of four bytes, the first byte in the top bits.
+constexpr std::uint32_t headerWord(const std::uint8_t* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
+// The frame that a header word starts, when it can start one: all 11 sync bits set, the version
+// not reserved, the layer not reserved, the bitrate index not 15 and the sampling-rate index not
+// 3. Emphasis 2 (reserved) is accepted; encoders do not write it, but it breaks no frame.
+std::optional<FrameSpec> frameSpecOf(std::uint32_t headerWord);
+
+// The bitrate in kbit/s, rounded to the nearest, of a frame of `spec`'s kind that is `length`
+// bytes long (header and padding included): the frame-length formula read backwards. Free-format
+// frames are known by their length only.
+int bitrateOfLength(const FrameSpec& spec, int length);
+
+// Bytes of Layer III side information after the header (and its CRC): 32 or 17 in MPEG 1
+// (stereo or mono), 17 or 9 in MPEG 2 and 2.5.
+constexpr int sideInfoSize(const FrameSpec& spec) {
+    const bool mono = spec.mode == 3;
+    if (spec.version == MpegVersion::Mpeg1)
+        return mono ? 17 : 32;
+    return mono ? 9 : 17;
+}
+
+} // namespace mpeg

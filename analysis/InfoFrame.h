@@ -1,0 +1,32 @@
+#pragma once
+
+#include "FrameSpec.h"
+#include "StreamInfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace mpeg {
+
+// The tags that encoders write into the first frame of a stream in place of audio.
+struct InfoFrameTags {
+    std::optional<InfoTag> info;       // Xing, Info or VBRI
+    std::optional<EncoderTag> encoder; // the LAME extension behind Xing or Info
+};
+
+// Looks into one whole frame (`frame` begins with its header; `spec` is what that header says):
+//
+// - Xing/Info stands right after the Layer III side information: 4 bytes "Xing" or "Info",
+//   4 bytes of flags (1 frames, 2 bytes, 4 TOC, 8 quality), then the flagged fields in that order
+//   (4, 4, 100, 4 bytes, big-endian).
+// - VBRI stands 32 bytes after the header: "VBRI", version, delay, quality, bytes, frames and its
+//   own seek table.
+// - The LAME extension follows the Xing/Info fields: 9 bytes encoder version, revision and VBR
+//   method, lowpass / 100 Hz, ..., 12 bits delay and 12 bits padding, ..., and a CRC-16 of the
+//   frame's first 190 bytes in its last two bytes.
+//
+// Reads only inside `frame`; a tag whose fields would pass its end is not taken.
+InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSpec& spec);
+
+} // namespace mpeg

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "FrameSpec.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mpeg {
+
+// A tag before, between or after the audio frames.
+struct TagInfo {
+    std::string type;        // "ID3v2.2", "ID3v2.3", "ID3v2.4", "ID3v1", "ID3v1.1", "APEv1", "APEv2",
+                             // "Lyrics3v2"
+    std::int64_t offset = 0; // of its first byte in the file
+    std::int64_t size = 0;   // bytes, header and footer included
+
+    friend bool operator==(const TagInfo&, const TagInfo&) = default;
+};
+
+// A place where the chain of frames broke: the walk expected a frame header at `offset` and
+// found none, and went on `skipped` bytes later at a confirmed frame (or at the end of the audio,
+// when none came).
+struct SyncLoss {
+    std::int64_t offset = 0;
+    std::int64_t skipped = 0;
+
+    friend bool operator==(const SyncLoss&, const SyncLoss&) = default;
+};
+
+// The Xing/Info or VBRI tag that encoders put into the first frame of a stream instead of audio.
+// Xing stands in VBR streams, Info (the same layout) in CBR ones; VBRI is Fraunhofer's.
+struct InfoTag {
+    std::string type;                     // "Xing", "Info" or "VBRI"
+    std::optional<std::uint32_t> frames;  // audio frames, the info frame not counted; absent when
+                                          // the tag does not give them
+    std::optional<std::uint32_t> bytes;   // stream bytes as the tag gives them
+    bool toc = false;                     // a seek table is present
+    std::optional<int> quality;           // the encoder's quality indicator, when given
+
+    friend bool operator==(const InfoTag&, const InfoTag&) = default;
+};
+
+// The LAME extension behind a Xing/Info tag: which encoder wrote the stream and how.
+struct EncoderTag {
+    std::string name;                // "LAME3.100": the 9-byte version string, blanks and NULs
+                                     // at its end cut off
+    std::string vbrMethod;           // "CBR", "ABR", "VBR rh", "VBR mtrh", "VBR mt", "VBR",
+                                     // "CBR 2-pass", "ABR 2-pass", "unknown"
+    std::optional<int> lowpassHz;    // absent when the tag gives 0
+    int encoderDelay = 0;            // samples added before the audio
+    int encoderPadding = 0;          // samples added after it
+    bool tagCrcOk = false;           // the tag's own CRC-16 matches its first 190 bytes
+
+    friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
+};
+
+enum class BitrateMode { Cbr, Vbr, FreeFormat };
+
+// "CBR", "VBR", "free format".
+std::string bitrateModeText(BitrateMode mode);
+
+// How many protected frames had their CRC-16 checked, and how many of those did not match.
+struct CrcCount {
+    std::int64_t checked = 0;
+    std::int64_t failed = 0;
+
+    friend bool operator==(const CrcCount&, const CrcCount&) = default;
+};
+
+// What one walk over a file finds: the tags around the audio, the first frame, the frames and
+// their bitrates, the places where the frame chain broke, and the encoder's info frame.
+struct StreamInfo {
+    // Absent when no confirmed frame was found; the frame fields below then mean nothing and the
+    // counts are 0.
+    std::optional<std::int64_t> firstFrameOffset;
+    FrameSpec firstFrame;              // version, layer, sampling rate and mode of the stream
+
+    std::int64_t frames = 0;           // audio frames; the info frame is not one of them
+    double durationSeconds = 0;        // frames * samples per frame / sampling rate
+    BitrateMode bitrateMode = BitrateMode::Cbr;
+    int averageBitrate = 0;            // kbit/s, from the audio frames' bytes and the duration
+    int minBitrate = 0;                // kbit/s
+    int maxBitrate = 0;
+
+    // Bytes between the leading tags and the first frame that are neither.
+    std::int64_t skippedBeforeFirstFrame = 0;
+    std::vector<SyncLoss> syncLosses;
+    bool truncatedLastFrame = false;   // the last frame's header promises more than the file holds
+
+    std::vector<TagInfo> tags;         // in file order
+    std::optional<InfoTag> info;
+    std::optional<EncoderTag> encoder;
+    CrcCount crc;                      // Layer III frames with a CRC
+};
+
+} // namespace mpeg

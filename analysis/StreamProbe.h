@@ -1,0 +1,21 @@
+#pragma once
+
+#include "StreamInfo.h"
+
+#include <stop_token>
+#include <string>
+
+namespace mpeg {
+
+// Walks the named file once from start to end: the ID3v2 tags at its start, the first frame
+// that the frames after it confirm, every frame after that (counting them, their bitrates and
+// CRCs, and noting where the chain breaks and whether the last frame is cut short), the
+// Xing/Info/VBRI and LAME tags in the first frame, and the tags at the end of the file.
+//
+// Every size that the file states (a tag's length, a frame count) is checked against the file's
+// real size before it is used. A file that shrinks while it is read ends the walk where its data
+// ends. File failures throw IoError. A stop request ends the walk early with what it found so
+// far.
+StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop = {});
+
+} // namespace mpeg
