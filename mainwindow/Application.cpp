@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv) {
     setApplicationName(ApplicationTitle(QString::fromLocal8Bit(argv[0])));
+    // Ties the windows to the menu entry, whose icon and name the desktop then shows.
+    setDesktopFileName(QStringLiteral("io.github.mpegheader.mpegheader"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -43,4 +45,30 @@ std::string NativeFileName(const QString& fileName) {
         path += (i == 0 ? "" : "/") + bytes;
     }
     return path;
+}
+
+std::optional<std::string> NativeFileArgument(const std::vector<std::string>& arguments) {
+    auto name = arguments.begin();
+    if (name != arguments.end() && *name == "--")
+        ++name;
+    if (name == arguments.end() || name->empty())
+        return std::nullopt;
+    std::error_code noFolder;
+    const std::filesystem::path absolute = std::filesystem::absolute(*name, noFolder);
+    // Without a current folder the name is used as given, and the file system judges it.
+    return noFolder ? *name : absolute.lexically_normal().string();
+}
+
+std::optional<std::string> NativeFileOfUrls(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        const QString host = url.host();
+        if (!url.isLocalFile() || !(host.isEmpty() || host == QStringLiteral("localhost")))
+            continue;
+        // The path still escaped is ASCII; unescaping gives the name's bytes, UTF-8 or not.
+        const QByteArray escaped = url.path(QUrl::FullyEncoded).toLatin1();
+        const QByteArray bytes = QByteArray::fromPercentEncoding(escaped);
+        if (!bytes.isEmpty())
+            return bytes.toStdString();
+    }
+    return std::nullopt;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
-
+#include <QUrl>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The bytes the file system knows a file by, for a name that Qt's dialog hands over.
 //
@@ -11,3 +14,14 @@
 // other bytes. Such a name is matched against the real entries of its folder: when exactly one
 // entry reads as the same text, its bytes are used. Every other name is encoded as it is.
 std::string NativeFileName(const QString& fileName);
+
+// The file named on the command line (`arguments` without the program's name, as the bytes the
+// system handed over): the first argument, or the one after a leading "--". A relative name is
+// taken from the current folder and the path cleaned ("a/./b", "a/../b"), as the dialog gives
+// it. Nothing when no file is named.
+std::optional<std::string> NativeFileArgument(const std::vector<std::string>& arguments);
+
+// The first local file among dropped `urls`, by its bytes: a file manager writes a name that is
+// not UTF-8 as percent-escaped bytes, which are taken as they are. Nothing when none of the urls
+// names a file on this machine.
+std::optional<std::string> NativeFileOfUrls(const QList<QUrl>& urls);

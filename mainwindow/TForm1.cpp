@@ -4,14 +4,30 @@
 #include "BlockScan.h"
 #include "HeaderDecoder.h"
 #include "NativeFileName.h"
+#include "ReportText.h"
+#include "StreamDetailsWindow.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QImageWriter>
+#include <QMenu>
+#include <QMimeData>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <stdexcept>
 
 TForm1* Form1 = nullptr;
 
@@ -26,6 +42,13 @@ QFont formFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+// A dropped file is only read: the program it came from must never take the drop for a move
+// and delete its file.
+void acceptAsCopy(QDropEvent* event) {
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
 }
 
 } // namespace
@@ -45,9 +68,24 @@ TForm1::TForm1(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
     connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
 
+    createActions();
+    // A file dropped anywhere on the window opens; the edit fields, which take dropped text,
+    // leave dropped files to the window.
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly))
+        edit->installEventFilter(this);
+    Bars1->installEventFilter(this);
+    Button2->installEventFilter(this);
+    // The picture takes the graph's size when it paints; bars it cuts off are gone for the
+    // tooltip too.
+    connect(Bars1, &TBars::OnPaint, this, [this](TBars* bars) { readout_.fitWidth(bars->image().width()); });
+
     Button1->setFocus();
     FormCreate();
 }
+
+// The details window's walk must end before the window goes; its destructor waits for it.
+TForm1::~TForm1() = default;
 
 void TForm1::FormCreate() {
     move(20, 20);
@@ -69,11 +107,39 @@ void TForm1::Button1Click() {
         OpenDialog1->selectFile(fileName_);
     if (OpenDialog1->exec() != QDialog::Accepted)
         return;
-    fileName_ = OpenDialog1->selectedFiles().value(0);
+    chooseFile(OpenDialog1->selectedFiles().value(0), {});
+    readHeader();
+}
 
-    mpeg::ReadHeaderBytes(NativeFileName(fileName_));
+void TForm1::openFile(const std::string& nativeName) {
+    chooseFile(QFile::decodeName(QByteArray::fromStdString(nativeName)), nativeName);
+    readHeader();
+}
+
+void TForm1::openFileLater(const std::string& nativeName) {
+    QTimer::singleShot(0, this, Guarded([this, nativeName] { openFile(nativeName); }));
+}
+
+void TForm1::chooseFile(const QString& shownName, const std::string& exactName) {
+    fileName_ = shownName;
+    exactName_ = exactName;
+    updateActions();
+    // An open details window follows the current file.
+    if (details_ && details_->isVisible())
+        details_->showFile(fileName_, nativeFileName());
+}
+
+std::string TForm1::nativeFileName() const {
+    return exactName_.empty() ? NativeFileName(fileName_) : exactName_;
+}
+
+void TForm1::readHeader() {
+    const std::string name = nativeFileName();
+    mpeg::ReadHeaderBytes(name);
     mpeg::DecodeHeader();
+    headerFileName_ = name;
     showHeader();
+    updateActions();
 }
 
 void TForm1::showHeader() {
@@ -87,12 +153,24 @@ void TForm1::showHeader() {
 }
 
 void TForm1::Button2Click() {
+    const int columns = Bars1->width();
+    int scan = 0; // the number the graph's record knows this scan by, once it has begun
     const mpeg::ScanCallbacks callbacks{
-        .reportScale = [this](std::int64_t blocksPerColumn) { showScale(blocksPerColumn); },
-        .reportColumn = [this](std::int64_t column, int value) { showColumn(column, value); },
+        .reportScale =
+            [this, &scan, columns](std::int64_t blocksPerColumn) {
+                scan = readout_.beginScan(blocksPerColumn, columns);
+                showScale(blocksPerColumn);
+            },
+        .reportColumn = [this, &scan](std::int64_t column, int value) { showColumn(scan, column, value); },
         .yieldToEvents = [] { QCoreApplication::processEvents(); },
     };
-    mpeg::ScanBlocks(NativeFileName(fileName_), Bars1->width(), callbacks, scanStop_.get_token());
+    ++runningScans_;
+    updateActions();
+    const auto ended = qScopeGuard([this] {
+        --runningScans_;
+        updateActions();
+    });
+    mpeg::ScanBlocks(nativeFileName(), columns, callbacks, scanStop_.get_token());
 }
 
 void TForm1::showScale(long long blocksPerColumn) {
@@ -100,17 +178,183 @@ void TForm1::showScale(long long blocksPerColumn) {
     Label13->adjustSize();
 }
 
-void TForm1::showColumn(long long column, int value) {
+void TForm1::showColumn(int scan, long long column, int value) {
     // Columns past the right edge all land on the last one.
     Bars1->setBarIndex(static_cast<int>(std::min<long long>(column, INT_MAX)));
     Bars1->setBarValue(value);
+    readout_.recordBar(scan, column, value, Bars1->BarIndex(), Bars1->image().width());
     Bars1->Paint();
+}
+
+void TForm1::stopScans() {
+    scanStop_.request_stop();
+    scanStop_ = std::stop_source{};
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
     // A scan would otherwise keep the tool alive until it reached the end of its file, which
     // for a growing file or a device never comes.
-    scanStop_.request_stop();
-    scanStop_ = std::stop_source{};
+    stopScans();
+    if (details_)
+        details_->close();
     QWidget::closeEvent(event);
+}
+
+void TForm1::createActions() {
+    openAction_ = addCommand(QStringLiteral("Datei analysieren …"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                             &TForm1::Button1Click);
+    scanAction_ =
+        addCommand(QStringLiteral("Analysiere Redundanz"), QKeySequence(Qt::Key_F5), &TForm1::Button2Click);
+    // Escape belongs to a running scan only; the rest of the time the key is left alone.
+    stopAction_ = addCommand(QString(), QKeySequence(Qt::Key_Escape), &TForm1::stopScans);
+    reportAction_ = addCommand(QStringLiteral("Bericht kopieren"),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), &TForm1::copyReport);
+    detailsAction_ = addCommand(QStringLiteral("Stream-Details …"), QKeySequence(Qt::CTRL | Qt::Key_I),
+                                &TForm1::showStreamDetails);
+    saveGraphAction_ = addCommand(QStringLiteral("Grafik speichern …"), {}, &TForm1::saveGraph);
+    copyValuesAction_ = addCommand(QStringLiteral("Werte kopieren"), {}, &TForm1::copyValues);
+    updateActions();
+}
+
+// A command for the menus and the keyboard. Its failures end in the usual message box.
+QAction* TForm1::addCommand(const QString& text, const QKeySequence& shortcut, void (TForm1::*handler)()) {
+    auto* action = new QAction(text, this);
+    connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        // An action's shortcut works while a widget of the window holds it; nothing is shown.
+        addAction(action);
+    }
+    return action;
+}
+
+// What each command needs: F5 and its menu entry exactly what Button2 offers, the report a
+// header on show, the details a current file, the graph's entries a picture or a scan's values.
+void TForm1::updateActions() {
+    scanAction_->setEnabled(Button2->isEnabled());
+    stopAction_->setEnabled(runningScans_ > 0);
+    reportAction_->setEnabled(!headerFileName_.empty());
+    detailsAction_->setEnabled(!fileName_.isEmpty());
+    saveGraphAction_->setEnabled(!Bars1->image().isNull());
+    copyValuesAction_->setEnabled(readout_.hasValues());
+}
+
+// Shows `actions` as a context menu; a null entry stands for a separator.
+void TForm1::popUpMenu(const QList<QAction*>& actions, const QPoint& globalPos) {
+    updateActions();
+    QMenu menu(this);
+    for (QAction* action : actions) {
+        if (action == nullptr)
+            menu.addSeparator();
+        else
+            menu.addAction(action);
+    }
+    menu.exec(globalPos);
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+    popUpMenu({openAction_, scanAction_, nullptr, reportAction_, detailsAction_}, event->globalPos());
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (NativeFileOfUrls(event->mimeData()->urls()))
+        acceptAsCopy(event);
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+    if (NativeFileOfUrls(event->mimeData()->urls()))
+        acceptAsCopy(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> file = NativeFileOfUrls(event->mimeData()->urls());
+    if (!file)
+        return;
+    acceptAsCopy(event);
+    openFileLater(*file);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Bars1)
+        return filterGraphEvent(event);
+    if (watched == Button2) {
+        if (event->type() == QEvent::EnabledChange)
+            updateActions();
+        return false;
+    }
+    return filterDragEvent(event);
+}
+
+bool TForm1::filterGraphEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const int x = help->pos().x();
+        // The tip goes when the mouse leaves the column, and the next one tells of the new one.
+        QToolTip::showText(help->globalPos(), readout_.describe(x), Bars1, QRect(x, 0, 1, Bars1->height()));
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        popUpMenu({saveGraphAction_, copyValuesAction_}, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    return false;
+}
+
+// On an edit field: a dragged file goes to the window, dragged text to the field.
+bool TForm1::filterDragEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!NativeFileOfUrls(drag->mimeData()->urls()))
+            return false;
+        if (event->type() == QEvent::Drop)
+            dropEvent(drag);
+        else
+            acceptAsCopy(drag);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void TForm1::saveGraph() {
+    QFileDialog dialog(this, QStringLiteral("Grafik speichern"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("PNG-Bilder (*.png)"));
+    dialog.setDefaultSuffix(QStringLiteral("png"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // One pixel per column, as the graph holds it, whatever the screen's scale.
+    QImageWriter writer(dialog.selectedFiles().value(0), "png");
+    if (!writer.write(Bars1->image()))
+        throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
+}
+
+void TForm1::copyValues() {
+    QGuiApplication::clipboard()->setText(readout_.valuesText());
+}
+
+// The header on show, as the command line prints it: the same code makes both.
+void TForm1::copyReport() {
+    if (headerFileName_.empty())
+        return;
+    const mpeg::FrameHeader header{mpeg::HeaderFields, mpeg::HeaderTexts, mpeg::SyncOk};
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(mpeg::headerReport(headerFileName_, header)));
+}
+
+void TForm1::showStreamDetails() {
+    if (fileName_.isEmpty())
+        return;
+    if (!details_)
+        details_ = std::make_unique<StreamDetailsWindow>();
+    if (!details_->isVisible() || details_->shownName() != fileName_)
+        details_->showFile(fileName_, nativeFileName());
+    details_->show();
+    details_->raise();
+    details_->activateWindow();
 }

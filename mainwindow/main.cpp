@@ -1,9 +1,12 @@
 #include "Application.h"
+#include "NativeFileName.h"
 #include "TForm1.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[]) {
     TApplication application(argc, argv);
@@ -19,6 +22,10 @@ int main(int argc, char* argv[]) {
     TForm1 form;
     Form1 = &form;
     form.show();
+    // `mpegheader FILE`: the application object has taken Qt's own options (-platform, ...) out
+    // of argv; on Linux what is left are the bytes the shell or the file manager passed.
+    if (const auto file = NativeFileArgument(std::vector<std::string>(argv + 1, argv + argc)))
+        form.openFileLater(*file);
     const int status = application.exec();
     Form1 = nullptr;
     return status;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// What the bars of the graph stand for, kept beside it: the graph holds only its picture.
+//
+// For every pixel column the bar last drawn there (its scan, the scan's column number and its
+// value), and for the latest scan its scale and every value it reported, also the ones that
+// landed together on the last pixel column. The record follows the picture's width: what the
+// picture cuts off is forgotten here too.
+class GraphReadout {
+public:
+    // A scan has started and reported its scale; `columnCount` is the width it fits the file
+    // into. Returns the number under which its bars are recorded.
+    int beginScan(std::int64_t blocksPerColumn, std::int64_t columnCount);
+
+    // Scan `scan` reported `column` with `value`, and the graph drew it into pixel column `x`
+    // of its picture, `pictureWidth` pixels wide. A bar outside the picture was not drawn, and
+    // is not recorded either.
+    void recordBar(int scan, std::int64_t column, int value, int x, int pictureWidth);
+
+    // The picture is now `pictureWidth` pixels wide: the bars beyond its right edge are gone.
+    void fitWidth(int pictureWidth);
+
+    // The tooltip for pixel column `x`, in German: which column and blocks the bar stands for,
+    // their bytes in the file and the value; for a bar of an earlier scan, or none, just that.
+    QString describe(int x) const;
+
+    // The latest scan's values as tab-separated lines "column, first byte, last byte, value".
+    QString valuesText() const;
+
+    // Whether the latest scan reported any value.
+    bool hasValues() const { return !values_.empty(); }
+
+private:
+    struct Bar {
+        int scan = 0;
+        std::int64_t column = 0;
+        int value = 0;
+    };
+
+    QString blocksAndBytes(std::int64_t column) const;
+
+    std::vector<std::optional<Bar>> pixels_; // one per pixel column, as far as bars were drawn
+    int latestScan_ = 0;                     // 0: no scan yet
+    std::int64_t latestBlocksPerColumn_ = 0;
+    std::size_t valueLimit_ = 0;
+    std::vector<int> values_; // the latest scan's, by column
+};
