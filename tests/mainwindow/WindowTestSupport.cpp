@@ -1,6 +1,14 @@
 #include "WindowTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QToolTip>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -28,8 +36,25 @@ ModalDriver::~ModalDriver() {
 
 ModalDriver& ModalDriver::chooseFile(const QString& path) {
     steps_.append({Kind::FileDialog, [this, path](QWidget* modal) {
-                       answerFileDialog(static_cast<QFileDialog*>(modal), path);
+                       answerFileDialog(static_cast<QFileDialog*>(modal), path, QDialogButtonBox::Open);
                    }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::saveFile(const QString& path) {
+    steps_.append({Kind::FileDialog, [this, path](QWidget* modal) {
+                       answerFileDialog(static_cast<QFileDialog*>(modal), path, QDialogButtonBox::Save);
+                   }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::chooseMenuEntry(const QString& entry) {
+    steps_.append({Kind::Menu, [this, entry](QWidget* popup) { answerMenu(static_cast<QMenu*>(popup), entry); }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::closeMenu() {
+    steps_.append({Kind::Menu, [this](QWidget* popup) { answerMenu(static_cast<QMenu*>(popup), QString()); }});
     return *this;
 }
 
@@ -52,7 +77,7 @@ ModalDriver& ModalDriver::closeBox() {
 void ModalDriver::poll() {
     // A command run from inside another one (a scan started during a scan) brings its own
     // driver; its dialogs are that driver's to answer.
-    if (live_.last() != this)
+    if (live_.last() != this || pollMenu())
         return;
     QWidget* modal = QApplication::activeModalWidget();
     // A user answers a dialog once it has come up and has the keyboard; until then the dialog
@@ -76,7 +101,53 @@ void ModalDriver::poll() {
     dismiss(modal);
 }
 
-void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path) {
+// A context menu is a popup, not a modal widget; it runs its own loop until it is answered.
+bool ModalDriver::pollMenu() {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (menu == nullptr || !menu->isVisible())
+        return false;
+    if (!steps_.isEmpty() && steps_.first().kind == Kind::Menu) {
+        const Step step = steps_.takeFirst();
+        step.act(menu);
+    } else {
+        unexpected_.append(QStringLiteral("unexpected menu"));
+        menu->close();
+    }
+    return true;
+}
+
+void ModalDriver::answerMenu(QMenu* menu, const QString& entry) {
+    MenuSeen seen;
+    QAction* chosen = nullptr;
+    for (QAction* action : menu->actions()) {
+        QString text = action->isSeparator() ? QStringLiteral("-") : action->text();
+        if (!action->shortcut().isEmpty())
+            text += QLatin1Char('\t') + action->shortcut().toString();
+        seen.entries.append(text);
+        if (action->isEnabled() && !action->isSeparator())
+            seen.enabled.append(action->text());
+        if (!entry.isEmpty() && action->text() == entry)
+            chosen = action;
+    }
+    menus_.append(seen);
+    if (entry.isEmpty()) {
+        menu->close();
+        return;
+    }
+    if (chosen == nullptr || !chosen->isEnabled()) {
+        unexpected_.append(QStringLiteral("the menu has no enabled entry \"%1\"").arg(entry));
+        menu->close();
+        return;
+    }
+    // Click the entry where the menu draws it, as the user does. The command it starts runs
+    // inside the click and may bring a dialog of its own: click from outside this poll, which
+    // must be free to run again and answer that dialog.
+    const QPoint at = menu->actionGeometry(chosen).center();
+    QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at); });
+}
+
+void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path,
+                                   QDialogButtonBox::StandardButton confirm) {
     proposedFiles_.append(dialog->selectedFiles().value(0));
     // Type the full name into the dialog's name field, as a user may; selectFile() would leave
     // the field alone while it has the focus.
@@ -89,7 +160,7 @@ void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path) {
     if (!nameField->hasFocus())
         QTest::mouseClick(nameField, Qt::LeftButton);
     nameField->setText(path);
-    pressDialogButton(dialog, QDialogButtonBox::Open);
+    pressDialogButton(dialog, confirm);
 }
 
 // Presses one of the dialog's own buttons, as the user would; a dialog that stays open is noted
@@ -127,8 +198,9 @@ void ModalDriver::dismiss(QWidget* modal) {
 QString ModalDriver::problems() const {
     QStringList all = unexpected_;
     for (const Step& step : steps_)
-        all.append(step.kind == Kind::FileDialog ? QStringLiteral("no open-file dialog came")
-                                                 : QStringLiteral("no message box came"));
+        all.append(step.kind == Kind::FileDialog   ? QStringLiteral("no open-file dialog came")
+                   : step.kind == Kind::MessageBox ? QStringLiteral("no message box came")
+                                                   : QStringLiteral("no menu came"));
     return all.join(QStringLiteral("; "));
 }
 
@@ -203,6 +275,19 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size) {
+    QFile file(path);
+    return writeFile(path, start) && file.resize(size);
+}
+
+QStringList goodHeaderTexts() {
+    return {QStringLiteral("Sync ok"),      QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
+            QStringLiteral("No"),           QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
+            QStringLiteral("No"),           QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
+            QStringLiteral("12"),           QStringLiteral("No"),         QStringLiteral("Yes"),
+            QStringLiteral("None")};
+}
+
 QList<int> barHeights(const QImage& picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGB32);
     const QRgb red = qRgb(255, 0, 0);
@@ -222,6 +307,46 @@ QList<int> barHeights(const QImage& picture) {
 
 QList<int> shownBarHeights(const TForm1& form) {
     return barHeights(form.Bars1->grab().toImage());
+}
+
+void openContextMenu(QWidget* widget, QPoint pos) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+}
+
+QString toolTipAt(QWidget* widget, QPoint pos) {
+    QToolTip::hideText();
+    QHelpEvent event(QEvent::ToolTip, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    // A file manager offers to copy or to move; the window must only ever copy.
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction)
+        return false;
+    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    move.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QApplication::sendEvent(widget, &drop);
+    return move.isAccepted() && move.dropAction() == Qt::CopyAction && drop.isAccepted() &&
+           drop.dropAction() == Qt::CopyAction;
+}
+
+QByteArray runCli(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(MPEGHEADER_CLI), arguments);
+    if (!cli.waitForFinished(60000) || cli.exitStatus() != QProcess::NormalExit)
+        qFatal("mpegheader-cli did not run: %s", qPrintable(cli.errorString()));
+    return cli.readAllStandardOutput();
 }
 
 void keepPicture(TForm1& form, const QString& name) {

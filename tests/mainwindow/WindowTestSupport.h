@@ -14,12 +14,21 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
 class QFileDialog;
+class QMenu;
 
 namespace windowtest {
+
+// What a context menu offered before the driver answered it: every entry's text, with its
+// shortcut after a tab where it has one ("-" for a separator), and the entries that were enabled.
+struct MenuSeen {
+    QStringList entries;
+    QStringList enabled;
+};
 
 // What a message box showed before the driver closed it.
 struct BoxSeen {
@@ -47,24 +56,33 @@ public:
     ModalDriver& cancelFile();
     // A message box: note what it shows, then press its OK button.
     ModalDriver& closeBox();
+    // A file dialog in save mode: type path and press its Save button.
+    ModalDriver& saveFile(const QString& path);
+    // A context menu: note its entries, then click the one whose text is `entry`.
+    ModalDriver& chooseMenuEntry(const QString& entry);
+    // A context menu: note its entries, then close it without choosing.
+    ModalDriver& closeMenu();
 
     // What went wrong: a step that never came, or a modal widget nobody expected. Empty when
     // every dialog came as planned.
     QString problems() const;
 
     const QList<BoxSeen>& boxes() const { return boxes_; }
+    const QList<MenuSeen>& menus() const { return menus_; }
     // The file name each open-file dialog held when it came up.
     const QStringList& proposedFiles() const { return proposedFiles_; }
 
 private:
-    enum class Kind { FileDialog, MessageBox };
+    enum class Kind { FileDialog, MessageBox, Menu };
     struct Step {
         Kind kind;
         std::function<void(QWidget*)> act;
     };
 
     void poll();
-    void answerFileDialog(QFileDialog* dialog, const QString& path);
+    bool pollMenu();
+    void answerFileDialog(QFileDialog* dialog, const QString& path, QDialogButtonBox::StandardButton confirm);
+    void answerMenu(QMenu* menu, const QString& entry);
     void answerBox(QMessageBox* box);
     void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which);
     static void dismiss(QWidget* modal);
@@ -74,6 +92,7 @@ private:
     QTimer timer_;
     QList<Step> steps_;
     QList<BoxSeen> boxes_;
+    QList<MenuSeen> menus_;
     QStringList proposedFiles_;
     QStringList unexpected_;
 };
@@ -119,11 +138,34 @@ QByteArray scanFile(const QList<int>& runs, int tail = 0);
 // Writes data to path; false when it could not.
 bool writeFile(const QString& path, const QByteArray& data);
 
+// Writes `start` to path and makes the file `size` bytes long with zero bytes stored sparse, so
+// that gigabytes cost no disk space: a file whose reading takes longer than any test may.
+bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size);
+
+// The thirteen read-outs for goodHeader().
+QStringList goodHeaderTexts();
+
 // The heights of the red bars that an image of the bar graph shows, one per pixel column: red
 // rows standing on the bottom edge below black ones. A column of any other make-up reads -1.
 QList<int> barHeights(const QImage& image);
 // The same for what the control shows on screen now.
 QList<int> shownBarHeights(const TForm1& form);
+
+// Asks `widget` for its context menu at `pos`, as a right click there does: the event goes to the
+// widget and on to its parents until one takes it. Returns when the menu, and the command chosen
+// from it, are done.
+void openContextMenu(QWidget* widget, QPoint pos);
+
+// The tooltip `widget` shows when the mouse rests at `pos`; empty when it shows none.
+QString toolTipAt(QWidget* widget, QPoint pos);
+
+// Drags `urls` onto `widget` at `pos` and drops them, as a file manager does: true when the
+// window took the drop, as a copy.
+bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls);
+
+// Runs the built mpegheader-cli with `arguments` and returns its standard output; a failure to
+// run it ends the test program.
+QByteArray runCli(const QStringList& arguments);
 
 // Saves a picture of the window into the folder named by MPEGHEADER_PICTURE_DIR, when it is set,
 // for a look by eye; does nothing otherwise.

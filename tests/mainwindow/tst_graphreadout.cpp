@@ -1,0 +1,369 @@
+// What the graph tells beyond its picture: the tooltip over a column, and its context menu,
+// which saves the picture and copies the latest scan's values. The values are checked against
+// what mpegheader-cli prints for the same file.
+#include "BlockScan.h"
+#include "WindowTestSupport.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace windowtest;
+
+namespace {
+
+constexpr int GraphWidth = 460;
+constexpr int GraphHeight = 80;
+
+QString scaleText(qint64 blocksPerColumn) {
+    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
+}
+
+// 1000 blocks: over 460 columns, 500 groups of two. Column c holds a run of 2 + c % 70 in its
+// second block, but the last column, 499, one of 25; columns 459 to 499 all land on the last
+// pixel column, where 499 stays.
+QList<int> manyColumns() {
+    QList<int> runs;
+    for (int column = 0; column < 500; ++column)
+        runs << 2 << (column == 499 ? 25 : 2 + column % 70);
+    return runs;
+}
+
+// The CLI's scan of `path` into `columns` columns as the window copies it: one line "column,
+// first byte, last byte, value" per column, tab-separated.
+QString valuesFromCli(const QString& path, int columns) {
+    const QStringList lines =
+        QString::fromUtf8(runCli({QStringLiteral("--scan"), QStringLiteral("--columns"),
+                                  QString::number(columns), QStringLiteral("--"), path}))
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    qint64 group = 0;
+    QString values;
+    for (const QString& line : lines) {
+        if (line.startsWith(QStringLiteral("Ein Teilstrich = "))) {
+            group = std::max<qint64>(line.section(QLatin1Char(' '), 3, 3).toLongLong(), 1);
+            continue;
+        }
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() != 2 || group == 0)
+            continue; // a header line
+        const qint64 column = fields[0].toLongLong();
+        values += QStringLiteral("%1\t%2\t%3\t%4\n")
+                      .arg(column)
+                      .arg(column * group * mpeg::BlockSize)
+                      .arg((column + 1) * group * mpeg::BlockSize - 1)
+                      .arg(fields[1]);
+    }
+    return values;
+}
+
+} // namespace
+
+class TestGraphReadout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void toolTipTellsColumn_data();
+    void toolTipTellsColumn();
+    void toolTipBeforeAnyScan();
+    void toolTipOfEarlierScan_data();
+    void toolTipOfEarlierScan();
+    void toolTipAfterNestedScans();
+    void toolTipWhenGraphShrinksDuringScan();
+    void toolTipForgetsWhatPictureCutOff();
+
+    void graphMenuOffersWhatThereIs();
+    void savedPictureIsGraph();
+    void savingWhereNoFileCanBeShowsBox();
+    void copiedValuesAreCliColumns_data();
+    void copiedValuesAreCliColumns();
+
+private:
+    QString fixture(const QString& name, const QByteArray& data);
+    void headerAndScan(const QString& path);
+    QString toolTip(int x) { return toolTipAt(form_->Bars1, QPoint(x, form_->Bars1->height() / 2)); }
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestGraphReadout::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
+}
+
+void TestGraphReadout::cleanup() {
+    form_.reset();
+    folder_.reset();
+}
+
+QString TestGraphReadout::fixture(const QString& name, const QByteArray& data) {
+    const QString path = folder_->filePath(name);
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestGraphReadout::headerAndScan(const QString& path) {
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+}
+
+void TestGraphReadout::toolTipTellsColumn_data() {
+    QTest::addColumn<QList<int>>("runs");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("height"); // of the bar in that pixel column
+
+    QTest::newRow("two blocks per column")
+        << manyColumns() << 12
+        << QStringLiteral("Spalte 12: Blöcke 24–25, Bytes 10008–10841, längster Füllbytes-Lauf: 14 Bytes")
+        << 14;
+    QTest::newRow("the first column") << manyColumns() << 0
+                                      << QStringLiteral("Spalte 0: Blöcke 0–1, Bytes 0–833, "
+                                                        "längster Füllbytes-Lauf: 2 Bytes")
+                                      << 2;
+    QTest::newRow("the last pixel column, where the columns beyond it landed")
+        << manyColumns() << 459
+        << QStringLiteral("Spalte 499 (Bildspalte 459): Blöcke 998–999, Bytes 416166–416999, "
+                          "längster Füllbytes-Lauf: 25 Bytes")
+        << 25;
+    // Fewer blocks than columns: the scale is 0, one block per column.
+    const QList<int> few{2, 417, 80, 79, 78, 3, 40, 2, 200, 77};
+    QTest::newRow("one block per column")
+        << few << 6 << QStringLiteral("Spalte 6: Block 6, Bytes 2502–2918, längster Füllbytes-Lauf: 40 Bytes")
+        << 40;
+    QTest::newRow("a value taller than the graph")
+        << few << 1 << QStringLiteral("Spalte 1: Block 1, Bytes 417–833, längster Füllbytes-Lauf: 417 Bytes")
+        << GraphHeight - 1;
+    QTest::newRow("past the scan's last column")
+        << few << 10 << QStringLiteral("Spalte 10: kein Balken") << 0;
+    QTest::newRow("the last pixel column, not reached")
+        << few << 459 << QStringLiteral("Spalte 459: kein Balken") << 0;
+}
+
+void TestGraphReadout::toolTipTellsColumn() {
+    QFETCH(QList<int>, runs);
+    QFETCH(int, x);
+    QFETCH(QString, text);
+    QFETCH(int, height);
+
+    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(runs)));
+    QCOMPARE(toolTip(x), text);
+    QCOMPARE(shownBarHeights(*form_).at(x), height);
+}
+
+void TestGraphReadout::toolTipBeforeAnyScan() {
+    QCOMPARE(toolTip(5), QStringLiteral("Spalte 5: kein Balken"));
+    QCOMPARE(toolTip(459), QStringLiteral("Spalte 459: kein Balken"));
+}
+
+void TestGraphReadout::toolTipOfEarlierScan_data() {
+    QTest::addColumn<QList<int>>("runs"); // of the later scan
+    QTest::addColumn<int>("tail");
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QString>("text");
+
+    const QList<int> five{10, 11, 12, 13, 14};
+    QTest::newRow("reached by the later scan")
+        << five << 0 << 2
+        << QStringLiteral("Spalte 2: Block 2, Bytes 834–1250, längster Füllbytes-Lauf: 12 Bytes");
+    QTest::newRow("beyond the later scan")
+        << five << 0 << 100
+        << QStringLiteral("Spalte 100: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes");
+    QTest::newRow("the later scan found no block")
+        << QList<int>{} << 300 << 0
+        << QStringLiteral("Spalte 0: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes");
+}
+
+void TestGraphReadout::toolTipOfEarlierScan() {
+    QFETCH(QList<int>, runs);
+    QFETCH(int, tail);
+    QFETCH(int, x);
+    QFETCH(QString, text);
+
+    // 470 blocks: one per column, the last eleven on the last pixel column.
+    headerAndScan(fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60))));
+    headerAndScan(fixture(QStringLiteral("second.mp3"), scanFile(runs, tail)));
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(toolTip(x), text);
+}
+
+// The inner scan started last and draws the whole graph; the outer one then draws its 50
+// columns over it. Those are an earlier scan's bars now.
+void TestGraphReadout::toolTipAfterNestedScans() {
+    const QString outer = fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
+    // 1380 blocks: three per column across the whole graph.
+    const QString inner = fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
+    QCOMPARE(runHeaderCommand(*form_, outer), QString());
+    QString innerProblems = QStringLiteral("the inner commands never ran");
+    QTimer::singleShot(0, this, [&] {
+        innerProblems = runHeaderCommand(*form_, inner);
+        innerProblems += runScanCommand(*form_);
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(innerProblems, QString());
+
+    QCOMPARE(form_->Label13->text(), scaleText(3));
+    QCOMPARE(toolTip(10),
+             QStringLiteral("Spalte 10: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes"));
+    QCOMPARE(
+        toolTip(100),
+        QStringLiteral("Spalte 100: Blöcke 300–302, Bytes 125100–126350, längster Füllbytes-Lauf: 20 Bytes"));
+    // The values are the inner scan's: the latest.
+    form_->Bars1->setFocus();
+    ModalDriver driver;
+    driver.chooseMenuEntry(QStringLiteral("Werte kopieren"));
+    openContextMenu(form_->Bars1, {100, 40});
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(QGuiApplication::clipboard()->text(), valuesFromCli(inner, GraphWidth));
+}
+
+// The scan keeps the column count it started with; after the graph shrinks, its later columns
+// land on the new last pixel column.
+void TestGraphReadout::toolTipWhenGraphShrinksDuringScan() {
+    form_->resize(672, 330);
+    QCoreApplication::processEvents();
+    QCOMPARE(form_->Bars1->width(), 660);
+    QList<int> runs; // 1320 blocks over 660 columns: groups of two
+    for (int column = 0; column < 660; ++column)
+        runs << 2 << (column == 659 ? 33 : 2 + column % 70);
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+    bool resized = false;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
+            resized = true;
+            QTimer::singleShot(0, form_.get(), [this] { form_->resize(472, 330); });
+        }
+    });
+    QCOMPARE(runScanCommand(*form_), QString());
+    QVERIFY(resized);
+
+    QCOMPARE(toolTip(459),
+             QStringLiteral("Spalte 659 (Bildspalte 459): Blöcke 1318–1319, Bytes 549606–550439, "
+                            "längster Füllbytes-Lauf: 33 Bytes"));
+    QCOMPARE(toolTip(458), QStringLiteral("Spalte 458: Blöcke 916–917, Bytes 381972–382805, "
+                                          "längster Füllbytes-Lauf: 40 Bytes"));
+}
+
+// Shrinking the graph cuts its picture; growing it again brings back empty columns, which the
+// tooltip must not describe with the bars that were cut off.
+void TestGraphReadout::toolTipForgetsWhatPictureCutOff() {
+    form_->resize(672, 330);
+    QCoreApplication::processEvents();
+    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(QList<int>(660, 50))));
+    QCOMPARE(toolTip(600),
+             QStringLiteral("Spalte 600: Block 600, Bytes 250200–250616, längster Füllbytes-Lauf: 50 Bytes"));
+
+    form_->resize(472, 330);
+    QTRY_COMPARE(form_->Bars1->image().width(), GraphWidth);
+    form_->resize(672, 330);
+    QTRY_COMPARE(form_->Bars1->image().width(), 660);
+    QCOMPARE(shownBarHeights(*form_).mid(458, 4), (QList<int>{50, 50, 0, 0}));
+    QCOMPARE(toolTip(600), QStringLiteral("Spalte 600: kein Balken"));
+    QCOMPARE(toolTip(460), QStringLiteral("Spalte 460: kein Balken"));
+    QCOMPARE(toolTip(459),
+             QStringLiteral("Spalte 459: Block 459, Bytes 191403–191819, längster Füllbytes-Lauf: 50 Bytes"));
+}
+
+void TestGraphReadout::graphMenuOffersWhatThereIs() {
+    ModalDriver driver;
+    driver.closeMenu().closeMenu();
+    openContextMenu(form_->Bars1, {30, 40});
+    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
+    openContextMenu(form_->Bars1, {30, 40});
+    QCOMPARE(driver.problems(), QString());
+
+    // The graph's own menu, not the window's; its values only once a scan reported some.
+    const QStringList entries{QStringLiteral("Grafik speichern …"), QStringLiteral("Werte kopieren")};
+    QCOMPARE(driver.menus().size(), 2);
+    QCOMPARE(driver.menus()[0].entries, entries);
+    QCOMPARE(driver.menus()[0].enabled, QStringList{QStringLiteral("Grafik speichern …")});
+    QCOMPARE(driver.menus()[1].entries, entries);
+    QCOMPARE(driver.menus()[1].enabled, entries);
+}
+
+void TestGraphReadout::savedPictureIsGraph() {
+    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(manyColumns())));
+    const QString typed = folder_->filePath(QStringLiteral("graph"));
+    ModalDriver driver;
+    driver.chooseMenuEntry(QStringLiteral("Grafik speichern …")).saveFile(typed);
+    openContextMenu(form_->Bars1, {100, 40});
+    QCOMPARE(driver.problems(), QString());
+
+    // The dialog adds the extension; the file holds the graph, one pixel per column.
+    QImage saved;
+    QVERIFY(saved.load(typed + QStringLiteral(".png"), "PNG"));
+    QCOMPARE(saved.size(), QSize(GraphWidth, GraphHeight));
+    const QImage graph = form_->Bars1->image();
+    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), graph.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(barHeights(saved), shownBarHeights(*form_));
+    QCOMPARE(barHeights(saved).at(459), 25);
+}
+
+void TestGraphReadout::savingWhereNoFileCanBeShowsBox() {
+    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
+    ModalDriver driver;
+    driver.chooseMenuEntry(QStringLiteral("Grafik speichern …"))
+        .saveFile(folder_->filePath(QStringLiteral("no such folder/graph.png")))
+        .closeBox();
+    openContextMenu(form_->Bars1, {1, 40});
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().first().text, QStringLiteral("Die Grafik konnte nicht gespeichert werden."));
+    QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
+}
+
+void TestGraphReadout::copiedValuesAreCliColumns_data() {
+    QTest::addColumn<QString>("file"); // a fixture of the test data, or "many" / "few"
+    QTest::addColumn<int>("windowWidth");
+
+    QTest::newRow("more columns than pixels") << "many" << 472;
+    QTest::newRow("one block per column") << "few" << 472;
+    QTest::newRow("a wider window") << "many" << 800;
+    QTest::newRow("lame encoding") << "l3_48000_192_stereo_copyright.mp3" << 472;
+    QTest::newRow("twolame encoding") << "l2_44100_192_dual_crc.mp2" << 472;
+}
+
+void TestGraphReadout::copiedValuesAreCliColumns() {
+    QFETCH(QString, file);
+    QFETCH(int, windowWidth);
+
+    QString path;
+    if (file == QStringLiteral("many"))
+        path = fixture(QStringLiteral("many.mp3"), scanFile(manyColumns()));
+    else if (file == QStringLiteral("few"))
+        path = fixture(QStringLiteral("few.mp3"), scanFile({2, 417, 80, 79, 78}, 300));
+    else
+        path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(file);
+    form_->resize(windowWidth, 330);
+    QCoreApplication::processEvents();
+    headerAndScan(path);
+
+    QGuiApplication::clipboard()->clear();
+    ModalDriver driver;
+    driver.chooseMenuEntry(QStringLiteral("Werte kopieren"));
+    openContextMenu(form_->Bars1, {3, 40});
+    QCOMPARE(driver.problems(), QString());
+    const QString copied = QGuiApplication::clipboard()->text();
+    const QString expected = valuesFromCli(path, form_->Bars1->width());
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(copied, expected);
+}
+
+int main(int argc, char* argv[]) {
+    return runTests<TestGraphReadout>(argc, argv);
+}
+
+#include "tst_graphreadout.moc"

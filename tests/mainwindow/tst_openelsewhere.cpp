@@ -1,0 +1,393 @@
+// A file named outside the dialog: on the command line (`mpegheader FILE`) or dropped on the
+// window. Either runs the header command as if the file had been chosen in the dialog, by the
+// name's very bytes.
+#include "NativeFileName.h"
+#include "WindowTestSupport.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QMap>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace windowtest;
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
+bool writeRaw(const std::string& path, const QByteArray& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.constData(), data.size());
+    return static_cast<bool>(out);
+}
+
+std::string bytesOf(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString shownNameOf(const std::string& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+// Empty where the field or the text does not matter.
+const QPoint Background(440, 20);
+
+} // namespace
+
+Q_DECLARE_METATYPE(Arguments)
+Q_DECLARE_METATYPE(std::optional<std::string>)
+
+class TestOpenElsewhere : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void fileArgument_data();
+    void fileArgument();
+    void fileOfUrls_data();
+    void fileOfUrls();
+
+    void startWithFile_data();
+    void startWithFile();
+    void startWithUnreadableFile_data();
+    void startWithUnreadableFile();
+    void startWithNameNotUtf8();
+    void startWithoutFile();
+
+    void dropOpensFile_data();
+    void dropOpensFile();
+    void dropWithoutLocalFileIsRefused_data();
+    void dropWithoutLocalFileIsRefused();
+    void droppedTextStaysInField();
+    void dropOfUnreadableFileShowsBoxAfterDrop();
+
+private:
+    QString fixture(const QString& name, const QByteArray& data);
+    // What main() does with its arguments once the window is shown; waits until the current
+    // file has changed to `expected`.
+    void startWith(const Arguments& arguments);
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+    QString startFolder_;
+};
+
+void TestOpenElsewhere::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    startFolder_ = QDir::currentPath();
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TestOpenElsewhere::cleanup() {
+    form_.reset();
+    QDir::setCurrent(startFolder_);
+    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
+    std::filesystem::remove_all(bytesOf(folder_->path()));
+    folder_.reset();
+}
+
+QString TestOpenElsewhere::fixture(const QString& name, const QByteArray& data) {
+    const QString path = folder_->filePath(name);
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+void TestOpenElsewhere::startWith(const Arguments& arguments) {
+    if (const auto file = NativeFileArgument(arguments))
+        form_->openFileLater(*file);
+}
+
+void TestOpenElsewhere::fileArgument_data() {
+    QTest::addColumn<Arguments>("arguments");
+    QTest::addColumn<std::optional<std::string>>("file"); // "@" stands for the current folder
+
+    using Name = std::optional<std::string>;
+    QTest::newRow("none") << Arguments{} << Name();
+    QTest::newRow("only --") << Arguments{"--"} << Name();
+    QTest::newRow("empty name") << Arguments{""} << Name();
+    QTest::newRow("full path") << Arguments{"/music/a.mp3"} << Name("/music/a.mp3");
+    QTest::newRow("cleaned") << Arguments{"/music/./old/../a.mp3"} << Name("/music/a.mp3");
+    QTest::newRow("relative") << Arguments{"a.mp3"} << Name("@/a.mp3");
+    QTest::newRow("relative, up") << Arguments{"../a.mp3"} << Name("@/../a.mp3");
+    QTest::newRow("after --") << Arguments{"--", "-x.mp3"} << Name("@/-x.mp3");
+    QTest::newRow("leading dash") << Arguments{"-x.mp3"} << Name("@/-x.mp3");
+    QTest::newRow("the first of two") << Arguments{"/a.mp3", "/b.mp3"} << Name("/a.mp3");
+    QTest::newRow("Latin-1 bytes") << Arguments{"/m\xfcll/\xc4rger.mp3"} << Name("/m\xfcll/\xc4rger.mp3");
+}
+
+void TestOpenElsewhere::fileArgument() {
+    QFETCH(Arguments, arguments);
+    QFETCH(std::optional<std::string>, file);
+
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    if (file && file->front() == '@') {
+        // What is left after the folder is cleaned the way the dialog cleans a path.
+        const QString cleaned = QDir::cleanPath(folder_->path() + QString::fromStdString(file->substr(1)));
+        file = bytesOf(cleaned);
+    }
+    QCOMPARE(NativeFileArgument(arguments), file);
+}
+
+void TestOpenElsewhere::fileOfUrls_data() {
+    QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<std::optional<std::string>>("file");
+
+    using Name = std::optional<std::string>;
+    const QUrl web(QStringLiteral("https://example.org/a.mp3"));
+    QTest::newRow("none") << QList<QUrl>{} << Name();
+    QTest::newRow("one file") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/music/a.mp3"))}
+                              << Name("/music/a.mp3");
+    QTest::newRow("the first local file") << QList<QUrl>{web, QUrl::fromLocalFile(QStringLiteral("/a.mp3")),
+                                                         QUrl::fromLocalFile(QStringLiteral("/b.mp3"))}
+                                          << Name("/a.mp3");
+    QTest::newRow("web only") << QList<QUrl>{web} << Name();
+    QTest::newRow("another machine") << QList<QUrl>{QUrl(QStringLiteral("file://server/music/a.mp3"))}
+                                     << Name();
+    QTest::newRow("this machine by name")
+        << QList<QUrl>{QUrl(QStringLiteral("file://localhost/music/a.mp3"))} << Name("/music/a.mp3");
+    QTest::newRow("characters that URLs escape")
+        << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/music/50% #1 ?.mp3"))}
+        << Name("/music/50% #1 ?.mp3");
+    QTest::newRow("UTF-8 name") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/music/Ärger.mp3"))}
+                                << Name("/music/\xc3\x84rger.mp3");
+    // As a file manager writes a name whose bytes are not UTF-8.
+    QTest::newRow("Latin-1 name") << QList<QUrl>{QUrl::fromEncoded("file:///m%FCll/%C4rger.mp3")}
+                                  << Name("/m\xfcll/\xc4rger.mp3");
+}
+
+void TestOpenElsewhere::fileOfUrls() {
+    QFETCH(QList<QUrl>, urls);
+    QFETCH(std::optional<std::string>, file);
+    QCOMPARE(NativeFileOfUrls(urls), file);
+}
+
+void TestOpenElsewhere::startWithFile_data() {
+    QTest::addColumn<bool>("relative"); // the name alone, in the current folder
+    QTest::addColumn<bool>("afterDashes");
+
+    QTest::newRow("full path") << false << false;
+    QTest::newRow("relative name") << true << false;
+    QTest::newRow("after --") << false << true;
+}
+
+void TestOpenElsewhere::startWithFile() {
+    QFETCH(bool, relative);
+    QFETCH(bool, afterDashes);
+
+    const QString path = fixture(QStringLiteral("-first.mp3"), scanFile({30, 31, 32}));
+    QVERIFY(QDir::setCurrent(folder_->path()));
+    Arguments arguments;
+    if (afterDashes)
+        arguments.emplace_back("--");
+    arguments.push_back(bytesOf(relative ? QFileInfo(path).fileName() : path));
+
+    ModalDriver driver; // no box may come
+    startWith(arguments);
+    QTRY_COMPARE(form_->FileName(), path);
+    QCOMPARE(editTexts(*form_), goodHeaderTexts());
+    QCOMPARE(form_->Label14->text(), QStringLiteral("9"));
+    QVERIFY(form_->Button2->isEnabled());
+
+    // It is the current file: the scan reads it, and the dialog proposes it.
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+    driver.cancelFile();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.proposedFiles(), QStringList{path});
+}
+
+void TestOpenElsewhere::startWithUnreadableFile_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: no file at all
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing") << QByteArray() << "Datei nicht gefunden.";
+    QTest::newRow("three bytes") << hexBytes("FF FB 90") << "Versuch hinter dem Dateiende zu lesen.";
+}
+
+void TestOpenElsewhere::startWithUnreadableFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+
+    const QString path = content.isEmpty() ? folder_->filePath(QStringLiteral("missing.mp3"))
+                                           : fixture(QStringLiteral("short.mp3"), content);
+    const WindowState before = windowState(*form_);
+    ModalDriver driver;
+    driver.closeBox();
+    startWith({bytesOf(path)});
+    QTRY_COMPARE(driver.boxes().size(), 1);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().first().text, message);
+    QCOMPARE(driver.boxes().first().title, QStringLiteral("Mpegheader"));
+    QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
+
+    // As after a failed read of a file chosen in the dialog: nothing on show changed, and the
+    // file is the current one.
+    WindowState expected = before;
+    expected.fileName = path;
+    QCOMPARE(windowState(*form_), expected);
+    QVERIFY(form_->isVisible());
+}
+
+// Two names that differ only in bytes that are not UTF-8 read the same as text; the dialog
+// cannot tell them apart, but a name from the command line comes as bytes and opens the one
+// it names.
+void TestOpenElsewhere::startWithNameNotUtf8() {
+    const std::string folder = bytesOf(folder_->path()) + "/M\xfcll";
+    QVERIFY(std::filesystem::create_directory(folder));
+    QVERIFY(writeRaw(folder + "/a\xff.mp3", scanFile({30})));
+    QVERIFY(writeRaw(folder + "/a\xfe.mp3", scanFile({40})));
+
+    for (const auto& [name, run] :
+         {std::pair{std::string("a\xfe.mp3"), 40}, std::pair{std::string("a\xff.mp3"), 30}}) {
+        ModalDriver driver;
+        startWith({folder + '/' + name});
+        QTRY_COMPARE(form_->Edit1->text(), QStringLiteral("Sync ok"));
+        QCOMPARE(form_->FileName(), shownNameOf(folder + '/' + name));
+        QCOMPARE(runScanCommand(*form_), QString());
+        QCOMPARE(shownBarHeights(*form_).first(), run);
+        QCOMPARE(driver.problems(), QString());
+        form_->Edit1->clear();
+    }
+}
+
+void TestOpenElsewhere::startWithoutFile() {
+    const WindowState before = windowState(*form_);
+    ModalDriver driver; // a box or a dialog would be unexpected
+    startWith({});
+    // Whatever a start with no file might do, it would do at the event loop's next turn.
+    QCoreApplication::processEvents();
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(windowState(*form_), before);
+}
+
+void TestOpenElsewhere::dropOpensFile_data() {
+    QTest::addColumn<QString>("target");       // the control the files are dropped on; empty: the form
+    QTest::addColumn<QByteArrayList>("names"); // the dropped files' names as bytes; empty: a web address
+    QTest::addColumn<int>("opened");           // which of them opens
+
+    const QByteArrayList one{"a.mp3"};
+    QTest::newRow("on the window") << QString() << one << 0;
+    QTest::newRow("on a label") << "Label1" << one << 0;
+    QTest::newRow("on an edit field") << "Edit3" << one << 0;
+    QTest::newRow("on the graph") << "Bars1" << one << 0;
+    QTest::newRow("on a button") << "Button1" << one << 0;
+    QTest::newRow("several files: the first") << QString() << QByteArrayList{"a.mp3", "b.mp3"} << 0;
+    QTest::newRow("after a web address: the first local file")
+        << "Edit9" << QByteArrayList{"", "b.mp3", "a.mp3"} << 1;
+    QTest::newRow("name not UTF-8") << QString()
+                                    << QByteArrayList{"\xc4rger \xfc"
+                                                      "ber.mp3"}
+                                    << 0;
+}
+
+void TestOpenElsewhere::dropOpensFile() {
+    QFETCH(QString, target);
+    QFETCH(QByteArrayList, names);
+    QFETCH(int, opened);
+
+    // Each file's first block has a fill run of its own: 30 for the first, 31, ...
+    QList<QUrl> urls;
+    QMap<int, std::string> files;
+    int run = 30;
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].isEmpty()) {
+            urls.append(QUrl(QStringLiteral("https://example.org/a.mp3")));
+            continue;
+        }
+        const QByteArray path = QFile::encodeName(folder_->path()) + '/' + names[i];
+        QVERIFY(writeRaw(path.toStdString(), scanFile({run})));
+        // As a file manager names a file: its bytes, percent-escaped.
+        urls.append(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
+        files[i] = path.toStdString();
+        ++run;
+    }
+    const int openedRun =
+        30 + static_cast<int>(std::count_if(names.begin(), names.begin() + opened,
+                                            [](const QByteArray& name) { return !name.isEmpty(); }));
+
+    QWidget* widget = target.isEmpty() ? form_.get() : form_->findChild<QWidget*>(target);
+    QVERIFY(widget != nullptr);
+    const QPoint at = target.isEmpty() ? Background : widget->rect().center();
+    ModalDriver driver; // no box may come
+    QVERIFY(dropUrls(widget, at, urls));
+    QTRY_COMPARE(form_->FileName(), shownNameOf(files[opened]));
+    QCOMPARE(editTexts(*form_), goodHeaderTexts()); // no edit field took the drop as text
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(shownBarHeights(*form_).first(), openedRun);
+    QCOMPARE(driver.problems(), QString());
+}
+
+void TestOpenElsewhere::dropWithoutLocalFileIsRefused_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QList<QUrl>>("urls");
+
+    const QList<QUrl> web{QUrl(QStringLiteral("https://example.org/a.mp3"))};
+    QTest::newRow("web address on the window") << QString() << web;
+    QTest::newRow("web address on the graph") << "Bars1" << web;
+    QTest::newRow("nothing on the window") << QString() << QList<QUrl>{};
+}
+
+void TestOpenElsewhere::dropWithoutLocalFileIsRefused() {
+    QFETCH(QString, target);
+    QFETCH(QList<QUrl>, urls);
+
+    QWidget* widget = target.isEmpty() ? form_.get() : form_->findChild<QWidget*>(target);
+    const QPoint at = target.isEmpty() ? Background : widget->rect().center();
+    const WindowState before = windowState(*form_);
+    QVERIFY(!dropUrls(widget, at, urls));
+    QCoreApplication::processEvents();
+    QCOMPARE(windowState(*form_), before);
+}
+
+// Dragged text still lands in an edit field, as in any editable field.
+void TestOpenElsewhere::droppedTextStaysInField() {
+    QMimeData data;
+    data.setText(QStringLiteral("dropped"));
+    const QPoint at = form_->Edit3->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_->Edit3, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form_->Edit3, &drop);
+    QVERIFY(form_->Edit3->text().contains(QStringLiteral("dropped")));
+    QCOMPARE(form_->FileName(), QString());
+}
+
+// The drop is answered first; the box comes after, so that the program the file came from is
+// not held up while it waits.
+void TestOpenElsewhere::dropOfUnreadableFileShowsBoxAfterDrop() {
+    const QString path = fixture(QStringLiteral("empty.mp3"), QByteArray());
+    ModalDriver driver;
+    driver.closeBox();
+    QVERIFY(dropUrls(form_.get(), Background, {QUrl::fromLocalFile(path)}));
+    QCOMPARE(driver.boxes().size(), 0);
+    QTRY_COMPARE(driver.boxes().size(), 1);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
+    QCOMPARE(form_->FileName(), path);
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("Edit1"));
+}
+
+int main(int argc, char* argv[]) {
+    return runTests<TestOpenElsewhere>(argc, argv);
+}
+
+#include "tst_openelsewhere.moc"
