@@ -3,19 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
-#include <QToolTip>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QFile>
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRgb>
+#include <QToolTip>
 #include <algorithm>
 
 namespace windowtest {
@@ -49,12 +49,16 @@ ModalDriver& ModalDriver::saveFile(const QString& path) {
 }
 
 ModalDriver& ModalDriver::chooseMenuEntry(const QString& entry) {
-    steps_.append({Kind::Menu, [this, entry](QWidget* popup) { answerMenu(static_cast<QMenu*>(popup), entry); }});
+    steps_.append({Kind::Menu, [this, entry](QWidget* popup) {
+                       answerMenu(static_cast<QMenu*>(popup), entry);
+                   }});
     return *this;
 }
 
 ModalDriver& ModalDriver::closeMenu() {
-    steps_.append({Kind::Menu, [this](QWidget* popup) { answerMenu(static_cast<QMenu*>(popup), QString()); }});
+    steps_.append({Kind::Menu, [this](QWidget* popup) {
+                       answerMenu(static_cast<QMenu*>(popup), QString());
+                   }});
     return *this;
 }
 
@@ -281,10 +285,10 @@ bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size) 
 }
 
 QStringList goodHeaderTexts() {
-    return {QStringLiteral("Sync ok"),      QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
-            QStringLiteral("No"),           QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
-            QStringLiteral("No"),           QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
-            QStringLiteral("12"),           QStringLiteral("No"),         QStringLiteral("Yes"),
+    return {QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
+            QStringLiteral("No"),      QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
+            QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
+            QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
             QStringLiteral("None")};
 }
 
