@@ -1,4 +1,432 @@
+// The commands beyond the form's buttons: the window's context menu, the keyboard shortcuts and
+// the copied header report, which must equal what mpegheader-cli prints for the same file.
+#include "BlockScan.h"
+#include "StreamDetailsWindow.h"
 #include "WindowTestSupport.h"
-class T : public QObject { Q_OBJECT };
-int main(int argc, char* argv[]) { return windowtest::runTests<T>(argc, argv); }
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QSet>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace windowtest;
+
+namespace {
+
+constexpr int GraphWidth = 460;
+
+QString scaleText(qint64 blocksPerColumn) {
+    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
+}
+
+const QString OpenEntry = QStringLiteral("Datei analysieren …");
+const QString ScanEntry = QStringLiteral("Analysiere Redundanz");
+const QString ReportEntry = QStringLiteral("Bericht kopieren");
+const QString DetailsEntry = QStringLiteral("Stream-Details …");
+
+// The window's menu with the shortcuts it names.
+const QStringList FormMenu{OpenEntry + QStringLiteral("\tCtrl+O"), ScanEntry + QStringLiteral("\tF5"),
+                           QStringLiteral("-"), ReportEntry + QStringLiteral("\tCtrl+Shift+C"),
+                           DetailsEntry + QStringLiteral("\tCtrl+I")};
+
+// Counts the presses of one key that reach a widget.
+class KeyCounter : public QObject {
+public:
+    explicit KeyCounter(int key)
+        : key_(key) {}
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == key_)
+            ++count;
+        return false;
+    }
+
+private:
+    int key_;
+};
+
+} // namespace
+
+class TestCommandsBeyondForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void formMenuOffersWhatThereIs_data();
+    void formMenuOffersWhatThereIs();
+    void editFieldsKeepTheirOwnMenu();
+    void formMenuRunsCommands();
+
+    void openShortcut_data();
+    void openShortcut();
+    void scanShortcutOnlyWhenButtonOffersScan();
+    void escapeEndsRunningScans_data();
+    void escapeEndsRunningScans();
+    void escapeIsLeftAloneWithoutScan();
+    void detailsShortcut();
+
+    void reportIsCliOutput_data();
+    void reportIsCliOutput();
+    void reportNamesFileOnShow();
+
+    void formStaysAsStored();
+
+private:
+    QString fixture(const QString& name, const QByteArray& data);
+    QString clipboardAfter(const std::function<void()>& command);
+    void activateForm();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestCommandsBeyondForm::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void TestCommandsBeyondForm::cleanup() {
+    form_.reset();
+    folder_.reset();
+}
+
+QString TestCommandsBeyondForm::fixture(const QString& name, const QByteArray& data) {
+    const QString path = folder_->filePath(name);
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+// Shortcuts reach the active window. Off screen, nothing gives the window the keyboard back when a
+// dialog closes, as a window manager does: the test does.
+void TestCommandsBeyondForm::activateForm() {
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+QString TestCommandsBeyondForm::clipboardAfter(const std::function<void()>& command) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    command();
+    return QGuiApplication::clipboard()->text();
+}
+
+void TestCommandsBeyondForm::formMenuOffersWhatThereIs_data() {
+    QTest::addColumn<QString>(
+        "before"); // "": nothing chosen; "sync", "no sync"; "failed": sync, then a failed read
+    QTest::addColumn<QString>("where"); // the control right-clicked; empty: the window itself
+    QTest::addColumn<QStringList>("enabled");
+
+    QTest::newRow("nothing chosen, on a label") << ""
+                                                << "Label1" << QStringList{OpenEntry};
+    QTest::newRow("nothing chosen, on the window") << ""
+                                                   << "" << QStringList{OpenEntry};
+    QTest::newRow("no sync word, on a button")
+        << "no sync"
+        << "Button1" << QStringList{OpenEntry, ReportEntry, DetailsEntry};
+    QTest::newRow("sync word, on the scale label")
+        << "sync"
+        << "Label13" << QStringList{OpenEntry, ScanEntry, ReportEntry, DetailsEntry};
+    QTest::newRow("sync word, on the scan button")
+        << "sync"
+        << "Button2" << QStringList{OpenEntry, ScanEntry, ReportEntry, DetailsEntry};
+    // The read-outs still show the earlier header, and the scan still offers itself.
+    QTest::newRow("a failed read after a sync word")
+        << "failed"
+        << "Label14" << QStringList{OpenEntry, ScanEntry, ReportEntry, DetailsEntry};
+}
+
+void TestCommandsBeyondForm::formMenuOffersWhatThereIs() {
+    QFETCH(QString, before);
+    QFETCH(QString, where);
+    QFETCH(QStringList, enabled);
+
+    if (!before.isEmpty()) {
+        const QByteArray header = before == QStringLiteral("no sync") ? QByteArray(8, '\0') : goodHeader();
+        QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("a.mp3"), header)), QString());
+    }
+    if (before == QStringLiteral("failed")) {
+        ModalDriver driver;
+        driver.chooseFile(folder_->filePath(QStringLiteral("missing.mp3"))).closeBox();
+        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        QCOMPARE(driver.problems(), QString());
+    }
+    QWidget* widget = where.isEmpty() ? form_.get() : form_->findChild<QWidget*>(where);
+    QVERIFY(widget != nullptr);
+    const QPoint at = where.isEmpty() ? QPoint(440, 20) : widget->rect().center();
+
+    ModalDriver driver;
+    driver.closeMenu();
+    openContextMenu(widget, at);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.menus().first().entries, FormMenu);
+    QCOMPARE(driver.menus().first().enabled, enabled);
+}
+
+void TestCommandsBeyondForm::editFieldsKeepTheirOwnMenu() {
+    ModalDriver driver;
+    driver.closeMenu();
+    openContextMenu(form_->Edit5, form_->Edit5->rect().center());
+    // The field's own menu pops up without waiting for an answer.
+    QTRY_COMPARE(driver.menus().size(), 1);
+    QCOMPARE(driver.problems(), QString());
+    QVERIFY(!driver.menus().first().enabled.isEmpty());
+    for (const QString& entry : FormMenu) {
+        if (entry != QStringLiteral("-"))
+            QVERIFY2(!driver.menus().first().entries.contains(entry), qPrintable(entry));
+    }
+}
+
+void TestCommandsBeyondForm::formMenuRunsCommands() {
+    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31, 32}));
+    ModalDriver driver;
+    driver.chooseMenuEntry(OpenEntry).chooseFile(path);
+    openContextMenu(form_->Label3, {3, 3});
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(form_->FileName(), path);
+    QCOMPARE(editTexts(*form_), goodHeaderTexts());
+
+    driver.chooseMenuEntry(ScanEntry);
+    openContextMenu(form_.get(), {440, 20});
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+}
+
+void TestCommandsBeyondForm::openShortcut_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::newRow("focus on the first button") << "Button1";
+    QTest::newRow("focus in an edit field") << "Edit5";
+}
+
+void TestCommandsBeyondForm::openShortcut() {
+    QFETCH(QString, focus);
+    auto* widget = form_->findChild<QWidget*>(focus);
+    widget->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), widget);
+
+    const QString path = fixture(QStringLiteral("audio.mp3"), goodHeader());
+    ModalDriver driver;
+    driver.chooseFile(path);
+    QTest::keyClick(widget, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(form_->FileName(), path);
+    QCOMPARE(editTexts(*form_), goodHeaderTexts());
+}
+
+void TestCommandsBeyondForm::scanShortcutOnlyWhenButtonOffersScan() {
+    // Five blocks after a header without the sync word: a scan would draw five bars.
+    QByteArray noSync = scanFile({30, 31, 32, 33, 34});
+    noSync.replace(0, 4, QByteArray(4, '\0'));
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("nosync.mp3"), noSync)), QString());
+    QVERIFY(!form_->Button2->isEnabled());
+    activateForm();
+
+    ModalDriver driver; // nothing may come up
+    QTest::keyClick(form_->Button1, Qt::Key_F5);
+    QCOMPARE(form_->Label13->text(), QStringLiteral("Label13"));
+    QCOMPARE(shownBarHeights(*form_), QList<int>(GraphWidth, 0));
+
+    // Whatever enables the button enables the key.
+    form_->Button2->setEnabled(true);
+    QTest::keyClick(form_->Button1, Qt::Key_F5);
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(*form_).mid(0, 6), (QList<int>{30, 31, 32, 33, 34, 0}));
+
+    form_->Button2->setEnabled(false);
+    form_->Label13->setText(QStringLiteral("unchanged"));
+    QTest::keyClick(form_->Button1, Qt::Key_F5);
+    QCOMPARE(form_->Label13->text(), QStringLiteral("unchanged"));
+    QCOMPARE(driver.problems(), QString());
+}
+
+void TestCommandsBeyondForm::escapeEndsRunningScans_data() {
+    QTest::addColumn<int>("nestAt");   // the outer column after which a second scan starts; -1: none
+    QTest::addColumn<int>("escapeAt"); // the column (of the inner scan, if any) after which Escape comes
+
+    QTest::newRow("one scan") << -1 << 2;
+    QTest::newRow("a scan within a scan") << 1 << 3;
+}
+
+void TestCommandsBeyondForm::escapeEndsRunningScans() {
+    QFETCH(int, nestAt);
+    QFETCH(int, escapeAt);
+
+    // 5 GiB with a frame header and nothing but zero bytes after it, stored sparse.
+    const QString huge = folder_->filePath(QStringLiteral("huge.mp3"));
+    QVERIFY(writeSparseFile(huge, goodHeader(), Q_INT64_C(5) << 30));
+    QCOMPARE(runHeaderCommand(*form_, huge), QString());
+    activateForm();
+
+    bool innerStarted = false;
+    bool pressed = false;
+    QString innerProblems;
+    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (bars->BarValue() == 0)
+            return; // a paint that is not one of the scan's
+        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
+            innerStarted = true;
+            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(*form_); });
+        } else if ((nestAt < 0 || innerStarted) && !pressed && bars->BarIndex() == escapeAt) {
+            pressed = true;
+            QTimer::singleShot(0, this, [this] { QTest::keyClick(form_->Button1, Qt::Key_Escape); });
+        } else if (pressed && bars->BarIndex() > escapeAt + 5) {
+            form_->close(); // the key did not end the scans: end them, so that the test ends
+        }
+    });
+    QCOMPARE(runScanCommand(*form_), QString()); // returns only when every scan has ended
+    disconnect(form_->Bars1, &TBars::OnPaint, this, nullptr);
+
+    QVERIFY(pressed);
+    QCOMPARE(innerProblems, QString());
+    QVERIFY(form_->isVisible());
+    // The scale and the bars drawn stay; no bar came after the key.
+    QCOMPARE(form_->Label13->text(), scaleText(27988)); // (5 << 30) / 417 / 460
+    QCOMPARE(form_->Bars1->BarIndex(), escapeAt);
+    QCOMPARE(shownBarHeights(*form_),
+             QList<int>(escapeAt + 1, 79) + QList<int>(GraphWidth - escapeAt - 1, 0));
+
+    // The next scan runs to its end.
+    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("small.mp3"), scanFile({10, 11, 12}))),
+             QString());
+    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(form_->Label13->text(), scaleText(0));
+    const QList<int> expected = QList<int>{10, 11, 12} + QList<int>(escapeAt - 2, 79) + QList<int>{0};
+    QCOMPARE(shownBarHeights(*form_).mid(0, escapeAt + 2), expected);
+}
+
+// Without a scan the key reaches the focused control, as before.
+void TestCommandsBeyondForm::escapeIsLeftAloneWithoutScan() {
+    KeyCounter escapes(Qt::Key_Escape);
+    form_->Edit2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), form_->Edit2);
+    form_->Edit2->installEventFilter(&escapes);
+    QTest::keyClick(form_->Edit2, Qt::Key_Escape);
+    QCOMPARE(escapes.count, 1);
+}
+
+void TestCommandsBeyondForm::detailsShortcut() {
+    ModalDriver driver; // nothing may come up
+    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(form_->detailsWindow() == nullptr); // no file yet
+
+    const QString path = fixture(QStringLiteral("audio.mp3"), goodHeader());
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    activateForm();
+    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
+    StreamDetailsWindow* details = form_->detailsWindow();
+    QVERIFY(details != nullptr);
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – audio.mp3"));
+    QCOMPARE(driver.problems(), QString());
+}
+
+void TestCommandsBeyondForm::reportIsCliOutput_data() {
+    QTest::addColumn<QString>("file"); // of the test data; or a fixture: "zeros", "tag"
+    QTest::addColumn<bool>("byMenu");  // or by the shortcut
+
+    for (const char* file : {"l3_44100_128_joint.mp3", "l3_22050_32_mono_crc.mp3",
+                             "l2_44100_192_dual_crc.mp2", "l2_24000_64_mono.mp2"})
+        QTest::newRow(file) << file << false;
+    QTest::newRow("no sync word, by the menu") << "zeros" << true;
+    QTest::newRow("an ID3 tag at the start, by the menu") << "tag" << true;
+    QTest::newRow("lame, by the menu") << "l3_48000_192_stereo_copyright.mp3" << true;
+}
+
+void TestCommandsBeyondForm::reportIsCliOutput() {
+    QFETCH(QString, file);
+    QFETCH(bool, byMenu);
+
+    QString path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(file);
+    if (file == QStringLiteral("zeros"))
+        path = fixture(QStringLiteral("zeros.bin"), QByteArray(16, '\0'));
+    else if (file == QStringLiteral("tag"))
+        path = fixture(QStringLiteral("tagged file.mp3"), QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10));
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    activateForm();
+
+    ModalDriver driver;
+    const QString copied = clipboardAfter([&] {
+        if (byMenu) {
+            driver.chooseMenuEntry(ReportEntry);
+            openContextMenu(form_->Label2, {2, 2});
+        } else {
+            QTest::keyClick(form_->Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        }
+    });
+    QCOMPARE(driver.problems(), QString());
+    const QString cli = QString::fromUtf8(runCli({QStringLiteral("--"), path}));
+    QVERIFY(cli.startsWith(QStringLiteral("File:          ") + path + QLatin1Char('\n')));
+    QCOMPARE(copied, cli);
+}
+
+// A failed read leaves the earlier header on show: the report is that one's, under its name.
+void TestCommandsBeyondForm::reportNamesFileOnShow() {
+    const QString shown =
+        QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l2_48000_128_joint.mp2"));
+    QCOMPARE(runHeaderCommand(*form_, shown), QString());
+    ModalDriver driver;
+    driver.chooseFile(fixture(QStringLiteral("short.mp3"), hexBytes("FF FB 90"))).closeBox();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    activateForm();
+
+    const QString copied = clipboardAfter(
+        [this] { QTest::keyClick(form_->Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier); });
+    QCOMPARE(copied, QString::fromUtf8(runCli({QStringLiteral("--"), shown})));
+}
+
+// Menus, shortcuts and the details window leave the form as it is stored: the same controls,
+// the same focus, no tooltip and no menu of its own on any control.
+void TestCommandsBeyondForm::formStaysAsStored() {
+    const auto children = [this] {
+        QSet<QString> names;
+        for (const QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            names.insert(child->objectName());
+        return names;
+    };
+    const QSet<QString> stored = children();
+    QCOMPARE(stored.size(), 32); // 15 labels, 13 edit fields, 2 buttons, the graph, the dialog
+
+    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    ModalDriver driver;
+    driver.closeMenu().closeMenu();
+    openContextMenu(form_.get(), {440, 20});
+    openContextMenu(form_->Bars1, {3, 3});
+    activateForm();
+    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(form_->detailsWindow() != nullptr);
+    QCOMPARE(driver.problems(), QString());
+
+    QCOMPARE(children(), stored);
+    QVERIFY(form_->detailsWindow()->parent() == nullptr);
+    for (const QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QVERIFY2(child->toolTip().isEmpty(), qPrintable(child->objectName()));
+        QVERIFY2(child->contextMenuPolicy() == Qt::DefaultContextMenu, qPrintable(child->objectName()));
+        // The dialog brings actions of its own.
+        QVERIFY2(child->actions().isEmpty() || child == form_->OpenDialog1, qPrintable(child->objectName()));
+    }
+    QCOMPARE(form_->contextMenuPolicy(), Qt::DefaultContextMenu);
+    // The commands' actions hang on the window for their shortcuts; no widget shows them.
+    for (const QAction* action : form_->actions())
+        QCOMPARE(action->associatedObjects(), QList<QObject*>{form_.get()});
+}
+
+int main(int argc, char* argv[]) {
+    return runTests<TestCommandsBeyondForm>(argc, argv);
+}
+
 #include "tst_commandsbeyondform.moc"
