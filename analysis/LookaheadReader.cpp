@@ -26,7 +26,8 @@ std::span<const std::uint8_t> LookaheadReader::fill(std::int64_t offset, std::si
         std::memmove(buffer_.get(), buffer_.get() + drop, size_ - drop);
         size_ -= drop;
         bufferOffset_ = position_;
-        const auto ahead = static_cast<std::size_t>(std::min<std::int64_t>(offset - position_, static_cast<std::int64_t>(capacity_)));
+        const auto ahead = static_cast<std::size_t>(
+            std::min<std::int64_t>(offset - position_, static_cast<std::int64_t>(capacity_)));
         readAtLeast(std::min(capacity_, ahead + count));
     }
     updateVisibleEnd();

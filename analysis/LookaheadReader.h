@@ -63,7 +63,7 @@ private:
     std::size_t size_ = 0;          // bytes held
     std::int64_t visibleEnd_ = 0;   // min(bufferEnd(), limit_)
     std::int64_t position_ = 0;
-    bool ended_ = false;            // a read found the end of the file
+    bool ended_ = false; // a read found the end of the file
 };
 
 } // namespace mpeg

@@ -151,7 +151,9 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
         const std::uint8_t* candidate = begin;
         for (;; ++candidate) {
             const std::size_t left = static_cast<std::size_t>(last - candidate) + 1;
-            candidate = candidate <= last ? static_cast<const std::uint8_t*>(std::memchr(candidate, 0xFF, left)) : nullptr;
+            candidate = candidate <= last
+                            ? static_cast<const std::uint8_t*>(std::memchr(candidate, 0xFF, left))
+                            : nullptr;
             if (candidate == nullptr || (candidate[1] & 0xE0) == 0xE0)
                 break;
         }
@@ -228,7 +230,8 @@ void StreamWalker::walk(StreamInfo& info) {
 void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& info) {
     ++info.frames;
     audioBytes_ += frame.length;
-    const int bitrate = frame.spec.bitrate != 0 ? frame.spec.bitrate : bitrateOfLength(frame.spec, frame.length);
+    const int bitrate =
+        frame.spec.bitrate != 0 ? frame.spec.bitrate : bitrateOfLength(frame.spec, frame.length);
     info.minBitrate = info.frames == 1 ? bitrate : std::min(info.minBitrate, bitrate);
     info.maxBitrate = std::max(info.maxBitrate, bitrate);
     if (firstBitrateIndex_ < 0)
@@ -248,8 +251,8 @@ void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& in
 void StreamWalker::finish(StreamInfo& info) const {
     const FrameSpec& stream = info.firstFrame;
     info.bitrateMode = stream.bitrateIndex == 0 ? BitrateMode::FreeFormat
-                       : mixedBitrates_          ? BitrateMode::Vbr
-                                                 : BitrateMode::Cbr;
+                       : mixedBitrates_         ? BitrateMode::Vbr
+                                                : BitrateMode::Cbr;
     if (info.frames == 0)
         return;
     info.durationSeconds =

@@ -1,8 +1,9 @@
 // Looking ahead through the reader's buffer gives the file's bytes, wherever the buffer's edges
 // fall, and nothing past the limit or the end.
 
-#include "InputFile.h"
 #include "LookaheadReader.h"
+
+#include "InputFile.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,13 @@ TEST_P(LookaheadWalkTest, PeeksGiveTheFilesBytes) {
     while (position <= end) {
         for (int look = 0; look < 4; ++look) {
             const auto count = static_cast<std::size_t>(random() % (reader.maxLookahead() / 2 + 1));
-            const std::int64_t offset = position + static_cast<std::int64_t>(random() % (reader.maxLookahead() / 2 + 1));
+            const std::int64_t offset =
+                position + static_cast<std::int64_t>(random() % (reader.maxLookahead() / 2 + 1));
             const auto bytes = reader.peek(offset, count);
-            const std::int64_t expected = std::clamp<std::int64_t>(end - offset, 0, static_cast<std::int64_t>(count));
-            ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), expected) << "at " << offset << " count " << count;
+            const std::int64_t expected =
+                std::clamp<std::int64_t>(end - offset, 0, static_cast<std::int64_t>(count));
+            ASSERT_EQ(static_cast<std::int64_t>(bytes.size()), expected)
+                << "at " << offset << " count " << count;
             ASSERT_TRUE(std::equal(bytes.begin(), bytes.end(), content.begin() + offset));
         }
         position += 1 + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(c.maxStep));

@@ -1,10 +1,11 @@
 // The frame walk of the stream prober on streams built here frame by frame: where the first
 // frame is, what is counted, where the chain breaks and how the walk finds it again.
 
+#include "StreamProbe.h"
+
 #include "ErrorCapture.h"
 #include "FrameSpec.h"
 #include "IoError.h"
-#include "StreamProbe.h"
 #include "TempFolder.h"
 
 #include <atomic>
@@ -42,7 +43,8 @@ public:
             const std::size_t start = bytes_.size();
             bytes_.resize(start + static_cast<std::size_t>(length), 0x00);
             for (int b = 0; b < 4; ++b)
-                bytes_[start + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(header >> (24 - 8 * b));
+                bytes_[start + static_cast<std::size_t>(b)] =
+                    static_cast<std::uint8_t>(header >> (24 - 8 * b));
         }
         return *this;
     }
@@ -59,13 +61,17 @@ public:
 
     // An ID3v2 tag with `body` bytes after its header (and a footer when asked).
     StreamBuilder& id3v2(int major, std::uint32_t body, bool footer = false) {
-        const auto size = [body](int shift) { return static_cast<std::uint8_t>((body >> shift) & 0x7F); };
+        const auto size = [body](int shift) {
+            return static_cast<std::uint8_t>((body >> shift) & 0x7F);
+        };
         const std::uint8_t flags = footer ? 0x10 : 0x00;
-        raw({'I', 'D', '3', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7), size(0)});
+        raw({'I', 'D', '3', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7),
+             size(0)});
         if (body <= (1u << 20))
             junk(static_cast<int>(body), 0x20);
         if (footer)
-            raw({'3', 'D', 'I', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7), size(0)});
+            raw({'3', 'D', 'I', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7),
+                 size(0)});
         return *this;
     }
 
@@ -88,7 +94,9 @@ double seconds(std::int64_t frames, int samplesPerFrame, int samplingRate) {
 
 class StreamProbeTest : public ::testing::Test {
 protected:
-    StreamInfo probe(const StreamBuilder& stream) { return probeStream(folder_.write("stream.mp3", stream.bytes())); }
+    StreamInfo probe(const StreamBuilder& stream) {
+        return probeStream(folder_.write("stream.mp3", stream.bytes()));
+    }
 
     TempFolder folder_;
 };
@@ -169,7 +177,8 @@ TEST_F(StreamProbeTest, PaddedFramesKeepTheStreamConstant) {
 }
 
 TEST_F(StreamProbeTest, MixedBitratesMakeAVariableStream) {
-    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 4).frames(Mpeg1L3At64, 6).frames(Mpeg1L3At128, 2));
+    const StreamInfo info =
+        probe(StreamBuilder().frames(Mpeg1L3At128, 4).frames(Mpeg1L3At64, 6).frames(Mpeg1L3At128, 2));
 
     EXPECT_EQ(info.frames, 12);
     EXPECT_EQ(info.bitrateMode, BitrateMode::Vbr);
@@ -199,7 +208,8 @@ TEST_F(StreamProbeTest, FreeFormatTakesItsLengthFromTheNextHeader) {
 }
 
 TEST_F(StreamProbeTest, FreeFormatFramesOfAnotherLengthBreakTheChain) {
-    const StreamInfo info = probe(StreamBuilder().frames(FreeFormatL3, 5, 1306).frames(FreeFormatL3, 5, 1000));
+    const StreamInfo info =
+        probe(StreamBuilder().frames(FreeFormatL3, 5, 1306).frames(FreeFormatL3, 5, 1000));
 
     // The first 1000-byte frame begins where the 1306-byte ones end, so it is taken for one more
     // of them: the chain breaks 1306 bytes into it, 306 bytes into the second. The walk measures
@@ -218,8 +228,7 @@ TEST_F(StreamProbeTest, ListsLeadingTagsAndFindsTheFrameBehindThem) {
 
     const StreamInfo info = probe(stream);
 
-    const std::vector<TagInfo> expected{
-        {"ID3v2.3", 0, 2010}, {"ID3v2.4", 2010, 320}, {"ID3v2.2", 2330, 60}};
+    const std::vector<TagInfo> expected{{"ID3v2.3", 0, 2010}, {"ID3v2.4", 2010, 320}, {"ID3v2.2", 2330, 60}};
     EXPECT_EQ(info.tags, expected);
     EXPECT_EQ(info.firstFrameOffset, tagsEnd);
     EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
@@ -289,10 +298,8 @@ struct ShortCase {
 };
 
 const ShortCase ShortCases[] = {
-    {"OneWholeFrame", 1, 0, 0, 1, false},
-    {"TwoWholeFrames", 2, 0, 0, 2, false},
-    {"TwoFramesTheSecondCut", 2, 100, 0, 1, true},
-    {"OneFrameCut", 1, 100, std::nullopt, 0, false},
+    {"OneWholeFrame", 1, 0, 0, 1, false},           {"TwoWholeFrames", 2, 0, 0, 2, false},
+    {"TwoFramesTheSecondCut", 2, 100, 0, 1, true},  {"OneFrameCut", 1, 100, std::nullopt, 0, false},
     {"NoFrameAtAll", 0, 0, std::nullopt, 0, false},
 };
 
