@@ -1,4 +1,278 @@
+// The stream details window: what it shows for a file (the same text the command line's
+// report code makes), its errors, how it follows the current file, and that a walk over a large
+// file stops when the window closes or another file comes.
+#include "FrameHeader.h"
+#include "ReportText.h"
+#include "StreamDetailsWindow.h"
+#include "StreamProbe.h"
 #include "WindowTestSupport.h"
-class T : public QObject { Q_OBJECT };
-int main(int argc, char* argv[]) { return windowtest::runTests<T>(argc, argv); }
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <memory>
+
+using namespace windowtest;
+
+namespace {
+
+const QString DetailsEntry = QStringLiteral("Stream-Details …");
+
+// An ID3v2.3 tag of 1024 bytes in all: the ten-byte header, whose size field holds the 1014
+// bytes after it as a synchsafe number (7 * 128 + 118), then padding.
+QByteArray id3Tag() {
+    QByteArray tag("ID3\x03\x00\x00\x00\x00\x07\x76", 10);
+    tag.append(QByteArray(1014, '\0'));
+    return tag;
+}
+
+// What the command line's report code makes of the file: the header at offset 0, a blank line
+// and the stream report of one walk.
+QString reportOf(const QString& path) {
+    const std::string name = QFile::encodeName(path).toStdString();
+    const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(name));
+    return QString::fromStdString(mpeg::headerReport(name, header) + '\n' +
+                                  mpeg::streamReport(mpeg::probeStream(name)));
+}
+
+} // namespace
+
+class TestStreamDetails : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void showsTaggedFile();
+    void showsFailureInWindow_data();
+    void showsFailureInWindow();
+    void followsCurrentFile();
+    void staysWithItsFileWhenClosed();
+
+    void closingStopsWalk();
+    void anotherFileStopsWalk();
+    void closingFormEndsWalk();
+
+private:
+    QString fixture(const QString& name, const QByteArray& data);
+    QString hugeFile();
+    // Opens the window through the form's context menu; returns it.
+    StreamDetailsWindow* openDetails();
+
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void TestStreamDetails::init() {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void TestStreamDetails::cleanup() {
+    form_.reset();
+    folder_.reset();
+}
+
+QString TestStreamDetails::fixture(const QString& name, const QByteArray& data) {
+    const QString path = folder_->filePath(name);
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+// 64 GiB with a frame header at the start and zero bytes after it, stored sparse. The prober
+// searches zero bytes at 0.3 to 2 GB/s on these machines: a walk to the end takes half a minute
+// or more, far longer than QTRY_ waits.
+QString TestStreamDetails::hugeFile() {
+    const QString path = folder_->filePath(QStringLiteral("huge.mp3"));
+    if (!writeSparseFile(path, goodHeader(), Q_INT64_C(64) << 30))
+        qFatal("cannot make the sparse fixture %s", qPrintable(path));
+    return path;
+}
+
+StreamDetailsWindow* TestStreamDetails::openDetails() {
+    ModalDriver driver;
+    driver.chooseMenuEntry(DetailsEntry);
+    openContextMenu(form_->Label1, {2, 2});
+    if (!driver.problems().isEmpty())
+        qWarning("%s", qPrintable(driver.problems()));
+    return form_->detailsWindow();
+}
+
+void TestStreamDetails::showsTaggedFile() {
+    QFile audio(
+        QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l3_44100_128_joint.mp3")));
+    QVERIFY(audio.open(QIODevice::ReadOnly));
+    const QString path = fixture(QStringLiteral("tagged.mp3"), id3Tag() + audio.readAll());
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QCOMPARE(form_->Edit1->text(), QStringLiteral("Sync nicht $FFF")); // offset 0 holds the tag
+
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details != nullptr);
+    QSignalSpy ended(details, &StreamDetailsWindow::walkEnded);
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – tagged.mp3"));
+    QVERIFY(ended.count() == 1 || ended.wait());
+    QVERIFY(!details->isBusy());
+
+    // The prober finds the first frame behind the tag, and all nine frames that ffprobe
+    // -count_frames counts in the encoding.
+    const mpeg::StreamInfo info = mpeg::probeStream(QFile::encodeName(path).toStdString());
+    QCOMPARE(info.firstFrameOffset, std::optional<std::int64_t>(1024));
+    QCOMPARE(info.frames, std::int64_t{9});
+    // The window shows the command line's text for the file, read-only, in a fixed-pitch font.
+    QCOMPARE(details->text(), reportOf(path));
+    auto* view = details->findChild<QPlainTextEdit*>();
+    QVERIFY(view->isReadOnly());
+    QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QVERIFY(QFontInfo(view->font()).fixedPitch());
+
+    QGuiApplication::clipboard()->clear();
+    QPushButton* copy = nullptr;
+    for (auto* button : details->findChildren<QPushButton*>()) {
+        if (button->text() == QStringLiteral("Kopieren"))
+            copy = button;
+    }
+    QVERIFY(copy != nullptr);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), details->text());
+    keepPicture(*form_, QStringLiteral("window-with-details.png"));
+    const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
+    if (!folder.isEmpty())
+        details->grab().save(QDir(folder).filePath(QStringLiteral("stream-details.png")));
+}
+
+void TestStreamDetails::showsFailureInWindow_data() {
+    QTest::addColumn<int>("breakage"); // 0: removed, 1: replaced by a folder, 2: cut to three bytes
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("file removed") << 0 << "Datei nicht gefunden.";
+    QTest::newRow("file became a folder") << 1 << "Dateizugriff verweigert.";
+    QTest::newRow("file cut short") << 2 << "Versuch hinter dem Dateiende zu lesen.";
+}
+
+void TestStreamDetails::showsFailureInWindow() {
+    QFETCH(int, breakage);
+    QFETCH(QString, message);
+
+    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
+    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QVERIFY(QFile::remove(path));
+    if (breakage == 1)
+        QVERIFY(QDir().mkdir(path));
+    if (breakage == 2)
+        fixture(QStringLiteral("audio.mp3"), hexBytes("FF FB 90"));
+
+    ModalDriver driver; // no box: the window tells
+    StreamDetailsWindow* details = openDetails();
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), message);
+    QCOMPARE(driver.problems(), QString());
+    QVERIFY(form_->isVisible());
+}
+
+void TestStreamDetails::followsCurrentFile() {
+    const QString first = fixture(QStringLiteral("first.mp3"), scanFile({30}));
+    const QString second =
+        QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l2_48000_128_joint.mp2"));
+    QCOMPARE(runHeaderCommand(*form_, first), QString());
+    StreamDetailsWindow* details = openDetails();
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), reportOf(first));
+
+    // Chosen in the dialog, even when its header cannot be read.
+    const QString broken = fixture(QStringLiteral("broken.mp3"), hexBytes("FF"));
+    ModalDriver driver;
+    driver.chooseFile(broken).closeBox();
+    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – broken.mp3"));
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
+
+    // Named elsewhere (a drop, the command line).
+    form_->openFile(QFile::encodeName(second).toStdString());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – l2_48000_128_joint.mp2"));
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), reportOf(second));
+    QVERIFY(details->text().startsWith(QStringLiteral("File:          ") + second));
+}
+
+void TestStreamDetails::staysWithItsFileWhenClosed() {
+    const QString first = fixture(QStringLiteral("first.mp3"), scanFile({30}));
+    const QString second = fixture(QStringLiteral("second.mp3"), scanFile({40}));
+    QCOMPARE(runHeaderCommand(*form_, first), QString());
+    StreamDetailsWindow* details = openDetails();
+    QTRY_VERIFY(!details->isBusy());
+    details->close();
+
+    // A closed window reads nothing; opened again, it shows the current file.
+    QCOMPARE(runHeaderCommand(*form_, second), QString());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – first.mp3"));
+    QVERIFY(!details->isBusy());
+    QCOMPARE(openDetails(), details);
+    QVERIFY(details->isVisible());
+    QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – second.mp3"));
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), reportOf(second));
+}
+
+void TestStreamDetails::closingStopsWalk() {
+    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details->isBusy());
+    // While it reads, the window says so.
+    auto* busy = details->findChild<QLabel*>();
+    QVERIFY(busy->isVisible());
+    QCOMPARE(busy->text(), QStringLiteral("Datei wird gelesen …"));
+    for (auto* button : details->findChildren<QPushButton*>())
+        QCOMPARE(button->isEnabled(), button->text() != QStringLiteral("Kopieren"));
+    keepPicture(*form_, QStringLiteral("window-while-details-read.png"));
+    const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
+    if (!folder.isEmpty())
+        details->grab().save(QDir(folder).filePath(QStringLiteral("stream-details-busy.png")));
+
+    details->close();
+    QVERIFY(!details->isBusy());
+    // The walk ends at the prober's next stop check, long before the end of the file.
+    QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+    QCOMPARE(details->text(), QString());
+}
+
+void TestStreamDetails::anotherFileStopsWalk() {
+    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details->isBusy());
+
+    const QString small = fixture(QStringLiteral("small.mp3"), scanFile({30}));
+    QCOMPARE(runHeaderCommand(*form_, small), QString());
+    QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+    QCOMPARE(details->text(), reportOf(small));
+}
+
+void TestStreamDetails::closingFormEndsWalk() {
+    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details->isBusy());
+    form_->close();
+    QVERIFY(!details->isVisible());
+    QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+}
+
+int main(int argc, char* argv[]) {
+    return runTests<TestStreamDetails>(argc, argv);
+}
+
 #include "tst_streamdetails.moc"
