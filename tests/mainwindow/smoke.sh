@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
 # Starts the real tool on a virtual X server, waits for its window, takes a picture of it and
-# checks that the picture shows something, then ends the tool.
-# Usage: smoke.sh <path of the mpegheader executable>
+# checks that the picture shows something, then ends the tool. Then starts it with a file on
+# its command line and reads the header it shows through its "copy report" shortcut, opens the
+# stream details, and starts it with a missing file, which brings the message box.
+# Usage: smoke.sh <path of the mpegheader executable> <path of mpegheader-cli>
 set -euo pipefail
 
 readonly caption='Zeig mir den MPEG Header !'
 readonly exe=$1
+readonly cli=$2
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 readonly here
 
-if ! command -v xvfb-run >/dev/null; then
-    echo "xvfb-run is not installed: skipped"
-    exit 77
-fi
-if [ "${2:-}" != --on-server ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$exe" --on-server
+for tool in xvfb-run xdotool xclip; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "$tool is not installed: skipped"
+        exit 77
+    fi
+done
+if [ "${3:-}" != --on-server ]; then
+    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$exe" "$cli" --on-server
 fi
 
 work=$(mktemp -d)
@@ -94,3 +99,73 @@ fi
 
 kill -0 "$pid" 2>/dev/null || fail "the tool ended by itself"
 echo "window $window: 472 x 330 at 20,20, $colours colours"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+# The id of the first top-level window whose xwininfo line matches the extended regex $1, within
+# 30 s; empty when none came.
+find_window() {
+    local found=
+    for _ in $(seq 300); do
+        found=$(xwininfo -root -tree | grep -E "$1" | awk '{ print $1; exit }') || true
+        [ -n "$found" ] && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+# --- A file on the command line: a header with the sync word, under a name with a blank and a
+# byte that is not UTF-8, which must reach the file system as it is.
+audio="$work/Sinus "$'\xfc'"ber.mp3"
+{ printf '\xff\xfb\x90\x64'; head -c 2000 /dev/zero | tr '\0' 'U'; } >"$audio"
+QT_QPA_PLATFORM=xcb "$exe" "$audio" >"$work/log" 2>&1 &
+pid=$!
+window=$(find_window "\"$caption\"")
+[ -n "$window" ] || fail "no window \"$caption\" appeared with a file"
+
+# The header as the window shows it, through Ctrl+Shift+C: the same lines as the command line
+# prints, but for the file name, which the clipboard holds as text.
+xdotool windowfocus --sync "$window"
+report=
+for _ in $(seq 100); do
+    xdotool key --clearmodifiers ctrl+shift+c
+    report=$(xclip -o -selection clipboard 2>/dev/null) || true
+    [[ "$report" == *"Bitrate Index:"* ]] && break
+    sleep 0.1
+done
+expected=$("$cli" -- "$audio")
+[ "$(tail -n +2 <<<"$report")" = "$(tail -n +2 <<<"$expected")" ] ||
+    fail "the window's report of the file named on the command line:
+$report
+differs from the command line's:
+$expected"
+[[ "$(head -n 1 <<<"$report")" == "File:          $work/Sinus "*"ber.mp3" ]] ||
+    fail "the report names another file: $(head -n 1 <<<"$report")"
+import -window "$window" "$work/window-with-file.png"
+differing=$(compare -metric AE "$work/window.png" "$work/window-with-file.png" null: 2>&1) || true
+[ "${differing%% *}" -gt 100 ] 2>/dev/null || fail "the window looks as without a file ($differing pixels differ)"
+
+# Ctrl+I: the stream details come up in a window of their own.
+xdotool key --clearmodifiers ctrl+i
+details=$(find_window '"Stream-Details – Sinus .*ber\.mp3"')
+[ -n "$details" ] || fail "no stream details window appeared"
+if [ -n "${MPEGHEADER_PICTURE_DIR:-}" ]; then
+    cp "$work/window-with-file.png" "$MPEGHEADER_PICTURE_DIR/window-with-file-on-x-server.png"
+    import -window "$details" "$MPEGHEADER_PICTURE_DIR/stream-details-on-x-server.png"
+fi
+kill -0 "$pid" 2>/dev/null || fail "the tool ended by itself"
+echo "with a file: its header shown and copied ($differing pixels changed), stream details window $details"
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+pid=
+
+# --- A missing file on the command line: the window, then the message box, captioned with the
+# application's title (Qt's own hidden leader window bears that name too, but no class).
+QT_QPA_PLATFORM=xcb "$exe" "$work/missing.mp3" >"$work/log" 2>&1 &
+pid=$!
+box=$(find_window '"Mpegheader": \("mpegheader"')
+[ -n "$box" ] || fail "no message box came for a missing file"
+[ -n "$(find_window "\"$caption\"")" ] || fail "no window came with the missing file"
+echo "with a missing file: message box $box"
