@@ -40,8 +40,8 @@ for page in mpegheader.1 mpegheader-cli.1; do
     warnings="$(groff -k -man -Tutf8 -z -ww "$usr/share/man/man1/$page" 2>&1)" || warnings="groff failed"
     [ -z "$warnings" ] || { echo "manual page $page: $warnings"; failed=1; }
 done
-man -l "$usr/share/man/man1/mpegheader.1" 2>/dev/null | grep -q 'Ctrl+Shift+C' ||
-    { echo "the window's manual page does not list its shortcuts"; failed=1; }
+window_page="$(man -l "$usr/share/man/man1/mpegheader.1" 2>/dev/null)" || true
+[[ "$window_page" == *"Ctrl+Shift+C"* ]] || { echo "the window's manual page does not list its shortcuts"; failed=1; }
 
 # The Debian package holds the same files and names the libraries and plug-ins it needs.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$destdir/package" >/dev/null
