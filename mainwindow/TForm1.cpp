@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
@@ -117,7 +116,12 @@ void TForm1::openFile(const std::string& nativeName) {
 }
 
 void TForm1::openFileLater(const std::string& nativeName) {
-    QTimer::singleShot(0, this, Guarded([this, nativeName] { openFile(nativeName); }));
+    QMetaObject::invokeMethod(this, "openQueuedFile", Qt::QueuedConnection,
+                              Q_ARG(QByteArray, QByteArray::fromStdString(nativeName)));
+}
+
+void TForm1::openQueuedFile(const QByteArray& nativeName) {
+    Guarded([this, &nativeName] { openFile(nativeName.toStdString()); })();
 }
 
 void TForm1::chooseFile(const QString& shownName, const std::string& exactName) {

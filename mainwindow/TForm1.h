@@ -55,6 +55,9 @@ public slots:
     // The redundancy command: scan the current file and draw one bar per group of blocks.
     void Button2Click();
 
+private slots:
+    void openQueuedFile(const QByteArray& nativeName);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
