@@ -26,7 +26,8 @@ QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
     try {
         const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(fileName));
         const mpeg::StreamInfo info = mpeg::probeStream(fileName, stop);
-        return QString::fromStdString(mpeg::headerReport(fileName, header) + '\n' + mpeg::streamReport(info));
+        // One after the other, as the command line prints them.
+        return QString::fromStdString(mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
     } catch (const std::exception& error) {
         // IoError carries the message the user sees; a failed allocation has no better one.
         return QString::fromStdString(mpeg::asSentence(error.what()));

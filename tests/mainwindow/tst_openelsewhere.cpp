@@ -65,6 +65,7 @@ private slots:
     void startWithUnreadableFile();
     void startWithNameNotUtf8();
     void startWithoutFile();
+    void windowsBelongToMenuEntry();
 
     void dropOpensFile_data();
     void dropOpensFile();
@@ -276,6 +277,12 @@ void TestOpenElsewhere::startWithoutFile() {
     QCoreApplication::processEvents();
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(windowState(*form_), before);
+}
+
+// The desktop shows the menu entry's name and icon for the windows, and finds the entry that
+// started the tool with a file.
+void TestOpenElsewhere::windowsBelongToMenuEntry() {
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("io.github.mpegheader.mpegheader"));
 }
 
 void TestOpenElsewhere::dropOpensFile_data() {

@@ -33,13 +33,12 @@ QByteArray id3Tag() {
     return tag;
 }
 
-// What the command line's report code makes of the file: the header at offset 0, a blank line
-// and the stream report of one walk.
+// What the command line's report code makes of the file: the header at offset 0 and, after it,
+// the stream report of one walk.
 QString reportOf(const QString& path) {
     const std::string name = QFile::encodeName(path).toStdString();
     const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(name));
-    return QString::fromStdString(mpeg::headerReport(name, header) + '\n' +
-                                  mpeg::streamReport(mpeg::probeStream(name)));
+    return QString::fromStdString(mpeg::headerReport(name, header) + mpeg::streamReport(mpeg::probeStream(name)));
 }
 
 } // namespace
