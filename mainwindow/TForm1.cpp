@@ -44,10 +44,15 @@ QFont formFont() {
 }
 
 // A dropped file is only read: the program it came from must never take the drop for a move
-// and delete its file.
-void acceptAsCopy(QDropEvent* event) {
+// and delete its file. A drag that cannot be a copy is refused.
+bool acceptAsCopy(QDropEvent* event) {
+    if (!(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    return true;
 }
 
 } // namespace
@@ -273,10 +278,8 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 
 void TForm1::dropEvent(QDropEvent* event) {
     const std::optional<std::string> file = NativeFileOfUrls(event->mimeData()->urls());
-    if (!file)
-        return;
-    acceptAsCopy(event);
-    openFileLater(*file);
+    if (file && acceptAsCopy(event))
+        openFileLater(*file);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -305,7 +308,8 @@ bool TForm1::filterGraphEvent(QEvent* event) {
     return false;
 }
 
-// On an edit field: a dragged file goes to the window, dragged text to the field.
+// On an edit field: a dragged file goes to the window (which may refuse it, but the field must
+// not take it as text either), dragged text to the field.
 bool TForm1::filterDragEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::DragEnter:

@@ -325,21 +325,23 @@ QString toolTipAt(QWidget* widget, QPoint pos) {
     return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
-bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls) {
+bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls, Qt::DropActions offered) {
+    // As file managers offer files: their addresses, also as text.
     QMimeData data;
     data.setUrls(urls);
-    // A file manager offers to copy or to move; the window must only ever copy.
-    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    enter.setDropAction(Qt::MoveAction);
+    QStringList names;
+    for (const QUrl& url : urls)
+        names.append(url.toString());
+    data.setText(names.join(QLatin1Char('\n')));
+    // The user holds Shift, which proposes a move: the window must take a copy all the same.
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    QDragEnterEvent enter(pos, offered, &data, Qt::LeftButton, shift);
     QApplication::sendEvent(widget, &enter);
     if (!enter.isAccepted() || enter.dropAction() != Qt::CopyAction)
         return false;
-    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    move.setDropAction(Qt::MoveAction);
+    QDragMoveEvent move(pos, offered, &data, Qt::LeftButton, shift);
     QApplication::sendEvent(widget, &move);
-    QDropEvent drop(pos, offered, &data, Qt::LeftButton, Qt::NoModifier);
-    drop.setDropAction(Qt::MoveAction);
+    QDropEvent drop(pos, offered, &data, Qt::LeftButton, shift);
     QApplication::sendEvent(widget, &drop);
     return move.isAccepted() && move.dropAction() == Qt::CopyAction && drop.isAccepted() &&
            drop.dropAction() == Qt::CopyAction;

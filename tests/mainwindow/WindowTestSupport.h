@@ -159,9 +159,10 @@ void openContextMenu(QWidget* widget, QPoint pos);
 // The tooltip `widget` shows when the mouse rests at `pos`; empty when it shows none.
 QString toolTipAt(QWidget* widget, QPoint pos);
 
-// Drags `urls` onto `widget` at `pos` and drops them, as a file manager does: true when the
-// window took the drop, as a copy.
-bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls);
+// Drags `urls` onto `widget` at `pos` and drops them, as a file manager does, offering to copy
+// or to move them: true when the window took the drop, as a copy.
+bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls,
+              Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction);
 
 // Runs the built mpegheader-cli with `arguments` and returns its standard output; a failure to
 // run it ends the test program.

@@ -345,21 +345,36 @@ void TestOpenElsewhere::dropOpensFile() {
 void TestOpenElsewhere::dropWithoutLocalFileIsRefused_data() {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QList<QUrl>>("urls");
+    QTest::addColumn<bool>("onlyMove"); // the source offers to move the file, not to copy it
 
     const QList<QUrl> web{QUrl(QStringLiteral("https://example.org/a.mp3"))};
-    QTest::newRow("web address on the window") << QString() << web;
-    QTest::newRow("web address on the graph") << "Bars1" << web;
-    QTest::newRow("nothing on the window") << QString() << QList<QUrl>{};
+    QTest::newRow("web address on the window") << QString() << web << false;
+    QTest::newRow("web address on the graph") << "Bars1" << web << false;
+    QTest::newRow("nothing on the window") << QString() << QList<QUrl>{} << false;
+    // Taking it would let the source delete its file.
+    QTest::newRow("a file only to be moved, on the window") << QString() << QList<QUrl>{QUrl()} << true;
+    QTest::newRow("a file only to be moved, on an edit field") << "Edit4" << QList<QUrl>{QUrl()} << true;
 }
 
 void TestOpenElsewhere::dropWithoutLocalFileIsRefused() {
     QFETCH(QString, target);
     QFETCH(QList<QUrl>, urls);
+    QFETCH(bool, onlyMove);
 
+    if (onlyMove)
+        urls = {QUrl::fromLocalFile(fixture(QStringLiteral("a.mp3"), goodHeader()))};
     QWidget* widget = target.isEmpty() ? form_.get() : form_->findChild<QWidget*>(target);
     const QPoint at = target.isEmpty() ? Background : widget->rect().center();
     const WindowState before = windowState(*form_);
-    QVERIFY(!dropUrls(widget, at, urls));
+    const Qt::DropActions offered =
+        onlyMove ? Qt::DropActions(Qt::MoveAction) : Qt::CopyAction | Qt::MoveAction;
+    // Not even the drag is taken: the user sees that the window will not have it.
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &enter);
+    QVERIFY(!enter.isAccepted());
+    QVERIFY(!dropUrls(widget, at, urls, offered));
     QCoreApplication::processEvents();
     QCOMPARE(windowState(*form_), before);
 }

@@ -38,7 +38,8 @@ QByteArray id3Tag() {
 QString reportOf(const QString& path) {
     const std::string name = QFile::encodeName(path).toStdString();
     const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(name));
-    return QString::fromStdString(mpeg::headerReport(name, header) + mpeg::streamReport(mpeg::probeStream(name)));
+    return QString::fromStdString(mpeg::headerReport(name, header) +
+                                  mpeg::streamReport(mpeg::probeStream(name)));
 }
 
 } // namespace
