@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <istream>
 #include <system_error>
+#include <utility>
 
 namespace cli {
 
@@ -102,38 +103,39 @@ std::optional<NextFile> FileNames::nextGiven() {
 }
 
 std::optional<NextFile> FileNames::nextListed() {
-    const std::string& listName = *sources_.listFile;
     try {
-        if (!listOpened_) {
-            listOpened_ = true;
-            if (listName == "-") {
-                list_.emplace(
-                    [&input = standardInput_](char* destination, std::size_t count) {
-                        return readSomeOf(input, destination, count);
-                    },
-                    sources_.listSeparator);
-            } else {
-                listFile_ = std::make_unique<mpeg::InputFile>(listName);
-                list_.emplace(
-                    [&file = *listFile_](char* destination, std::size_t count) {
-                        return file.readSome(reinterpret_cast<std::uint8_t*>(destination), count);
-                    },
-                    sources_.listSeparator);
-            }
-        }
-        if (!list_)
-            return std::nullopt;
-        if (std::optional<std::string> name = list_->next())
-            return NextFile{std::move(*name), std::nullopt};
+        if (!std::exchange(listOpened_, true))
+            openList();
+        if (list_)
+            if (std::optional<std::string> name = list_->next())
+                return NextFile{std::move(*name), std::nullopt};
     } catch (const mpeg::IoError& error) {
         // The list ends here; the names before the failure have been handed out.
-        list_.reset();
-        listFile_.reset();
-        return NextFile{listName, error};
+        closeList();
+        return NextFile{*sources_.listFile, error};
     }
+    closeList();
+    return std::nullopt;
+}
+
+void FileNames::openList() {
+    NameList::ReadSome readSome;
+    if (*sources_.listFile == "-") {
+        readSome = [&input = standardInput_](char* destination, std::size_t count) {
+            return readSomeOf(input, destination, count);
+        };
+    } else {
+        listFile_ = std::make_unique<mpeg::InputFile>(*sources_.listFile);
+        readSome = [&file = *listFile_](char* destination, std::size_t count) {
+            return file.readSome(reinterpret_cast<std::uint8_t*>(destination), count);
+        };
+    }
+    list_.emplace(std::move(readSome), sources_.listSeparator);
+}
+
+void FileNames::closeList() {
     list_.reset();
     listFile_.reset();
-    return std::nullopt;
 }
 
 std::optional<NextFile> FileNames::enter(const std::string& folder) {

@@ -67,6 +67,9 @@ private:
     // The next name from the arguments or the list, before any walk.
     std::optional<NextFile> nextGiven();
     std::optional<NextFile> nextListed();
+    // Opens the list file, or standard input for "-"; throws IoError when it cannot be opened.
+    void openList();
+    void closeList();
     // Lists a folder for the walk; its failure when it cannot be listed.
     std::optional<NextFile> enter(const std::string& folder);
 
