@@ -110,11 +110,10 @@ std::string syncLossLines(const std::vector<SyncLoss>& losses) {
 }
 
 std::vector<std::string> tagTexts(const std::vector<TagInfo>& tags) {
-    std::vector<std::string> texts;
-    texts.reserve(tags.size());
-    for (const TagInfo& tag : tags)
-        texts.push_back(tag.type + " at " + std::to_string(tag.offset) + ", " + std::to_string(tag.size) +
-                        " bytes");
+    std::vector<std::string> texts(tags.size());
+    std::transform(tags.begin(), tags.end(), texts.begin(), [](const TagInfo& tag) {
+        return tag.type + " at " + std::to_string(tag.offset) + ", " + std::to_string(tag.size) + " bytes";
+    });
     return texts;
 }
 

@@ -114,26 +114,27 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
                                          : "'" + text + "' is not a whole number of at least 1";
             },
             ""));
-    CLI::Option* json = app.add_flag("--json", json_, "Print the results as one JSON array")
-                            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* jsonOption = app.add_flag("--json", json_, "Print the results as one JSON array")
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--json-lines", jsonLines_, "Print one JSON object per file and line, each when it is done")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->excludes(json);
+        ->excludes(jsonOption);
     app.add_flag("-r,--recursive", recursive_, "Walk the folders among the FILEs")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::string listName;
-    CLI::Option* filesFrom = app.add_option("--files-from", listName,
-                                            "Read more names from LIST, one per line; - is standard input")
-                                 ->type_name("LIST");
+    CLI::Option* filesFromOption =
+        app.add_option("--files-from", listName,
+                       "Read more names from LIST, one per line; - is standard input")
+            ->type_name("LIST");
     app.add_flag("--null", nullSeparated_, "The names in LIST end in NUL bytes, not line breaks")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->needs(filesFrom);
+        ->needs(filesFromOption);
     app.add_option("FILE", files_, "The files to look into; put -- before names that begin with -")
         ->type_name("");
 
     try {
         app.parse(argc, argv);
-        if (files_.empty() && filesFrom->count() == 0)
+        if (files_.empty() && filesFromOption->count() == 0)
             throw CLI::RequiredError("FILE");
     } catch (const CLI::CallForHelp&) {
         out << app.help();
@@ -146,7 +147,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         return UsageError;
     }
     columns_ = *columnCount(columnsText);
-    if (filesFrom->count() != 0)
+    if (filesFromOption->count() != 0)
         filesFrom_ = listName;
     return std::nullopt;
 }

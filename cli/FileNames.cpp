@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <istream>
 #include <system_error>
 #include <utility>
@@ -150,13 +151,13 @@ std::optional<NextFile> FileNames::enter(const std::string& folder) {
     if (error)
         return NextFile{folder, folderError(error)};
 
-    // std::string compares as unsigned bytes: the byte order of the names.
-    std::sort(names.begin(), names.end());
+    // Last first, so that the next entry is taken from the back. std::string compares as unsigned
+    // bytes: this is the byte order of the names.
+    std::sort(names.begin(), names.end(), std::greater<>());
     Folder entries;
     entries.reserve(names.size());
-    // Last first, so that the next entry is taken from the back.
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-        entries.push_back(Entry{(fs::path(folder) / name->first).string(), name->second == Kind::Folder});
+    for (const auto& [name, kind] : names)
+        entries.push_back(Entry{(fs::path(folder) / name).string(), kind == Kind::Folder});
     walk_.push_back(std::move(entries));
     return std::nullopt;
 }

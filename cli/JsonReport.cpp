@@ -3,8 +3,10 @@
 #include "Console.h"
 #include "ReportText.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -51,11 +53,15 @@ Json streamJson(const mpeg::StreamInfo& info) {
     };
 
     Json syncLosses = Json::array();
-    for (const mpeg::SyncLoss& loss : info.syncLosses)
-        syncLosses.push_back({{"offset", loss.offset}, {"skipped", loss.skipped}});
+    std::transform(info.syncLosses.begin(), info.syncLosses.end(), std::back_inserter(syncLosses),
+                   [](const mpeg::SyncLoss& loss) {
+                       return Json{{"offset", loss.offset}, {"skipped", loss.skipped}};
+                   });
     Json tags = Json::array();
-    for (const mpeg::TagInfo& tag : info.tags)
-        tags.push_back({{"type", tag.type}, {"offset", tag.offset}, {"size", tag.size}});
+    std::transform(info.tags.begin(), info.tags.end(), std::back_inserter(tags),
+                   [](const mpeg::TagInfo& tag) {
+                       return Json{{"type", tag.type}, {"offset", tag.offset}, {"size", tag.size}};
+                   });
 
     Json stream = Json::object();
     stream["firstFrameOffset"] = numberOrNull(info.firstFrameOffset);
