@@ -12,10 +12,10 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer TagFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
-# A file with every kind of trailing tag behind its audio, for TagFuzzer: an ID3v2.4 tag with
+# A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with
 # footer (10-byte body), an APEv2 tag with header and one item (Title = x), a Lyrics3v2 tag with
 # one field, and ID3v1.1 (track 5).
 taggedSeed() {
@@ -33,10 +33,10 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     # Seeds: the real encoded files, each behind a 4-byte prefix the scan target reads as its
-    # column count and stop point (the tag target takes them as they are, with the first frames
-    # of info-frame files and a file with trailing tags), and the inputs of faults found before,
-    # as they were.
-    if [[ $target == TagFuzzer ]]; then
+    # column count and stop point (the targets that read a whole file take them as they are,
+    # with the first frames of info-frame files and a file with trailing tags), and the inputs of
+    # faults found before, as they were.
+    if [[ $target == ProbeFuzzer || $target == TagFuzzer ]]; then
         for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
