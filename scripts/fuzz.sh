@@ -15,9 +15,9 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
 targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
-# A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with
-# footer (10-byte body), an APEv2 tag with header and one item (Title = x), a Lyrics3v2 tag with
-# one field, and ID3v1.1 (track 5).
+# A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
+# body), an APEv2 tag with header and one item (Title = x), a Lyrics3v2 tag with one field, and
+# ID3v1.1 (track 5).
 taggedSeed() {
     cat "$root/tests/data/l3_22050_32_mono_crc.mp3"
     printf 'ID3\x04\x00\x10\x00\x00\x00\x0a'; head -c 10 /dev/zero; printf '3DI\x04\x00\x10\x00\x00\x00\x0a'
