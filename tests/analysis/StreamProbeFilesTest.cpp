@@ -204,6 +204,17 @@ const StreamCase StreamCases[] = {
      .tags = {{"ID3v2.3", 0, 216}, {"ID3v1.1", 4604, 128}},
      .info = InfoTag{"Info", 13, 4388, true, 57},
      .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true}},
+    // MPEG 1 mono: the Info tag at 21, the LAME tag's CRC over 175 bytes. ffprobe: 13 packets from
+    // 208; mediainfo: 13 frames, 2716 bytes, delays 0x240492, lowpass 16500; mutagen: Info 13
+    // frames, 2924 bytes, 576/1170.
+    {.name = "lame_mono_cbr64",
+     .file = "stream/lame_mono_cbr64.mp3",
+     .first = 0,
+     .stream = {Mpeg1, 3, 44100, Mono},
+     .frames = {13, 0.339592},
+     .bitrates = {Cbr, 64, 64, 64},
+     .info = InfoTag{"Info", 13, 2924, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 16500, 576, 1170, true}},
     // lame -p: LAME writes the Info tag at byte 36 as if there were no CRC (mediainfo, mutagen and
     // ffprobe look there too); the info frame's own CRC matches as well but is not counted.
     // ffprobe: 21 packets from 417; mutagen: Info 21 frames. CRCs: frames.py.

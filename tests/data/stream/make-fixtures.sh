@@ -52,6 +52,8 @@ lame_ -V 2 --resample 44.1 "$tmp/late44100.wav" "$out/lame_vbr_v2.mp3"
 lame_ --abr 112 --resample 44.1 "$tmp/late44100.wav" "$out/lame_abr112.mp3"
 lame_ -b 96 --resample 44.1 --add-id3v2 --tt "Sine" --ta "mpegheader" --tl "Fixtures" --ty 2024 --tn 7 \
     --tg Other "$tmp/sine44100_short.wav" "$out/lame_id3v2_id3v1.mp3"
+# MPEG 1 mono: 17 bytes of side information, so the Info tag stands at 21.
+lame_ -m m -b 64 --resample 44.1 "$tmp/sine44100_short.wav" "$out/lame_mono_cbr64.mp3"
 lame_ -p -b 128 --resample 44.1 "$tmp/sine44100.wav" "$out/lame_crc.mp3"
 # MPEG 2 (22.05, 24, 16 kHz) and MPEG 2.5 (11.025, 12, 8 kHz).
 lame_ -V 6 -m m --resample 22.05 "$tmp/late22050_mono.wav" "$out/lame_mpeg2_22050_vbr_mono.mp3"
