@@ -13,8 +13,8 @@ namespace {
 // version takes two bits here, the second of which the 12-bit sync word of MPEG 1 and 2 counts
 // as its last bit.
 constexpr std::uint32_t SyncMask = 0xFFE00000u;
-constexpr int VersionShift = 19, LayerShift = 17, ProtectionShift = 16, BitrateShift = 12, SampleRateShift = 10,
-              PaddingShift = 9, ModeShift = 6, ModeExtensionShift = 4;
+constexpr int VersionShift = 19, LayerShift = 17, ProtectionShift = 16, BitrateShift = 12,
+              SampleRateShift = 10, PaddingShift = 9, ModeShift = 6, ModeExtensionShift = 4;
 
 constexpr int bits(std::uint32_t word, int shift, std::uint32_t mask) {
     return static_cast<int>((word >> shift) & mask);
@@ -36,7 +36,9 @@ constexpr std::array<std::array<int, 3>, 2> SamplesPerFrame{{
 }};
 
 // Layer I counts its frame in slots of 4 bytes, Layers II and III in bytes.
-constexpr int slotBytes(int layer) { return layer == 1 ? 4 : 1; }
+constexpr int slotBytes(int layer) {
+    return layer == 1 ? 4 : 1;
+}
 
 } // namespace
 

@@ -19,17 +19,17 @@ std::string versionText(MpegVersion version);
 // frames are frames too.
 struct FrameSpec {
     MpegVersion version = MpegVersion::Mpeg1;
-    int layer = 0;          // 1, 2 or 3
-    bool crc = false;       // a 16-bit CRC follows the header
-    int bitrateIndex = 0;   // 0 is free format
-    int bitrate = 0;        // kbit/s; 0 for free format
-    int samplingRate = 0;   // Hz
+    int layer = 0;        // 1, 2 or 3
+    bool crc = false;     // a 16-bit CRC follows the header
+    int bitrateIndex = 0; // 0 is free format
+    int bitrate = 0;      // kbit/s; 0 for free format
+    int samplingRate = 0; // Hz
     bool padding = false;
-    int mode = 0;           // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    int mode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
     int modeExtension = 0;
     int samplesPerFrame = 0;
-    int length = 0;         // bytes, header included; 0 for free format, where only the
-                            // distance to the next header tells
+    int length = 0; // bytes, header included; 0 for free format, where only the
+                    // distance to the next header tells
 
     // Frames of one stream share version, layer and sampling rate.
     bool sameStreamAs(const FrameSpec& other) const {

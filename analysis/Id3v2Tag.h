@@ -15,8 +15,8 @@ namespace mpeg {
 // that no false frame sync appears in it). ID3v2.4 may end in a 10-byte footer ("3DI"), which
 // flag bit 4 announces and the size does not count.
 struct Id3v2Header {
-    int majorVersion = 0;        // 2, 3 or 4
-    std::int64_t totalSize = 0;  // header, body and footer: where the next thing begins
+    int majorVersion = 0;       // 2, 3 or 4
+    std::int64_t totalSize = 0; // header, body and footer: where the next thing begins
 
     std::string type() const { return "ID3v2." + std::to_string(majorVersion); }
 };

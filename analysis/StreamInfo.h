@@ -32,26 +32,26 @@ struct SyncLoss {
 // The Xing/Info or VBRI tag that encoders put into the first frame of a stream instead of audio.
 // Xing stands in VBR streams, Info (the same layout) in CBR ones; VBRI is Fraunhofer's.
 struct InfoTag {
-    std::string type;                     // "Xing", "Info" or "VBRI"
-    std::optional<std::uint32_t> frames;  // audio frames, the info frame not counted; absent when
-                                          // the tag does not give them
-    std::optional<std::uint32_t> bytes;   // stream bytes as the tag gives them
-    bool toc = false;                     // a seek table is present
-    std::optional<int> quality;           // the encoder's quality indicator, when given
+    std::string type;                    // "Xing", "Info" or "VBRI"
+    std::optional<std::uint32_t> frames; // audio frames, the info frame not counted; absent when
+                                         // the tag does not give them
+    std::optional<std::uint32_t> bytes;  // stream bytes as the tag gives them
+    bool toc = false;                    // a seek table is present
+    std::optional<int> quality;          // the encoder's quality indicator, when given
 
     friend bool operator==(const InfoTag&, const InfoTag&) = default;
 };
 
 // The LAME extension behind a Xing/Info tag: which encoder wrote the stream and how.
 struct EncoderTag {
-    std::string name;                // "LAME3.100": the 9-byte version string, blanks and NULs
-                                     // at its end cut off
-    std::string vbrMethod;           // "CBR", "ABR", "VBR rh", "VBR mtrh", "VBR mt", "VBR",
-                                     // "CBR 2-pass", "ABR 2-pass", "unknown"
-    std::optional<int> lowpassHz;    // absent when the tag gives 0
-    int encoderDelay = 0;            // samples added before the audio
-    int encoderPadding = 0;          // samples added after it
-    bool tagCrcOk = false;           // the tag's own CRC-16 matches its first 190 bytes
+    std::string name;             // "LAME3.100": the 9-byte version string, blanks and NULs
+                                  // at its end cut off
+    std::string vbrMethod;        // "CBR", "ABR", "VBR rh", "VBR mtrh", "VBR mt", "VBR",
+                                  // "CBR 2-pass", "ABR 2-pass", "unknown"
+    std::optional<int> lowpassHz; // absent when the tag gives 0
+    int encoderDelay = 0;         // samples added before the audio
+    int encoderPadding = 0;       // samples added after it
+    bool tagCrcOk = false;        // the tag's own CRC-16 matches its first 190 bytes
 
     friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
 };
@@ -75,24 +75,24 @@ struct StreamInfo {
     // Absent when no confirmed frame was found; the frame fields below then mean nothing and the
     // counts are 0.
     std::optional<std::int64_t> firstFrameOffset;
-    FrameSpec firstFrame;              // version, layer, sampling rate and mode of the stream
+    FrameSpec firstFrame; // version, layer, sampling rate and mode of the stream
 
-    std::int64_t frames = 0;           // audio frames; the info frame is not one of them
-    double durationSeconds = 0;        // frames * samples per frame / sampling rate
+    std::int64_t frames = 0;    // audio frames; the info frame is not one of them
+    double durationSeconds = 0; // frames * samples per frame / sampling rate
     BitrateMode bitrateMode = BitrateMode::Cbr;
-    int averageBitrate = 0;            // kbit/s, from the audio frames' bytes and the duration
-    int minBitrate = 0;                // kbit/s
+    int averageBitrate = 0; // kbit/s, from the audio frames' bytes and the duration
+    int minBitrate = 0;     // kbit/s
     int maxBitrate = 0;
 
     // Bytes between the leading tags and the first frame that are neither.
     std::int64_t skippedBeforeFirstFrame = 0;
     std::vector<SyncLoss> syncLosses;
-    bool truncatedLastFrame = false;   // the last frame's header promises more than the file holds
+    bool truncatedLastFrame = false; // the last frame's header promises more than the file holds
 
-    std::vector<TagInfo> tags;         // in file order
+    std::vector<TagInfo> tags; // in file order
     std::optional<InfoTag> info;
     std::optional<EncoderTag> encoder;
-    CrcCount crc;                      // Layer III frames with a CRC
+    CrcCount crc; // Layer III frames with a CRC
 };
 
 } // namespace mpeg

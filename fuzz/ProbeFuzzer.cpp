@@ -1,0 +1,86 @@
+// libFuzzer target for the stream prober: any bytes as a file. Whatever the file holds, the
+// prober's findings must lie inside it and agree with its bytes: the first frame and every place
+// the walk went on after a sync loss begin with a valid header, every sync loss begins where
+// none fitting the stream does, and tags do not overlap.
+#include "FrameSpec.h"
+#include "StreamProbe.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+const std::string& scratchFile() {
+    static const std::string name = "/tmp/mpegheader-probe-fuzz-" + std::to_string(::getpid());
+    return name;
+}
+
+void writeFile(const std::uint8_t* data, std::size_t size) {
+    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
+    check(file != nullptr);
+    check(size == 0 || std::fwrite(data, 1, size, file) == size);
+    check(std::fclose(file) == 0);
+}
+
+std::optional<mpeg::FrameSpec> specAt(const std::uint8_t* data, std::int64_t size, std::int64_t offset) {
+    if (offset < 0 || offset + 4 > size)
+        return std::nullopt;
+    return mpeg::frameSpecOf(mpeg::headerWord(data + offset));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size > (std::size_t{1} << 20))
+        return -1;
+    writeFile(data, size);
+    const mpeg::StreamInfo info = mpeg::probeStream(scratchFile());
+    std::remove(scratchFile().c_str());
+    const auto fileSize = static_cast<std::int64_t>(size);
+
+    std::int64_t tagEnd = 0;
+    for (const mpeg::TagInfo& tag : info.tags) {
+        check(!tag.type.empty() && tag.offset >= tagEnd && tag.size > 0 && tag.offset + tag.size <= fileSize);
+        tagEnd = tag.offset + tag.size;
+    }
+
+    if (!info.firstFrameOffset) {
+        check(info.frames == 0 && info.syncLosses.empty() && info.skippedBeforeFirstFrame == 0 &&
+              info.averageBitrate == 0 && !info.info && !info.encoder && info.crc.checked == 0);
+        return 0;
+    }
+    const std::int64_t first = *info.firstFrameOffset;
+    const auto firstSpec = specAt(data, fileSize, first);
+    check(firstSpec && firstSpec->sameStreamAs(info.firstFrame));
+    check(info.skippedBeforeFirstFrame >= 0 && info.skippedBeforeFirstFrame <= first);
+
+    // Frames are at least as long as a header and its side information.
+    check(info.frames >= 0 && info.frames * 13 <= fileSize - first);
+    check(info.crc.failed >= 0 && info.crc.failed <= info.crc.checked && info.crc.checked <= info.frames);
+    if (info.frames > 0) {
+        check(info.minBitrate > 0 && info.minBitrate <= info.maxBitrate);
+        check(info.durationSeconds > 0);
+    } else {
+        check(info.averageBitrate == 0 && info.durationSeconds == 0);
+    }
+
+    std::int64_t previous = first;
+    for (const mpeg::SyncLoss& loss : info.syncLosses) {
+        check(loss.offset > previous && loss.skipped > 0 && loss.offset + loss.skipped <= fileSize);
+        previous = loss.offset;
+        const auto lost = specAt(data, fileSize, loss.offset);
+        check(!lost || !lost->sameStreamAs(info.firstFrame) ||
+              (lost->bitrateIndex == 0) != (info.firstFrame.bitrateIndex == 0));
+        const auto resumed = specAt(data, fileSize, loss.offset + loss.skipped);
+        check(!resumed || resumed->sameStreamAs(info.firstFrame));
+    }
+    return 0;
+}

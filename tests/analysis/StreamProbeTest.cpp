@@ -1,0 +1,439 @@
+// The frame walk of the stream prober on streams built here frame by frame: where the first
+// frame is, what is counted, where the chain breaks and how the walk finds it again.
+
+#include "StreamProbe.h"
+
+#include "ErrorCapture.h"
+#include "FrameSpec.h"
+#include "IoError.h"
+#include "TempFolder.h"
+
+#include <atomic>
+#include <cmath>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stop_token>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace mpeg;
+
+namespace {
+
+// Headers of the frames the streams are built from, and their lengths.
+constexpr std::uint32_t Mpeg1L3At128 = 0xFFFB9064;       // 44100 Hz, 417 bytes
+constexpr std::uint32_t Mpeg1L3At128Padded = 0xFFFB9264; // 418 bytes
+constexpr std::uint32_t Mpeg1L3At64 = 0xFFFB5064;        // 44100 Hz, 208 bytes
+constexpr std::uint32_t Mpeg1L3At48kHz = 0xFFFB9464;     // 128 kbit/s, 384 bytes
+constexpr std::uint32_t Mpeg25L3At16 = 0xFFE32864;       // 8000 Hz, 144 bytes
+constexpr std::uint32_t Mpeg2L2At64 = 0xFFF584C4;        // 24000 Hz, 384 bytes
+constexpr std::uint32_t Mpeg1L1At288 = 0xFFFF9000;       // 44100 Hz, 78 slots of 4 bytes
+constexpr std::uint32_t FreeFormatL3 = 0xFFFB0064;       // 44100 Hz, length from the stream
+constexpr std::uint32_t FreeFormatL3Padded = 0xFFFB0264;
+
+// A file image put together piece by piece. Frame bodies are zeros, which hold no false sync.
+class StreamBuilder {
+public:
+    StreamBuilder& frames(std::uint32_t header, int count, int length = 0) {
+        if (length == 0)
+            length = frameSpecOf(header)->length;
+        for (int i = 0; i < count; ++i) {
+            const std::size_t start = bytes_.size();
+            bytes_.resize(start + static_cast<std::size_t>(length), 0x00);
+            for (int b = 0; b < 4; ++b)
+                bytes_[start + static_cast<std::size_t>(b)] =
+                    static_cast<std::uint8_t>(header >> (24 - 8 * b));
+        }
+        return *this;
+    }
+
+    StreamBuilder& junk(int count, std::uint8_t byte = 0x11) {
+        bytes_.insert(bytes_.end(), static_cast<std::size_t>(count), byte);
+        return *this;
+    }
+
+    StreamBuilder& raw(std::initializer_list<std::uint8_t> bytes) {
+        bytes_.insert(bytes_.end(), bytes);
+        return *this;
+    }
+
+    // An ID3v2 tag with `body` bytes after its header (and a footer when asked).
+    StreamBuilder& id3v2(int major, std::uint32_t body, bool footer = false) {
+        const auto size = [body](int shift) {
+            return static_cast<std::uint8_t>((body >> shift) & 0x7F);
+        };
+        const std::uint8_t flags = footer ? 0x10 : 0x00;
+        raw({'I', 'D', '3', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7),
+             size(0)});
+        if (body <= (1u << 20))
+            junk(static_cast<int>(body), 0x20);
+        if (footer)
+            raw({'3', 'D', 'I', static_cast<std::uint8_t>(major), 0, flags, size(21), size(14), size(7),
+                 size(0)});
+        return *this;
+    }
+
+    // Drops the last `count` bytes.
+    StreamBuilder& cut(int count) {
+        bytes_.resize(bytes_.size() - static_cast<std::size_t>(count));
+        return *this;
+    }
+
+    std::int64_t size() const { return static_cast<std::int64_t>(bytes_.size()); }
+    const std::vector<std::uint8_t>& bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t> bytes_;
+};
+
+double seconds(std::int64_t frames, int samplesPerFrame, int samplingRate) {
+    return static_cast<double>(frames) * samplesPerFrame / samplingRate;
+}
+
+class StreamProbeTest : public ::testing::Test {
+protected:
+    StreamInfo probe(const StreamBuilder& stream) {
+        return probeStream(folder_.write("stream.mp3", stream.bytes()));
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(StreamProbeTest, CountsAConstantBitrateStreamFromItsFirstByte) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 10));
+
+    ASSERT_EQ(info.firstFrameOffset, 0);
+    EXPECT_EQ(info.firstFrame.version, MpegVersion::Mpeg1);
+    EXPECT_EQ(info.firstFrame.layer, 3);
+    EXPECT_EQ(info.firstFrame.samplingRate, 44100);
+    EXPECT_EQ(info.firstFrame.mode, 1);
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_DOUBLE_EQ(info.durationSeconds, seconds(10, 1152, 44100));
+    EXPECT_EQ(info.bitrateMode, BitrateMode::Cbr);
+    EXPECT_EQ(info.averageBitrate, 128);
+    EXPECT_EQ(info.minBitrate, 128);
+    EXPECT_EQ(info.maxBitrate, 128);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
+    EXPECT_TRUE(info.syncLosses.empty());
+    EXPECT_FALSE(info.truncatedLastFrame);
+    EXPECT_TRUE(info.tags.empty());
+    EXPECT_FALSE(info.info);
+}
+
+// Frames of every layer and version, each with its own samples per frame.
+struct KindCase {
+    const char* name;
+    std::uint32_t header;
+    MpegVersion version;
+    int layer;
+    int samplingRate;
+    int samplesPerFrame;
+    int bitrate;
+};
+
+const KindCase KindCases[] = {
+    {"Mpeg1Layer3", Mpeg1L3At128, MpegVersion::Mpeg1, 3, 44100, 1152, 128},
+    {"Mpeg1Layer3At48kHz", Mpeg1L3At48kHz, MpegVersion::Mpeg1, 3, 48000, 1152, 128},
+    {"Mpeg25Layer3", Mpeg25L3At16, MpegVersion::Mpeg25, 3, 8000, 576, 16},
+    {"Mpeg2Layer2", Mpeg2L2At64, MpegVersion::Mpeg2, 2, 24000, 1152, 64},
+    {"Mpeg1Layer1", Mpeg1L1At288, MpegVersion::Mpeg1, 1, 44100, 384, 288},
+};
+
+class FrameKindTest : public StreamProbeTest, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(FrameKindTest, TakesSamplesPerFrameFromVersionAndLayer) {
+    const KindCase& kind = GetParam();
+    const StreamInfo info = probe(StreamBuilder().junk(7).frames(kind.header, 12));
+
+    ASSERT_EQ(info.firstFrameOffset, 7);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 7);
+    EXPECT_EQ(info.firstFrame.version, kind.version);
+    EXPECT_EQ(info.firstFrame.layer, kind.layer);
+    EXPECT_EQ(info.firstFrame.samplingRate, kind.samplingRate);
+    EXPECT_EQ(info.frames, 12);
+    EXPECT_DOUBLE_EQ(info.durationSeconds, seconds(12, kind.samplesPerFrame, kind.samplingRate));
+    // Whole frames hold whole bytes, so the bitrate they give is the nominal one rounded.
+    EXPECT_NEAR(info.averageBitrate, kind.bitrate, 1);
+    EXPECT_EQ(info.minBitrate, kind.bitrate);
+    EXPECT_TRUE(info.syncLosses.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FrameKindTest, ::testing::ValuesIn(KindCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StreamProbeTest, PaddedFramesKeepTheStreamConstant) {
+    StreamBuilder stream;
+    for (int i = 0; i < 6; ++i)
+        stream.frames(Mpeg1L3At128, 1).frames(Mpeg1L3At128Padded, 1);
+
+    const StreamInfo info = probe(stream);
+
+    EXPECT_EQ(info.frames, 12);
+    EXPECT_EQ(info.bitrateMode, BitrateMode::Cbr);
+    EXPECT_EQ(info.averageBitrate, 128);
+    EXPECT_TRUE(info.syncLosses.empty());
+}
+
+TEST_F(StreamProbeTest, MixedBitratesMakeAVariableStream) {
+    const StreamInfo info =
+        probe(StreamBuilder().frames(Mpeg1L3At128, 4).frames(Mpeg1L3At64, 6).frames(Mpeg1L3At128, 2));
+
+    EXPECT_EQ(info.frames, 12);
+    EXPECT_EQ(info.bitrateMode, BitrateMode::Vbr);
+    EXPECT_EQ(info.minBitrate, 64);
+    EXPECT_EQ(info.maxBitrate, 128);
+    // Bytes over time: 6 * 417 + 6 * 208 bytes in 12 frames of 1152 samples.
+    const double expected = (6.0 * 417 + 6.0 * 208) * 8 / seconds(12, 1152, 44100) / 1000;
+    EXPECT_EQ(info.averageBitrate, std::lround(expected));
+}
+
+TEST_F(StreamProbeTest, FreeFormatTakesItsLengthFromTheNextHeader) {
+    // 1306 bytes at 44100 Hz are 1306 * 8 * 44100 / 1152 = 399960 bit/s.
+    StreamBuilder stream;
+    for (int i = 0; i < 5; ++i)
+        stream.frames(FreeFormatL3, 1, 1306).frames(FreeFormatL3Padded, 1, 1307);
+
+    const StreamInfo info = probe(stream);
+
+    ASSERT_EQ(info.firstFrameOffset, 0);
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_EQ(info.bitrateMode, BitrateMode::FreeFormat);
+    EXPECT_EQ(info.minBitrate, 400);
+    EXPECT_EQ(info.maxBitrate, 400);
+    EXPECT_EQ(info.averageBitrate, 400);
+    EXPECT_TRUE(info.syncLosses.empty());
+    EXPECT_FALSE(info.truncatedLastFrame);
+}
+
+TEST_F(StreamProbeTest, FreeFormatFramesOfAnotherLengthBreakTheChain) {
+    const StreamInfo info =
+        probe(StreamBuilder().frames(FreeFormatL3, 5, 1306).frames(FreeFormatL3, 5, 1000));
+
+    // The first 1000-byte frame begins where the 1306-byte ones end, so it is taken for one more
+    // of them: the chain breaks 1306 bytes into it, 306 bytes into the second. The walk measures
+    // the new length at the third and counts the rest.
+    EXPECT_EQ(info.frames, 5 + 1 + 3);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 1306 + 1306, 1000 - 306}}));
+    EXPECT_EQ(info.bitrateMode, BitrateMode::FreeFormat);
+    EXPECT_EQ(info.minBitrate, std::lround(1000 * 8 * 44100 / 1152.0 / 1000));
+}
+
+TEST_F(StreamProbeTest, ListsLeadingTagsAndFindsTheFrameBehindThem) {
+    StreamBuilder stream;
+    stream.id3v2(3, 2000).id3v2(4, 300, true).id3v2(2, 50);
+    const std::int64_t tagsEnd = stream.size();
+    stream.frames(Mpeg1L3At128, 8);
+
+    const StreamInfo info = probe(stream);
+
+    const std::vector<TagInfo> expected{{"ID3v2.3", 0, 2010}, {"ID3v2.4", 2010, 320}, {"ID3v2.2", 2330, 60}};
+    EXPECT_EQ(info.tags, expected);
+    EXPECT_EQ(info.firstFrameOffset, tagsEnd);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
+    EXPECT_EQ(info.frames, 8);
+}
+
+TEST_F(StreamProbeTest, AFalseSyncBeforeTheStreamIsSkipped) {
+    // A valid header with no frame behind it where it says the next one begins.
+    StreamBuilder stream;
+    stream.id3v2(3, 100).junk(20).raw({0xFF, 0xFB, 0x90, 0x64}).junk(300).frames(Mpeg1L3At128, 6);
+
+    const StreamInfo info = probe(stream);
+
+    EXPECT_EQ(info.firstFrameOffset, 110 + 20 + 4 + 300);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 324);
+    EXPECT_EQ(info.frames, 6);
+}
+
+TEST_F(StreamProbeTest, JunkBetweenFramesIsASyncLossAtItsOffset) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 5).junk(517).frames(Mpeg1L3At128, 5));
+
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 517}}));
+    EXPECT_FALSE(info.truncatedLastFrame);
+}
+
+TEST_F(StreamProbeTest, JunkThatHoldsAFalseSyncIsSkippedWhole) {
+    StreamBuilder stream;
+    stream.frames(Mpeg1L3At128, 5).junk(40).raw({0xFF, 0xFB, 0x90, 0x64}).junk(60).frames(Mpeg1L3At128, 5);
+
+    const StreamInfo info = probe(stream);
+
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 104}}));
+}
+
+TEST_F(StreamProbeTest, JunkAtTheEndIsASyncLossToTheEnd) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 5).junk(50));
+
+    EXPECT_EQ(info.frames, 5);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 50}}));
+}
+
+TEST_F(StreamProbeTest, AFrameCutShortAtTheEndIsTruncatedNotCounted) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 6).cut(217));
+
+    EXPECT_EQ(info.frames, 5);
+    EXPECT_TRUE(info.truncatedLastFrame);
+    EXPECT_TRUE(info.syncLosses.empty());
+}
+
+TEST_F(StreamProbeTest, AnotherStreamBehindTheFirstIsNotCountedWithIt) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 5).frames(Mpeg1L3At48kHz, 5));
+
+    EXPECT_EQ(info.frames, 5);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 5 * 384}}));
+}
+
+// Short files: a chain that ends exactly at the end of the file confirms its frames.
+struct ShortCase {
+    const char* name;
+    int frames;
+    int cut;
+    std::optional<std::int64_t> firstFrame;
+    std::int64_t counted;
+    bool truncated;
+};
+
+const ShortCase ShortCases[] = {
+    {"OneWholeFrame", 1, 0, 0, 1, false},           {"TwoWholeFrames", 2, 0, 0, 2, false},
+    {"TwoFramesTheSecondCut", 2, 100, 0, 1, true},  {"OneFrameCut", 1, 100, std::nullopt, 0, false},
+    {"NoFrameAtAll", 0, 0, std::nullopt, 0, false},
+};
+
+class ShortStreamTest : public StreamProbeTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortStreamTest, ConfirmsWhatEndsWithTheFile) {
+    const ShortCase& c = GetParam();
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, c.frames).cut(c.cut));
+
+    EXPECT_EQ(info.firstFrameOffset, c.firstFrame);
+    EXPECT_EQ(info.frames, c.counted);
+    EXPECT_EQ(info.truncatedLastFrame, c.truncated);
+}
+
+INSTANTIATE_TEST_SUITE_P(Short, ShortStreamTest, ::testing::ValuesIn(ShortCases),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(StreamProbeTest, ALoneHeaderIsNoStream) {
+    const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 1).junk(2000));
+
+    EXPECT_FALSE(info.firstFrameOffset);
+    EXPECT_EQ(info.frames, 0);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
+    EXPECT_TRUE(info.syncLosses.empty());
+    EXPECT_EQ(info.averageBitrate, 0);
+}
+
+TEST_F(StreamProbeTest, ATagSizePastTheEndIsCutAtTheEndAndTheStreamBehindItsHeaderFound) {
+    // The tag claims 1 MiB; the file holds its header and the frames.
+    StreamBuilder stream;
+    stream.id3v2(3, 1u << 20 | 1).frames(Mpeg1L3At128, 6);
+
+    const StreamInfo info = probe(stream);
+
+    EXPECT_EQ(info.tags, (std::vector<TagInfo>{{"ID3v2.3", 0, stream.size()}}));
+    EXPECT_EQ(info.firstFrameOffset, 10);
+    EXPECT_EQ(info.frames, 6);
+}
+
+TEST_F(StreamProbeTest, ABigFileOfZerosIsSearchedWholeAndHoldsNoFrame) {
+    // Sparse: 64 MiB that read as zeros, then a stream.
+    const std::string name = folder_ / "sparse.mp3";
+    const StreamBuilder frames = StreamBuilder().frames(Mpeg1L3At128, 20);
+    constexpr off_t Gap = off_t{64} << 20;
+    {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, frames.bytes().data(), frames.bytes().size(), Gap),
+                  static_cast<ssize_t>(frames.bytes().size()));
+        ::close(fd);
+    }
+
+    const StreamInfo info = probeStream(name);
+
+    EXPECT_EQ(info.firstFrameOffset, Gap);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, Gap);
+    EXPECT_EQ(info.frames, 20);
+
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(probeStream(name, stop.get_token()).firstFrameOffset);
+}
+
+TEST_F(StreamProbeTest, StopsAWalkThatIsUnderWay) {
+    // Through a pipe, so that the stop is asked for while the walk is surely under way: the
+    // first half of the stream is written (and so read), then the stop, then the second half.
+    const std::string name = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const int fd = ::open(name.c_str(), O_RDWR); // a writer from the start, see ReadsAPipeToItsEnd
+    ASSERT_GE(fd, 0);
+    constexpr int Half = 30000;
+    const StreamBuilder half = StreamBuilder().frames(Mpeg1L3At128, Half);
+
+    std::stop_source stop;
+    std::atomic<bool> done = false;
+    StreamInfo info;
+    std::jthread walk([&] {
+        info = probeStream(name, stop.get_token());
+        done = true;
+    });
+    const auto writeAll = [&](bool untilDone) {
+        for (std::size_t at = 0; at < half.bytes().size() && !(untilDone && done);) {
+            const ssize_t got = ::write(fd, half.bytes().data() + at, half.bytes().size() - at);
+            if (got > 0)
+                at += static_cast<std::size_t>(got);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    writeAll(false);
+    stop.request_stop();
+    ASSERT_EQ(::fcntl(fd, F_SETFL, O_NONBLOCK), 0);
+    writeAll(true);
+    ::close(fd);
+    walk.join();
+
+    // What was read before the stop is counted; the walk ends long before the second half does.
+    EXPECT_GT(info.frames, 0);
+    EXPECT_LT(info.frames, Half + 5000);
+}
+
+TEST_F(StreamProbeTest, ReadsAPipeToItsEnd) {
+    const std::string name = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    const StreamBuilder stream = StreamBuilder().id3v2(3, 500).frames(Mpeg1L3At128, 3000).junk(33);
+    // Opened for reading and writing, the pipe has a writer at once (Linux does not wait for a
+    // reader then), so the prober never sees it empty before the data comes.
+    const int fd = ::open(name.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    std::jthread writer([&] {
+        std::size_t done = 0;
+        // Small pieces, so that the reader sees the stream arrive bit by bit.
+        while (done < stream.bytes().size()) {
+            const std::size_t piece = std::min<std::size_t>(5000, stream.bytes().size() - done);
+            const ssize_t got = ::write(fd, stream.bytes().data() + done, piece);
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+    });
+    const StreamInfo info = probeStream(name);
+    writer.join();
+
+    EXPECT_EQ(info.tags, (std::vector<TagInfo>{{"ID3v2.3", 0, 510}}));
+    EXPECT_EQ(info.firstFrameOffset, 510);
+    EXPECT_EQ(info.frames, 3000);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{510 + 3000 * 417, 33}}));
+}
+
+TEST_F(StreamProbeTest, FileErrorsAreThoseOfTheOtherCommands) {
+    EXPECT_EQ(ioErrorOf([&] { probeStream(folder_ / "missing.mp3"); })->code(), IoError::FileNotFound);
+    EXPECT_EQ(ioErrorOf([&] { probeStream(folder_ / "no-folder/a.mp3"); })->code(), IoError::PathNotFound);
+    EXPECT_EQ(ioErrorOf([&] { probeStream(folder_.path().string()); })->code(), IoError::AccessDenied);
+}
+
+} // namespace
