@@ -420,8 +420,9 @@ const StreamCase StreamCases[] = {
      .frames = {13, 0.339592},
      .bitrates = {Cbr, 64, 64, 64},
      .tags = {{"ID3v2.4", 2716, 44}, {"ID3v1.1", 2760, 128}}},
-    // A size of 256 MiB in a 2746-byte file: not a tag. ffprobe and mutagen skip the size and find
-    // nothing, mediainfo reports nothing; frames.py finds the first frame after the 30 bytes.
+    // A size of 256 MiB in a 2746-byte file: not a tag, as for tags at the end (a tag listed from 0
+    // to the end of the file would hold the frames found from 30). ffprobe and mutagen skip the
+    // size and find nothing, mediainfo reports nothing; frames.py finds the first frame at 30.
     {.name = "id3v2_size_past_end",
      .file = "stream/id3v2_size_past_end.mp3",
      .first = 30,
@@ -564,15 +565,19 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, StreamProbeFileTest, ::testing::ValuesIn(StreamCases),
                          caseName<StreamCase>);
 
-// Every file in tests/data/stream has its row above, so that a new fixture cannot go unchecked.
+// Every MPEG audio file in tests/data, tests/data/cli and tests/data/stream has its row above, so
+// that no fixture goes unchecked.
 TEST(StreamProbeFiles, EveryFixtureHasARow) {
     std::vector<std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(DataFolder + "/stream")) {
-        const std::string extension = entry.path().extension().string();
-        if (extension == ".mp1" || extension == ".mp2" || extension == ".mp3")
-            files.push_back("stream/" + entry.path().filename().string());
+    for (const std::string folder : {"", "cli/", "stream/"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(DataFolder + "/" + folder)) {
+            const std::string extension = entry.path().extension().string();
+            if (entry.is_regular_file() &&
+                (extension == ".mp1" || extension == ".mp2" || extension == ".mp3"))
+                files.push_back(folder + entry.path().filename().string());
+        }
     }
-    ASSERT_FALSE(files.empty());
+    ASSERT_GT(files.size(), std::size(StreamCases) / 2);
     for (const std::string& file : files) {
         const bool listed = std::any_of(std::begin(StreamCases), std::end(StreamCases),
                                         [&](const StreamCase& row) { return file == row.file; });
