@@ -568,13 +568,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, StreamProbeFileTest, ::testing::ValuesIn(Stre
 // Every MPEG audio file in tests/data, tests/data/cli and tests/data/stream has its row above, so
 // that no fixture goes unchecked.
 TEST(StreamProbeFiles, EveryFixtureHasARow) {
+    const std::filesystem::path data(DataFolder);
     std::vector<std::string> files;
-    for (const std::string folder : {"", "cli/", "stream/"}) {
-        for (const auto& entry : std::filesystem::directory_iterator(DataFolder + "/" + folder)) {
+    for (const char* folder : {".", "cli", "stream"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(data / folder)) {
             const std::string extension = entry.path().extension().string();
             if (entry.is_regular_file() &&
                 (extension == ".mp1" || extension == ".mp2" || extension == ".mp3"))
-                files.push_back(folder + entry.path().filename().string());
+                files.push_back(std::filesystem::relative(entry.path(), data).generic_string());
         }
     }
     ASSERT_GT(files.size(), std::size(StreamCases) / 2);
