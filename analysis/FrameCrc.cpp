@@ -1,18 +1,78 @@
 #include "FrameCrc.h"
 
+#include <array>
+
 namespace mpeg {
 
-// Not written yet.
-std::uint16_t mpegCrc16(std::span<const std::uint8_t> /*bytes*/, std::uint16_t crc) {
+namespace {
+
+// x^16 + x^15 + x^2 + 1 without its x^16 term, and the same bits in reverse order for the
+// register that shifts towards its least significant bit.
+constexpr std::uint16_t Generator = 0x8005;
+constexpr std::uint16_t ReflectedGenerator = 0xA001;
+
+// What eight shifts do to the register when one byte enters it: the classic table of 256
+// remainders, one per byte value, most significant bit first.
+constexpr std::array<std::uint16_t, 256> msbFirstTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte << 8;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = ((crc & 0x8000u) ? (crc << 1) ^ Generator : crc << 1) & 0xFFFFu;
+        table[byte] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+// The same, least significant bit first.
+constexpr std::array<std::uint16_t, 256> lsbFirstTable() {
+    std::array<std::uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned crc = byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ ReflectedGenerator : crc >> 1;
+        table[byte] = static_cast<std::uint16_t>(crc);
+    }
+    return table;
+}
+
+constexpr std::array<std::uint16_t, 256> MsbFirst = msbFirstTable();
+constexpr std::array<std::uint16_t, 256> LsbFirst = lsbFirstTable();
+static_assert(MsbFirst[1] == Generator && MsbFirst[0x80] == 0x8303);
+static_assert(LsbFirst[0x80] == ReflectedGenerator && LsbFirst[1] == 0xC0C1);
+
+// The CRC check covers header bytes 2 and 3 (bitrate to emphasis); the sync word, version,
+// layer and protection bit are left out. The side information starts after the header and the
+// CRC itself, at byte 6.
+constexpr std::size_t CoveredHeaderOffset = 2, CoveredHeaderSize = 2;
+constexpr std::size_t CrcOffset = 4, SideInfoOffset = 6;
+
+} // namespace
+
+std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
+    for (const std::uint8_t byte : bytes)
+        crc = static_cast<std::uint16_t>(crc << 8 ^ MsbFirst[(crc >> 8 ^ byte) & 0xFF]);
     return crc;
 }
 
-std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> /*frame*/, const FrameSpec& /*spec*/) {
-    return std::nullopt;
+std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec) {
+    if (!spec.crc || spec.layer != 3)
+        return std::nullopt;
+    const auto sideInfo = static_cast<std::size_t>(sideInfoSize(spec));
+    if (frame.size() < SideInfoOffset + sideInfo)
+        return std::nullopt;
+    const std::uint16_t computed =
+        mpegCrc16(frame.subspan(SideInfoOffset, sideInfo),
+                  mpegCrc16(frame.subspan(CoveredHeaderOffset, CoveredHeaderSize)));
+    const auto stored = static_cast<std::uint16_t>(frame[CrcOffset] << 8 | frame[CrcOffset + 1]);
+    return computed == stored;
 }
 
-std::uint16_t lameTagCrc(std::span<const std::uint8_t> /*bytes*/) {
-    return 0;
+std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes) {
+    std::uint16_t crc = 0;
+    for (const std::uint8_t byte : bytes)
+        crc = static_cast<std::uint16_t>(crc >> 8 ^ LsbFirst[(crc ^ byte) & 0xFF]);
+    return crc;
 }
 
 } // namespace mpeg

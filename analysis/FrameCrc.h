@@ -18,8 +18,10 @@ std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc =
 // CRC or is not Layer III.
 std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec);
 
-// The CRC that the LAME tag stores over a frame's first 190 bytes: CRC-16 with the same
-// generator, bits taken least significant first, preset 0 (the "CRC-16/ARC" of zlib-era tools).
+// The CRC that the LAME tag stores over the bytes of its frame before the CRC itself (190 bytes
+// in MPEG 1 stereo, where the Xing fields end at byte 156; fewer in the other modes, whose side
+// information is shorter): CRC-16 with the same generator, bits taken least significant first,
+// preset 0 (the "CRC-16/ARC" of zlib-era tools).
 std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes);
 
 } // namespace mpeg

@@ -1,10 +1,201 @@
 #include "InfoFrame.h"
 
+#include "FrameCrc.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
 namespace mpeg {
 
-// Not written yet: finds nothing.
-InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> /*frame*/, const FrameSpec& /*spec*/) {
-    return {};
+namespace {
+
+using Bytes = std::span<const std::uint8_t>;
+
+constexpr std::size_t HeaderSize = 4;
+
+// Whether `size` bytes from `offset` lie inside `bytes`.
+bool fits(Bytes bytes, std::size_t offset, std::size_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+}
+
+// The big-endian number of `size` (at most 4) bytes at `offset`; the caller has made sure with
+// fits() that they are there.
+std::uint32_t bigEndian(Bytes bytes, std::size_t offset, std::size_t size) {
+    std::uint32_t value = 0;
+    for (const std::uint8_t byte : bytes.subspan(offset, size))
+        value = value << 8 | byte;
+    return value;
+}
+
+bool textAt(Bytes bytes, std::size_t offset, std::string_view text) {
+    return fits(bytes, offset, text.size()) &&
+           std::equal(
+               text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+               [](char expected, std::uint8_t byte) { return static_cast<std::uint8_t>(expected) == byte; });
+}
+
+// Xing/Info: the identifier, 4 bytes of flags, then the fields that the flags announce, in the
+// order of the flags' bits: frames (4 bytes), stream bytes (4), seek table (100 bytes, one per
+// percent of the playing time), quality (4; 0 best, 100 worst).
+constexpr std::size_t XingIdSize = 4, XingFlagsSize = 4, CountSize = 4, TocSize = 100, QualitySize = 4;
+constexpr std::uint32_t FramesFlag = 0x1, BytesFlag = 0x2, TocFlag = 0x4, QualityFlag = 0x8;
+
+struct XingTag {
+    InfoTag info;
+    std::size_t end = 0; // frame offset of the first byte after the flagged fields
+};
+
+// The flagged fields' bytes, all of which must lie inside the frame.
+std::size_t xingFieldsSize(std::uint32_t flags) {
+    return ((flags & FramesFlag) ? CountSize : 0) + ((flags & BytesFlag) ? CountSize : 0) +
+           ((flags & TocFlag) ? TocSize : 0) + ((flags & QualityFlag) ? QualitySize : 0);
+}
+
+std::optional<XingTag> parseXing(Bytes frame, std::size_t offset) {
+    const bool xing = textAt(frame, offset, "Xing");
+    if (!xing && !textAt(frame, offset, "Info"))
+        return std::nullopt;
+    std::size_t at = offset + XingIdSize;
+    if (!fits(frame, at, XingFlagsSize))
+        return std::nullopt;
+    const std::uint32_t flags = bigEndian(frame, at, XingFlagsSize);
+    at += XingFlagsSize;
+    if (!fits(frame, at, xingFieldsSize(flags)))
+        return std::nullopt;
+
+    XingTag tag;
+    tag.info.type = xing ? "Xing" : "Info";
+    if (flags & FramesFlag) {
+        tag.info.frames = bigEndian(frame, at, CountSize);
+        at += CountSize;
+    }
+    if (flags & BytesFlag) {
+        tag.info.bytes = bigEndian(frame, at, CountSize);
+        at += CountSize;
+    }
+    if (flags & TocFlag) {
+        tag.info.toc = true;
+        at += TocSize;
+    }
+    if (flags & QualityFlag) {
+        // Encoders write 0 to 100; a value that no int holds is no quality.
+        const std::uint32_t quality = bigEndian(frame, at, QualitySize);
+        if (quality <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
+            tag.info.quality = static_cast<int>(quality);
+        at += QualitySize;
+    }
+    tag.end = at;
+    return tag;
+}
+
+// VBRI, 32 bytes after the header (where MPEG 1 stereo has its Xing tag), all big-endian:
+//   "VBRI"  version 2  delay 2  quality 2  bytes 4  frames 4  seek-table entries 2
+//   entry scale 2  entry size 2 (bytes, 1 to 4)  frames per entry 2  then the seek table
+constexpr std::size_t VbriOffset = HeaderSize + 32;
+constexpr std::size_t VbriVersionAt = 4, VbriQualityAt = 8, VbriBytesAt = 10, VbriFramesAt = 14,
+                      VbriEntriesAt = 18, VbriEntrySizeAt = 22, VbriFixedSize = 26;
+constexpr std::uint32_t VbriVersion = 1; // the only one Fraunhofer's encoder wrote
+constexpr std::uint32_t VbriMaxEntrySize = 4;
+
+std::optional<InfoTag> parseVbri(Bytes frame) {
+    if (!textAt(frame, VbriOffset, "VBRI") || !fits(frame, VbriOffset, VbriFixedSize))
+        return std::nullopt;
+    const Bytes vbri = frame.subspan(VbriOffset);
+    if (bigEndian(vbri, VbriVersionAt, 2) != VbriVersion)
+        return std::nullopt;
+    const std::uint32_t entries = bigEndian(vbri, VbriEntriesAt, 2);
+    const std::uint32_t entrySize = bigEndian(vbri, VbriEntrySizeAt, 2);
+    if (entries > 0 && (entrySize == 0 || entrySize > VbriMaxEntrySize))
+        return std::nullopt;
+    // At most 65535 entries of 4 bytes: no overflow.
+    if (!fits(vbri, VbriFixedSize, std::size_t{entries} * entrySize))
+        return std::nullopt;
+
+    InfoTag tag;
+    tag.type = "VBRI";
+    tag.frames = bigEndian(vbri, VbriFramesAt, 4);
+    tag.bytes = bigEndian(vbri, VbriBytesAt, 4);
+    tag.toc = entries > 0;
+    tag.quality = static_cast<int>(bigEndian(vbri, VbriQualityAt, 2));
+    return tag;
+}
+
+// The LAME extension, 36 bytes right after the Xing/Info fields:
+//   0 encoder version (9 bytes)   9 revision (high 4 bits), VBR method (low 4)   10 lowpass / 100 Hz
+//   11 peak amplitude (4)   15 radio and audiophile replay gain (2 + 2)   19 encoding flags, ATH
+//   20 bitrate   21 encoder delay (12 bits), padding (12 bits)   24 misc   25 MP3 gain
+//   26 preset and surround (2)   28 music length (4)   32 music CRC (2)   34 tag CRC (2)
+constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21, TagCrcAt = 34;
+constexpr int LowpassUnitHz = 100;
+// Revision 0 is what lame and ffmpeg write, 1 the only other one documented. The byte after an
+// old lame's longer version text ("LAME3.88 (beta)"), which has no extension, is printable
+// ASCII and so has a high nibble of 2 or more.
+constexpr int MaxRevision = 1;
+
+constexpr std::array<std::string_view, 16> VbrMethods{
+    "unknown",    "CBR",        "ABR",     "VBR rh",  "VBR mtrh", "VBR mt",  "VBR",     "unknown",
+    "CBR 2-pass", "ABR 2-pass", "unknown", "unknown", "unknown",  "unknown", "unknown", "unknown",
+};
+static_assert(VbrMethods[4] == "VBR mtrh" && VbrMethods[8] == "CBR 2-pass" && VbrMethods[9] == "ABR 2-pass");
+
+bool isPrintable(std::uint8_t byte) {
+    return byte >= 0x20 && byte < 0x7F;
+}
+bool isLetter(std::uint8_t byte) {
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z');
+}
+
+// The encoder's name when the 9 bytes read as one: a letter first, printable ASCII after it,
+// and only NULs behind the text ("LAME3.100", "Lavc59.37", "Lavf" and 5 NULs, "Lavf lame").
+// Anything else is taken for audio data or another encoder's bytes, not a LAME extension.
+std::optional<std::string> encoderName(Bytes name) {
+    if (!isLetter(name.front()))
+        return std::nullopt;
+    const auto textEnd = std::find_if_not(name.begin(), name.end(), isPrintable);
+    if (!std::all_of(textEnd, name.end(), [](std::uint8_t byte) { return byte == 0; }))
+        return std::nullopt;
+    std::string text(name.begin(), textEnd);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
+    if (!fits(frame, offset, LameSize))
+        return std::nullopt;
+    const Bytes lame = frame.subspan(offset, LameSize);
+    std::optional<std::string> name = encoderName(lame.first(NameSize));
+    if (!name || lame[MethodAt] >> 4 > MaxRevision)
+        return std::nullopt;
+
+    EncoderTag tag;
+    tag.name = std::move(*name);
+    tag.vbrMethod = VbrMethods[lame[MethodAt] & 0x0F];
+    if (lame[LowpassAt] != 0)
+        tag.lowpassHz = lame[LowpassAt] * LowpassUnitHz;
+    const std::uint32_t delayAndPadding = bigEndian(lame, DelayAt, 3);
+    tag.encoderDelay = static_cast<int>(delayAndPadding >> 12);
+    tag.encoderPadding = static_cast<int>(delayAndPadding & 0xFFF);
+    const std::size_t crcAt = offset + TagCrcAt;
+    tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == bigEndian(frame, crcAt, 2);
+    return tag;
+}
+
+} // namespace
+
+InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSpec& spec) {
+    InfoFrameTags tags;
+    if (spec.layer != 3)
+        return tags;
+    if (std::optional<XingTag> xing =
+            parseXing(frame, HeaderSize + static_cast<std::size_t>(sideInfoSize(spec)))) {
+        tags.info = std::move(xing->info);
+        tags.encoder = parseLameExtension(frame, xing->end);
+    } else {
+        tags.info = parseVbri(frame);
+    }
+    return tags;
 }
 
 } // namespace mpeg

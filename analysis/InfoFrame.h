@@ -15,16 +15,20 @@ struct InfoFrameTags {
     std::optional<EncoderTag> encoder; // the LAME extension behind Xing or Info
 };
 
-// Looks into one whole frame (`frame` begins with its header; `spec` is what that header says):
+// Looks into one whole Layer III frame (`frame` begins with its header; `spec` is what that
+// header says); other layers carry none of these tags.
 //
-// - Xing/Info stands right after the Layer III side information: 4 bytes "Xing" or "Info",
+// - Xing/Info stands 4 + side-information bytes from the header's start (36 in MPEG 1 stereo),
+//   also when the header announces a CRC: lame writes it there over the last two bytes of the
+//   side information, and lame, ffmpeg and mutagen look for it there. 4 bytes "Xing" or "Info",
 //   4 bytes of flags (1 frames, 2 bytes, 4 TOC, 8 quality), then the flagged fields in that order
 //   (4, 4, 100, 4 bytes, big-endian).
-// - VBRI stands 32 bytes after the header: "VBRI", version, delay, quality, bytes, frames and its
-//   own seek table.
-// - The LAME extension follows the Xing/Info fields: 9 bytes encoder version, revision and VBR
-//   method, lowpass / 100 Hz, ..., 12 bits delay and 12 bits padding, ..., and a CRC-16 of the
-//   frame's first 190 bytes in its last two bytes.
+// - VBRI (version 1) stands 32 bytes after the header: "VBRI", version, delay, quality, bytes,
+//   frames and its own seek table.
+// - The LAME extension (36 bytes) follows the Xing/Info fields: 9 bytes encoder version, revision
+//   and VBR method, lowpass / 100 Hz, ..., 12 bits delay and 12 bits padding, ..., and in its last
+//   two bytes a CRC-16 of all the frame's bytes before them (190 in MPEG 1 stereo with all four
+//   Xing fields). lame writes "LAME3.100", ffmpeg "Lavc59.37", "Lavf" or "Lavf lame" there.
 //
 // Reads only inside `frame`; a tag whose fields would pass its end is not taken.
 InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSpec& spec);

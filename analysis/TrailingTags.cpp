@@ -1,10 +1,178 @@
 #include "TrailingTags.h"
 
+#include "Id3v2Tag.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
 namespace mpeg {
 
-// Not written yet: finds no tag.
-TrailingTags findTrailingTags(const ReadAt& /*readAt*/, std::int64_t fileSize, std::int64_t /*audioStart*/) {
-    return {{}, fileSize};
+namespace {
+
+// Where a tag that ends at `end` may lie: not before the audio's start.
+struct Room {
+    const ReadAt& readAt;
+    std::int64_t start;
+    std::int64_t end;
+
+    // Whether `size` bytes before `end` stay at or after the start.
+    bool holds(std::int64_t size) const { return size <= end - start; }
+
+    // Exactly bytes.size() bytes at `offset`; false when fewer arrive, as where the file has
+    // shrunk since its size was taken.
+    template <std::size_t N> bool read(std::int64_t offset, std::array<std::uint8_t, N>& bytes) const {
+        return readAt(offset, bytes.data(), N) == N;
+    }
+};
+
+template <std::size_t N>
+bool textAt(const std::array<std::uint8_t, N>& bytes, std::size_t offset, std::string_view text) {
+    return offset + text.size() <= N &&
+           std::equal(text.begin(), text.end(), bytes.begin() + offset,
+                      [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
+}
+
+template <std::size_t N>
+std::uint32_t littleEndian32(const std::array<std::uint8_t, N>& bytes, std::size_t offset) {
+    return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+           std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+}
+
+// ID3v1: 128 bytes, "TAG", title 30, artist 30, album 30, year 4, comment 30, genre 1. ID3v1.1
+// cuts the comment to 28 bytes, a 0 and the track number.
+constexpr std::int64_t Id3v1Size = 128;
+constexpr std::int64_t Id3v1TrackMarkAt = 125; // the 0 before the track byte
+
+std::optional<TagInfo> findId3v1(const Room& room) {
+    std::array<std::uint8_t, 3> id{};
+    const std::int64_t offset = room.end - Id3v1Size;
+    if (!room.holds(Id3v1Size) || !room.read(offset, id) || !textAt(id, 0, "TAG"))
+        return std::nullopt;
+    std::array<std::uint8_t, 2> track{};
+    if (!room.read(offset + Id3v1TrackMarkAt, track))
+        return std::nullopt;
+    const bool v11 = track[0] == 0 && track[1] != 0;
+    return TagInfo{v11 ? "ID3v1.1" : "ID3v1", offset, Id3v1Size};
+}
+
+// Lyrics3v2: "LYRICSBEGIN", fields, then 6 ASCII digits giving the bytes from "LYRICSBEGIN" up to
+// them, and "LYRICS200".
+constexpr std::int64_t LyricsBeginSize = 11;
+constexpr std::size_t LyricsSizeDigits = 6;
+constexpr std::int64_t LyricsTrailerSize = 6 + 9;
+
+std::optional<TagInfo> findLyrics3v2(const Room& room) {
+    std::array<std::uint8_t, LyricsTrailerSize> trailer{};
+    if (!room.holds(LyricsTrailerSize) || !room.read(room.end - LyricsTrailerSize, trailer) ||
+        !textAt(trailer, LyricsSizeDigits, "LYRICS200"))
+        return std::nullopt;
+    std::int64_t size = 0;
+    for (std::size_t i = 0; i < LyricsSizeDigits; ++i) {
+        if (trailer[i] < '0' || trailer[i] > '9')
+            return std::nullopt;
+        size = size * 10 + (trailer[i] - '0');
+    }
+    const std::int64_t total = size + LyricsTrailerSize;
+    std::array<std::uint8_t, LyricsBeginSize> begin{};
+    if (size < LyricsBeginSize || !room.holds(total) || !room.read(room.end - total, begin) ||
+        !textAt(begin, 0, "LYRICSBEGIN"))
+        return std::nullopt;
+    return TagInfo{"Lyrics3v2", room.end - total, total};
+}
+
+// APE tag footer (and header, the same 32 bytes), little-endian:
+//   "APETAGEX"  version 4 (1000 or 2000)  tag size 4 (items and footer)  item count 4  flags 4
+//   8 reserved
+// Flag bit 31 says that a header stands before the items; APEv1 never has one.
+constexpr std::int64_t ApeFooterSize = 32;
+constexpr std::size_t ApeVersionAt = 8, ApeSizeAt = 12, ApeFlagsAt = 20;
+constexpr std::uint32_t ApeHasHeader = 1u << 31;
+
+std::optional<TagInfo> findApe(const Room& room) {
+    std::array<std::uint8_t, ApeFooterSize> footer{};
+    if (!room.holds(ApeFooterSize) || !room.read(room.end - ApeFooterSize, footer) ||
+        !textAt(footer, 0, "APETAGEX"))
+        return std::nullopt;
+    const std::uint32_t version = littleEndian32(footer, ApeVersionAt);
+    if (version != 1000 && version != 2000)
+        return std::nullopt;
+    const std::int64_t size = littleEndian32(footer, ApeSizeAt);
+    if (size < ApeFooterSize || !room.holds(size))
+        return std::nullopt;
+
+    // A header that the flags announce but that is not there (or would reach before the audio's
+    // start) is not counted: the items and the footer are still the tag. A read that comes back
+    // short is no tag at all.
+    std::int64_t total = size;
+    if ((littleEndian32(footer, ApeFlagsAt) & ApeHasHeader) && room.holds(size + ApeFooterSize)) {
+        std::array<std::uint8_t, ApeSizeAt + 4> header{};
+        if (!room.read(room.end - size - ApeFooterSize, header))
+            return std::nullopt;
+        if (textAt(header, 0, "APETAGEX") &&
+            littleEndian32(header, ApeSizeAt) == static_cast<std::uint32_t>(size))
+            total += ApeFooterSize;
+    }
+    return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - total, total};
+}
+
+// An ID3v2.4 tag with a footer: "3DI" and then the header's own 9 bytes (version, revision,
+// flags, size), so that the tag can be found from its end.
+std::optional<TagInfo> findId3v2WithFooter(const Room& room) {
+    constexpr auto FooterSize = static_cast<std::int64_t>(Id3v2HeaderSize);
+    constexpr std::uint8_t FooterFlag = 0x10;
+    std::array<std::uint8_t, Id3v2HeaderSize> footer{};
+    if (!room.holds(FooterSize) || !room.read(room.end - FooterSize, footer) || !textAt(footer, 0, "3DI"))
+        return std::nullopt;
+    std::array<std::uint8_t, Id3v2HeaderSize> asHeader = footer;
+    std::copy_n("ID3", 3, asHeader.begin());
+    const std::optional<Id3v2Header> fromFooter = parseId3v2Header(asHeader);
+    if (!fromFooter || fromFooter->majorVersion != 4 || !(footer[5] & FooterFlag) ||
+        !room.holds(fromFooter->totalSize))
+        return std::nullopt;
+
+    const std::int64_t offset = room.end - fromFooter->totalSize;
+    std::array<std::uint8_t, Id3v2HeaderSize> headerBytes{};
+    if (!room.read(offset, headerBytes))
+        return std::nullopt;
+    const std::optional<Id3v2Header> header = parseId3v2Header(headerBytes);
+    if (!header || header->majorVersion != 4 || header->totalSize != fromFooter->totalSize)
+        return std::nullopt;
+    return TagInfo{header->type(), offset, header->totalSize};
+}
+
+// The kinds of tag, each tried at the current end. Those known by a signature at their very
+// end come first, ID3v1 last: its "TAG" stands 128 bytes back, where the items of an APE tag or
+// the text of a Lyrics3 tag may hold those three letters by chance.
+using Finder = std::optional<TagInfo> (*)(const Room&);
+constexpr std::array<Finder, 4> Finders{findApe, findLyrics3v2, findId3v2WithFooter, findId3v1};
+
+} // namespace
+
+TrailingTags findTrailingTags(const ReadAt& readAt, std::int64_t fileSize, std::int64_t audioStart) {
+    const std::int64_t size = std::max<std::int64_t>(fileSize, 0);
+    Room room{readAt, std::clamp<std::int64_t>(audioStart, 0, size), size};
+    TrailingTags result;
+    std::array<bool, Finders.size()> found{};
+    // Each find moves the end back to the tag's start, where every kind not yet found is tried
+    // again; at most one find per kind, so at most four rounds.
+    for (bool more = true; more;) {
+        more = false;
+        for (std::size_t kind = 0; kind < Finders.size() && !more; ++kind) {
+            if (found[kind])
+                continue;
+            if (std::optional<TagInfo> tag = Finders[kind](room)) {
+                found[kind] = true;
+                room.end = tag->offset;
+                result.tags.push_back(std::move(*tag));
+                more = true;
+            }
+        }
+    }
+    std::reverse(result.tags.begin(), result.tags.end());
+    result.audioEnd = room.end;
+    return result;
 }
 
 } // namespace mpeg
