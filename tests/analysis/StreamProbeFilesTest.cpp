@@ -101,8 +101,9 @@ struct StreamCase {
 };
 
 const StreamCase StreamCases[] = {
-    // The older fixtures: frames from offset 0 to the end, no tags, no info frame. Frames and
-    // seconds: ffprobe's packets and mediainfo's frame count agree with the arithmetic for each.
+    // The older fixtures: frames from offset 0 to the end, no tags, no info frame but in
+    // l3_44100_128_stereo_crc. Frames and seconds: ffprobe's packets and mediainfo's frame count
+    // agree with the arithmetic for each.
     // ffprobe: 7 packets, 0.336 s; mediainfo 7 frames.
     {.name = "l2_24000_64_mono",
      .file = "l2_24000_64_mono.mp2",
@@ -135,6 +136,18 @@ const StreamCase StreamCases[] = {
      .frames = {10, 0.261224},
      .bitrates = {Cbr, 32, 32, 32},
      .crc = {10, 0}},
+    // lame -p with its Info frame, from the parser tests. ffprobe: 5 packets from 417,
+    // skip_samples 1105, discard_padding 245; mediainfo: 5 frames, 2089 bytes, delays 0x240306,
+    // lowpass 17000; mutagen: Info 5 frames, 2506 bytes, 576/774. CRCs: frames.py.
+    {.name = "l3_44100_128_stereo_crc",
+     .file = "l3_44100_128_stereo_crc.mp3",
+     .first = 0,
+     .stream = {Mpeg1, 3, 44100, Stereo},
+     .frames = {5, 0.130612},
+     .bitrates = {Cbr, 128, 128, 128},
+     .info = InfoTag{"Info", 5, 2506, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 774, true},
+     .crc = {5, 0}},
     // ffprobe: 9 packets; mediainfo 9 frames; 3761 bytes in 0.235102 s are 127.98 kbit/s.
     {.name = "l3_44100_128_joint",
      .file = "l3_44100_128_joint.mp3",
