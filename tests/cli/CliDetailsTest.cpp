@@ -2,6 +2,7 @@
 #include "BlockFiles.h"
 #include "CliTest.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,6 +72,89 @@ TEST_F(CliTest, DetailsOfARealFileAsJson) {
     Json withoutStream = details[0];
     withoutStream.erase("stream");
     EXPECT_EQ(withoutStream, plain[0]);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+// LAME with an ID3v2.3 tag before the audio, an ID3v1.1 tag after it, and an Info frame with a
+// LAME tag: every line of the report has a value. Offset 0 holds "ID3", which the header lines
+// decode as they are; the details find the first frame behind the tag. The values are those of
+// the stream fixtures' table (tests/data/README.md: mediainfo's trace for the tags and the Info
+// frame at 216, mutagen for the Info and LAME tags, ffprobe's 13 packets; 13 * 1152 / 44100 s).
+TEST_F(CliTest, DetailsOfAFileWithTagsAndAnInfoFrame) {
+    const ProgramResult result = run({"--details", MPEGHEADER_TEST_DATA "/stream/lame_id3v2_id3v1.mp3"});
+
+    const std::string stream =
+        "\n"
+        "Stream\n"
+        "First Frame:          216\n"
+        "MPEG Version:         MPEG 1\n"
+        "MPEG Layer:           Layer 3\n"
+        "Sampling Rate:        44100 Hz\n"
+        "Mode:                 Joint-Stereo\n"
+        "Frames:               13\n"
+        "Duration:             0.340 s\n"
+        "Bitrate Mode:         CBR\n"
+        "Bitrate:              96 kBit/s\n"
+        "Min Bitrate:          96 kBit/s\n"
+        "Max Bitrate:          96 kBit/s\n"
+        "Sync Losses:          0\n"
+        "Truncated Last Frame: No\n"
+        "Tags:                 ID3v2.3 at 0, 216 bytes\n"
+        "                      ID3v1.1 at 4604, 128 bytes\n"
+        "Info Frame:           Info: 13 frames, 4388 bytes, TOC, quality 57\n"
+        "Encoder:              LAME3.100, CBR, lowpass 15100 Hz, delay 576, padding 1170, "
+        "tag CRC ok\n"
+        "CRC:                  0 checked, 0 failed\n";
+    ASSERT_GE(result.out.size(), stream.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - stream.size()), stream);
+    EXPECT_NE(result.out.find("Sync Word:     Sync nicht $FFF\n"), std::string::npos);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+// A frame at 0 and two breaks in the chain: 100 bytes spliced in at 2089, and a frame cut short
+// at 5115, which loses the one after it (mediainfo: "Synchronisation lost" at 0x829 and 0x159D;
+// ffprobe's packets at 2089 and 5533 hold 100 and 218 bytes before their frames).
+TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
+    const Json json = runJson({"--details", MPEGHEADER_TEST_DATA "/stream/sync_losses.mp3"});
+
+    const Json expected = {
+        {"firstFrameOffset", 0},
+        {"version", "MPEG 1"},
+        {"layer", "Layer 3"},
+        {"samplingRate", 44100},
+        {"mode", "Joint-Stereo"},
+        {"frames", 20},
+        {"durationSeconds", 0.522}, // 20 * 1152 / 44100 = 0.52245 s
+        {"bitrateMode", "CBR"},
+        {"averageBitrate", 128},
+        {"minBitrate", 128},
+        {"maxBitrate", 128},
+        {"syncLosses",
+         Json::array({{{"offset", 2089}, {"skipped", 100}}, {{"offset", 5533}, {"skipped", 218}}})},
+        {"truncatedLastFrame", false},
+        {"tags", Json::array()},
+        {"info", nullptr},
+        {"encoder", nullptr},
+        {"crc", {{"checked", 0}, {"failed", 0}}},
+    };
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["stream"], expected);
+}
+
+// Every file of the test data, walked, as JSON lines: each fits the schema (tag types, VBR
+// methods, nulls of every kind), and each has its details.
+TEST_F(CliTest, DetailsOfEveryTestFileFitTheSchema) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MPEGHEADER_TEST_DATA))
+        files += entry.is_regular_file() ? 1 : 0;
+
+    ProgramResult result;
+    const std::vector<Json> objects = runJsonLines({"-r", "--details", MPEGHEADER_TEST_DATA}, &result);
+
+    EXPECT_EQ(objects.size(), files);
+    for (const Json& object : objects)
+        EXPECT_TRUE(object.contains("stream")) << object["file"];
+    EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 0);
 }
 
