@@ -59,7 +59,7 @@ TEST_F(BatchTest, JsonLinesWritesEachFileAsSoonAsItIsDone) {
     RunningProgram program(MPEGHEADER_CLI, {"--json-lines", "--details", "--files-from", "-"},
                            folder.path().string());
     // Only a program that hangs takes this long; the test then fails instead of waiting for ever.
-    constexpr std::chrono::seconds Patience{30};
+    constexpr std::chrono::seconds Patience{20};
 
     program.write("a.mp3\n");
     const std::string first = program.readLine(Patience);
