@@ -37,7 +37,7 @@ for target in "${targets[@]}"; do
     # with the first frames of info-frame files and a file with trailing tags), and the inputs of
     # faults found before, as they were.
     if [[ $target == ProbeFuzzer || $target == TagFuzzer ]]; then
-        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3; do
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3 "$root"/tests/data/stream/*.mp[123]; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
         taggedSeed >"$corpus/tagged.seed"
@@ -47,9 +47,12 @@ for target in "${targets[@]}"; do
         done
     fi
     find "$root/fuzz/seeds" -type f ! -name README.md -exec cp {} "$corpus/" \;
+    # The prober takes any file up to 1 MiB; the others need less to reach everything.
+    max_len=400000
+    [[ $target == ProbeFuzzer ]] && max_len=$((1 << 20))
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
-    if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=400000 -timeout=20 -rss_limit_mb=2048 \
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$corpus" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "$target found a fault; its input is in $build/findings/"
