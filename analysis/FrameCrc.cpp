@@ -1,6 +1,7 @@
 #include "FrameCrc.h"
 
 #include <array>
+#include <numeric>
 
 namespace mpeg {
 
@@ -50,9 +51,9 @@ constexpr std::size_t CrcOffset = 4, SideInfoOffset = 6;
 } // namespace
 
 std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
-    for (const std::uint8_t byte : bytes)
-        crc = static_cast<std::uint16_t>(crc << 8 ^ MsbFirst[(crc >> 8 ^ byte) & 0xFF]);
-    return crc;
+    return std::accumulate(bytes.begin(), bytes.end(), crc, [](std::uint16_t value, std::uint8_t byte) {
+        return static_cast<std::uint16_t>(value << 8 ^ MsbFirst[(value >> 8 ^ byte) & 0xFF]);
+    });
 }
 
 std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec) {
@@ -69,10 +70,10 @@ std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const 
 }
 
 std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes) {
-    std::uint16_t crc = 0;
-    for (const std::uint8_t byte : bytes)
-        crc = static_cast<std::uint16_t>(crc >> 8 ^ LsbFirst[(crc ^ byte) & 0xFF]);
-    return crc;
+    return std::accumulate(
+        bytes.begin(), bytes.end(), std::uint16_t{0}, [](std::uint16_t value, std::uint8_t byte) {
+            return static_cast<std::uint16_t>(value >> 8 ^ LsbFirst[(value ^ byte) & 0xFF]);
+        });
 }
 
 } // namespace mpeg

@@ -14,13 +14,13 @@ std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc =
 
 // Whether a protected Layer III frame carries the right CRC: the check covers header bytes 2 and
 // 3 and the side information, and is stored in the two bytes after the header. `frame` begins
-// with the header and holds at least 6 + sideInfoSize(spec) bytes; nothing when the frame has no
-// CRC or is not Layer III.
+// with the header; nothing when the frame has no CRC, is not Layer III, or `frame` holds fewer
+// than 6 + sideInfoSize(spec) bytes.
 std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec);
 
 // The CRC that the LAME tag stores over the bytes of its frame before the CRC itself (190 bytes
-// in MPEG 1 stereo, where the Xing fields end at byte 156; fewer in the other modes, whose side
-// information is shorter): CRC-16 with the same generator, bits taken least significant first,
+// in MPEG 1 stereo with all four Xing fields; fewer where the side information is shorter or
+// fields are left out): CRC-16 with the same generator, bits taken least significant first,
 // preset 0 (the "CRC-16/ARC" of zlib-era tools).
 std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes);
 

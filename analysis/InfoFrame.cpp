@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
 #include <string_view>
 
 namespace mpeg {
@@ -23,10 +24,9 @@ bool fits(Bytes bytes, std::size_t offset, std::size_t size) {
 // The big-endian number of `size` (at most 4) bytes at `offset`; the caller has made sure with
 // fits() that they are there.
 std::uint32_t bigEndian(Bytes bytes, std::size_t offset, std::size_t size) {
-    std::uint32_t value = 0;
-    for (const std::uint8_t byte : bytes.subspan(offset, size))
-        value = value << 8 | byte;
-    return value;
+    const Bytes field = bytes.subspan(offset, size);
+    return std::accumulate(field.begin(), field.end(), std::uint32_t{0},
+                           [](std::uint32_t value, std::uint8_t byte) { return value << 8 | byte; });
 }
 
 bool textAt(Bytes bytes, std::size_t offset, std::string_view text) {

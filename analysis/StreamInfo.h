@@ -51,7 +51,7 @@ struct EncoderTag {
     std::optional<int> lowpassHz; // absent when the tag gives 0
     int encoderDelay = 0;         // samples added before the audio
     int encoderPadding = 0;       // samples added after it
-    bool tagCrcOk = false;        // the tag's own CRC-16 matches its first 190 bytes
+    bool tagCrcOk = false;        // the tag's own CRC-16 matches the frame's bytes before it
 
     friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
 };

@@ -262,15 +262,13 @@ void StreamWalker::finish(StreamInfo& info) const {
 }
 
 // The ID3v2 tags at the start, one after another; returns where the first thing that is not one
-// begins. A tag whose size passes the end of the file is listed up to that end, and the search
-// for frames goes on behind its header: the size is broken, the stream may not be.
+// begins. A header whose size passes the end of the file does not start a tag, as at the end of
+// the file: its bytes are searched for frames like any others.
 std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, std::vector<TagInfo>& tags) {
     std::int64_t offset = 0;
     while (const auto header = parseId3v2Header(reader.peek(offset, Id3v2HeaderSize))) {
-        if (offset + header->totalSize > fileEnd) {
-            tags.push_back({header->type(), offset, fileEnd - offset});
-            return offset + static_cast<std::int64_t>(Id3v2HeaderSize);
-        }
+        if (header->totalSize > fileEnd - offset)
+            break;
         tags.push_back({header->type(), offset, header->totalSize});
         offset += header->totalSize;
         reader.advanceTo(offset);

@@ -11,13 +11,21 @@ namespace {
 constexpr const char* ProgramName = "mpegheader-cli";
 
 constexpr const char* Description =
-    "Shows the MPEG audio frame header at the start of each FILE and, with --scan, the runs of\n"
-    "filler bytes at the ends of its 417-byte blocks.";
+    "Shows the MPEG audio frame header at the start of each FILE, with --details what a walk over\n"
+    "its frames finds, and with --scan the runs of filler bytes at the ends of its 417-byte blocks.";
 
 constexpr const char* Footer = R"(Output:
   For every FILE, in the order given: the four bytes at offset 0 decoded as an MPEG audio
   frame header, whatever they hold (no frame is searched for), labelled as in the window,
   and the bitrate index.
+
+  --details adds the stream details, after an empty line and the line "Stream": the first
+  frame that the frames after it confirm (its offset, and the bytes skipped before it when
+  they are neither tag nor frame), MPEG version, layer, sampling rate and mode, the number of
+  frames, the duration, the bitrate mode (CBR, VBR, free format) with the average, smallest
+  and largest bitrate, where the chain of frames broke ("Sync Losses"), whether the last frame
+  is cut short, the tags (ID3v2, ID3v1, APE, Lyrics3) with offset and size, the Xing/Info or
+  VBRI frame, the LAME encoder tag and the CRCs checked. The file is read once for them.
 
   --scan adds the block fill scan. The file is cut into blocks of 417 bytes from offset 0;
   for every block the run of filler bytes (0x00 or 0xFF) before its end is measured, and
@@ -25,21 +33,41 @@ constexpr const char* Footer = R"(Output:
   the scale line "Ein Teilstrich = N MPEG Blöcke" (N blocks per group, as many groups as
   fit N columns; 0 means one block per group). The scan runs whether or not the header has
   the sync word. While a scan runs longer than half a second and standard error is a
-  terminal, its progress is shown there (never with --json).
+  terminal, its progress is shown there (never with JSON).
 
   --json prints one JSON array with an object per file:
     {"file": ..., "header": {"sync": ..., "version": ..., "layer": ..., "protection": ...,
      "bitrate": ..., "samplingRate": ..., "padding": ..., "private": ..., "mode": ...,
      "jointBands": ..., "copyright": ..., "original": ..., "emphasis": ...},
-     "bitrateIndex": 9, "syncOk": true, "scan": {"blocksPerColumn": 2, "columns": [...]}}
-  A file that fails carries "error": {"code": ..., "message": ...}. The output is always
-  valid UTF-8: in a file name that is not, every invalid byte becomes U+FFFD.
+     "bitrateIndex": 9, "syncOk": true, "stream": {...},
+     "scan": {"blocksPerColumn": 2, "columns": [...]}}
+  "stream" holds, in this order: firstFrameOffset, version, layer, samplingRate, mode,
+  frames, durationSeconds, bitrateMode, averageBitrate, minBitrate, maxBitrate (kbit/s),
+  syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}],
+  info {type, frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz,
+  encoderDelay, encoderPadding, tagCrcOk} and crc {checked, failed}; a value the stream
+  does not have is null. A file that fails carries "error": {"code": ..., "message": ...}.
+  The output is always valid UTF-8: in a file name that is not, every invalid byte becomes
+  U+FFFD. share/mpegheader/mpegheader-cli.schema.json is its JSON Schema.
+
+  --json-lines prints the same objects without the array around them, one per line, each
+  as soon as its file is done: for long runs and for programs that read as they go.
+
+Files:
+  -r walks a FILE that is a folder: the files in it and in its subfolders, depth first,
+  each folder's entries in byte order of their names. Symbolic links to files are taken,
+  links to folders are not followed. Without -r a folder is an error like an unreadable file.
+
+  --files-from LIST reads further names from the file LIST ("-" for standard input), one
+  per line, after the FILE arguments; with --null the names end in a NUL byte instead, as
+  "find -print0" writes them. Names are taken byte for byte; empty names are skipped.
 
 Errors:
   A file that cannot be read is reported on standard error as "FILE: message." and the
-  other files are still processed. A file whose header cannot be read (missing, unreadable,
-  shorter than four bytes) is not scanned, so every file has at most one error. A scan
-  that fails part way keeps the columns printed before the failure.
+  other files are still processed; so is a folder that cannot be listed and a LIST that
+  cannot be read. A file whose header cannot be read (missing, unreadable, shorter than four
+  bytes) is neither walked nor scanned, so every file has at most one error. A scan that
+  fails part way keeps the columns printed before the failure.
 
 Exit status:
   0 when every file was read, 1 when any file failed, 2 for a mistake on the command line.
@@ -58,8 +86,11 @@ std::optional<std::int64_t> columnCount(const std::string& text) {
 } // namespace
 
 std::string CommandLine::usage() {
-    return std::string("Usage: ") + ProgramName + " [--scan] [--columns N] [--json] [--] FILE...\n" +
-           "Try '" + ProgramName + " --help' for more information.\n";
+    return std::string("Usage: ") + ProgramName +
+           " [--details] [--scan] [--columns N] [--json | --json-lines] [-r]\n"
+           "                      [--files-from LIST [--null]] [--] FILE...\n"
+           "Try '" +
+           ProgramName + " --help' for more information.\n";
 }
 
 std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::ostream& out,
@@ -68,6 +99,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.footer(Footer);
     app.set_version_flag("--version", std::string(ProgramName) + " " + MPEGHEADER_VERSION);
 
+    app.add_flag("--details", details_, "Also walk the frames and show the stream details")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--scan", scan_, "Also run the block fill scan")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::string columnsText = std::to_string(DefaultColumns);
@@ -81,14 +114,28 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
                                          : "'" + text + "' is not a whole number of at least 1";
             },
             ""));
-    app.add_flag("--json", json_, "Print the results as JSON")
+    CLI::Option* jsonOption = app.add_flag("--json", json_, "Print the results as one JSON array")
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--json-lines", jsonLines_, "Print one JSON object per file and line, each when it is done")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->excludes(jsonOption);
+    app.add_flag("-r,--recursive", recursive_, "Walk the folders among the FILEs")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    std::string listName;
+    CLI::Option* filesFromOption =
+        app.add_option("--files-from", listName,
+                       "Read more names from LIST, one per line; - is standard input")
+            ->type_name("LIST");
+    app.add_flag("--null", nullSeparated_, "The names in LIST end in NUL bytes, not line breaks")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(filesFromOption);
     app.add_option("FILE", files_, "The files to look into; put -- before names that begin with -")
-        ->type_name("")
-        ->required();
+        ->type_name("");
 
     try {
         app.parse(argc, argv);
+        if (files_.empty() && filesFromOption->count() == 0)
+            throw CLI::RequiredError("FILE");
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return Success;
@@ -100,6 +147,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         return UsageError;
     }
     columns_ = *columnCount(columnsText);
+    if (filesFromOption->count() != 0)
+        filesFrom_ = listName;
     return std::nullopt;
 }
 

@@ -10,7 +10,10 @@ namespace cli {
 
 // The command line of mpegheader-cli:
 //
-//   mpegheader-cli [--scan] [--columns N] [--json] [--] FILE...
+//   mpegheader-cli [--details] [--scan] [--columns N] [--json | --json-lines] [-r]
+//                  [--files-from LIST [--null]] [--] FILE...
+//
+// FILE may be left out when --files-from gives the names.
 class CommandLine {
 public:
     // The width of the window's bar graph at its smallest size.
@@ -25,18 +28,30 @@ public:
     // to be analysed.
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+    bool details() const { return details_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
     bool json() const { return json_; }
+    bool jsonLines() const { return jsonLines_; }
+    bool recursive() const { return recursive_; }
     const std::vector<std::string>& files() const { return files_; }
+    // The file that lists further names, "-" for standard input.
+    const std::optional<std::string>& filesFrom() const { return filesFrom_; }
+    // The byte that ends each name in that list: a line break, or NUL with --null.
+    char listSeparator() const { return nullSeparated_ ? '\0' : '\n'; }
 
     static std::string usage();
 
 private:
+    bool details_ = false;
     bool scan_ = false;
     bool json_ = false;
+    bool jsonLines_ = false;
+    bool recursive_ = false;
+    bool nullSeparated_ = false;
     std::int64_t columns_ = DefaultColumns;
     std::vector<std::string> files_;
+    std::optional<std::string> filesFrom_;
 };
 
 } // namespace cli

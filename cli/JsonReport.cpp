@@ -1,8 +1,12 @@
 #include "JsonReport.h"
 
 #include "Console.h"
+#include "ReportText.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -10,22 +14,88 @@ namespace cli {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 // The keys of the thirteen header texts, in their order.
 constexpr std::array<const char*, mpeg::HeaderTextCount> HeaderKeys{
     "sync",    "version", "layer",      "protection", "bitrate",  "samplingRate", "padding",
     "private", "mode",    "jointBands", "copyright",  "original", "emphasis",
 };
 
+template <class T> Json numberOrNull(const std::optional<T>& value) {
+    return value ? Json(*value) : Json(nullptr);
+}
+
+Json infoJson(const mpeg::InfoTag& info) {
+    return {{"type", info.type},
+            {"frames", numberOrNull(info.frames)},
+            {"bytes", numberOrNull(info.bytes)},
+            {"toc", info.toc},
+            {"quality", numberOrNull(info.quality)}};
+}
+
+Json encoderJson(const mpeg::EncoderTag& encoder) {
+    return {{"name", encoder.name},
+            {"vbrMethod", encoder.vbrMethod},
+            {"lowpassHz", numberOrNull(encoder.lowpassHz)},
+            {"encoderDelay", encoder.encoderDelay},
+            {"encoderPadding", encoder.encoderPadding},
+            {"tagCrcOk", encoder.tagCrcOk}};
+}
+
+// The stream details. Scripts rely on the keys, their order and their types: every key is always
+// there, null where the stream has no value for it.
+Json streamJson(const mpeg::StreamInfo& info) {
+    const bool found = info.firstFrameOffset.has_value();
+    const mpeg::FrameSpec& frame = info.firstFrame;
+    const auto ifFound = [found](Json value) {
+        return found ? std::move(value) : Json(nullptr);
+    };
+
+    Json syncLosses = Json::array();
+    std::transform(info.syncLosses.begin(), info.syncLosses.end(), std::back_inserter(syncLosses),
+                   [](const mpeg::SyncLoss& loss) {
+                       return Json{{"offset", loss.offset}, {"skipped", loss.skipped}};
+                   });
+    Json tags = Json::array();
+    std::transform(info.tags.begin(), info.tags.end(), std::back_inserter(tags),
+                   [](const mpeg::TagInfo& tag) {
+                       return Json{{"type", tag.type}, {"offset", tag.offset}, {"size", tag.size}};
+                   });
+
+    Json stream = Json::object();
+    stream["firstFrameOffset"] = numberOrNull(info.firstFrameOffset);
+    stream["version"] = ifFound(mpeg::versionText(frame.version));
+    stream["layer"] = ifFound(mpeg::layerText(frame.layer));
+    stream["samplingRate"] = ifFound(frame.samplingRate);
+    stream["mode"] = ifFound(mpeg::modeText(frame.mode));
+    stream["frames"] = info.frames;
+    // To the millisecond, as the text shows it.
+    stream["durationSeconds"] = std::round(info.durationSeconds * 1000) / 1000;
+    stream["bitrateMode"] = ifFound(mpeg::bitrateModeText(info.bitrateMode));
+    stream["averageBitrate"] = info.averageBitrate;
+    stream["minBitrate"] = info.minBitrate;
+    stream["maxBitrate"] = info.maxBitrate;
+    stream["syncLosses"] = std::move(syncLosses);
+    stream["truncatedLastFrame"] = info.truncatedLastFrame;
+    stream["tags"] = std::move(tags);
+    stream["info"] = info.info ? infoJson(*info.info) : Json(nullptr);
+    stream["encoder"] = info.encoder ? encoderJson(*info.encoder) : Json(nullptr);
+    stream["crc"] = {{"checked", info.crc.checked}, {"failed", info.crc.failed}};
+    return stream;
+}
+
 } // namespace
 
 // The object of the file in progress. Keys keep the order in which they are set.
 struct JsonReport::File {
-    nlohmann::ordered_json object;
+    Json object;
     std::optional<std::int64_t> blocksPerColumn;
 };
 
-JsonReport::JsonReport(Console& console)
-    : console_(console) {}
+JsonReport::JsonReport(Console& console, Layout layout)
+    : console_(console)
+    , layout_(layout) {}
 
 JsonReport::~JsonReport() = default;
 
@@ -36,12 +106,16 @@ void JsonReport::beginFile(const std::string& fileName) {
 }
 
 void JsonReport::header(const mpeg::FrameHeader& header) {
-    nlohmann::ordered_json texts = nlohmann::ordered_json::object();
+    Json texts = Json::object();
     for (std::size_t i = 0; i < HeaderKeys.size(); ++i)
         texts[HeaderKeys[i]] = header.texts[i];
     file_->object["header"] = std::move(texts);
     file_->object["bitrateIndex"] = header.fields.BitrateIndex;
     file_->object["syncOk"] = header.syncOk;
+}
+
+void JsonReport::details(const mpeg::StreamInfo& info) {
+    file_->object["stream"] = streamJson(info);
 }
 
 void JsonReport::scale(std::int64_t blocksPerColumn) {
@@ -62,11 +136,17 @@ void JsonReport::failure(const mpeg::IoError& error) {
 void JsonReport::endFile() {
     if (file_->blocksPerColumn)
         endScan();
-    console_.write(wroteAny_ ? ",\n" : "[\n");
+    if (layout_ == Layout::Array)
+        console_.write(wroteAny_ ? ",\n" : "[\n");
     wroteAny_ = true;
     // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
-    console_.write(file_->object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    console_.write(file_->object.dump(-1, ' ', false, Json::error_handler_t::replace));
     file_.reset();
+    if (layout_ == Layout::Lines) {
+        // A reader of the lines gets each file as soon as it is done.
+        console_.write("\n");
+        console_.flush();
+    }
 }
 
 void JsonReport::endScan() {
@@ -75,7 +155,8 @@ void JsonReport::endScan() {
 }
 
 void JsonReport::finish() {
-    console_.write(wroteAny_ ? "\n]\n" : "[]\n");
+    if (layout_ == Layout::Array)
+        console_.write(wroteAny_ ? "\n]\n" : "[]\n");
     console_.flush();
 }
 

@@ -2,6 +2,7 @@
 
 #include "FrameHeader.h"
 #include "IoError.h"
+#include "StreamInfo.h"
 
 #include <cstdint>
 #include <string>
@@ -9,15 +10,19 @@
 namespace cli {
 
 // Where the results of the files go, one file after another. For every file the calls come in
-// this order: beginFile; header when the first four bytes could be read; with a scan, scale and
-// then column for every complete group; failure when something could not be read; endFile.
-// finish comes once, after the last file.
+// this order: beginFile; header when the first four bytes could be read; with the details, details
+// once the stream has been walked; with a scan, scale and then column for every complete group;
+// failure when something could not be read; endFile. finish comes once, after the last file.
+//
+// A folder or a list of names that cannot be read is reported like a file: beginFile with its
+// name, failure, endFile.
 class Report {
 public:
     virtual ~Report() = default;
 
     virtual void beginFile(const std::string& fileName) = 0;
     virtual void header(const mpeg::FrameHeader& header) = 0;
+    virtual void details(const mpeg::StreamInfo& info) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;
     virtual void column(std::int64_t column, int value) = 0;
     virtual void failure(const mpeg::IoError& error) = 0;

@@ -24,6 +24,10 @@ void TextReport::header(const mpeg::FrameHeader& header) {
     console_.write(mpeg::headerReport(fileName_, header));
 }
 
+void TextReport::details(const mpeg::StreamInfo& info) {
+    console_.write(mpeg::streamReport(info));
+}
+
 void TextReport::scale(std::int64_t blocksPerColumn) {
     console_.write(mpeg::ScaleText(blocksPerColumn) + '\n');
     // Header and scale stay on screen while the blocks are read.

@@ -12,6 +12,10 @@ class Console;
 //   Sync Word:     Sync ok
 //   ...                           (the thirteen fields, labelled as in the window)
 //   Bitrate Index: 9
+//
+//   Stream                        (with the details: the stream report, see ReportText.h)
+//   First Frame:          0
+//   ...
 //   Ein Teilstrich = 2 MPEG Blöcke
 //   0<TAB>417                     (column number and value, one line per column)
 //
@@ -22,6 +26,7 @@ public:
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
+    void details(const mpeg::StreamInfo& info) override;
     void scale(std::int64_t blocksPerColumn) override;
     void column(std::int64_t column, int value) override;
     void failure(const mpeg::IoError& error) override;

@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "FileAnalyzer.h"
+#include "FileNames.h"
 #include "JsonReport.h"
 #include "ScanProgress.h"
 #include "Terminal.h"
@@ -10,6 +11,18 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+
+namespace {
+
+std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli::Console& console) {
+    if (commandLine.json())
+        return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Array);
+    if (commandLine.jsonLines())
+        return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Lines);
+    return std::make_unique<cli::TextReport>(console);
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     // Output goes through the Console in large pieces; C stdio is not used next to it.
@@ -21,20 +34,24 @@ int main(int argc, char* argv[]) {
 
     try {
         cli::Console console(std::cout, std::cerr);
-        std::unique_ptr<cli::Report> report;
-        if (commandLine.json())
-            report = std::make_unique<cli::JsonReport>(console);
-        else
-            report = std::make_unique<cli::TextReport>(console);
+        const std::unique_ptr<cli::Report> report = reportFor(commandLine, console);
 
+        const bool json = commandLine.json() || commandLine.jsonLines();
         std::optional<cli::ScanProgress> progress;
-        if (commandLine.scan() && !commandLine.json() && cli::standardErrorIsTerminal())
+        if (commandLine.scan() && !json && cli::standardErrorIsTerminal())
             progress.emplace(console);
 
-        const std::optional<std::int64_t> scanColumns =
-            commandLine.scan() ? std::optional(commandLine.columns()) : std::nullopt;
-        cli::FileAnalyzer analyzer(*report, console, scanColumns, progress ? &*progress : nullptr);
-        const bool allRead = analyzer.analyze(commandLine.files());
+        cli::FileAnalyzer::Options options;
+        options.details = commandLine.details();
+        if (commandLine.scan())
+            options.scanColumns = commandLine.columns();
+        options.progress = progress ? &*progress : nullptr;
+        cli::FileAnalyzer analyzer(*report, console, options);
+
+        cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
+                              commandLine.recursive()},
+                             std::cin);
+        const bool allRead = analyzer.analyze(files);
 
         if (!console.good()) {
             std::cerr << "mpegheader-cli: the output could not be written\n";

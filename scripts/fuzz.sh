@@ -12,21 +12,47 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-cmake --build "$build" --target HeaderFuzzer ScanFuzzer
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer)
+cmake --build "$build" --target "${targets[@]}"
+
+# A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
+# body), an APEv2 tag with header and one item (Title = x), a Lyrics3v2 tag with one field, and
+# ID3v1.1 (track 5).
+taggedSeed() {
+    cat "$root/tests/data/l3_22050_32_mono_crc.mp3"
+    printf 'ID3\x04\x00\x10\x00\x00\x00\x0a'; head -c 10 /dev/zero; printf '3DI\x04\x00\x10\x00\x00\x00\x0a'
+    printf 'APETAGEX\xd0\x07\x00\x00\x2f\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\xa0'; head -c 8 /dev/zero
+    printf '\x01\x00\x00\x00\x00\x00\x00\x00Title\x00x'
+    printf 'APETAGEX\xd0\x07\x00\x00\x2f\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x80'; head -c 8 /dev/zero
+    printf 'LYRICSBEGININD00003110000022LYRICS200'
+    printf 'TAG'; head -c 122 /dev/zero; printf '\x00\x05\x0c'
+}
 
 mkdir -p "$build/findings"
-for target in HeaderFuzzer ScanFuzzer; do
+for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus"
     # Seeds: the real encoded files, each behind a 4-byte prefix the scan target reads as its
-    # column count and stop point, and the inputs of faults found before, as they were.
-    for seed in "$root"/tests/data/*.mp[23]; do
-        { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"
-    done
+    # column count and stop point (the targets that read a whole file take them as they are,
+    # with the first frames of info-frame files and a file with trailing tags), and the inputs of
+    # faults found before, as they were.
+    if [[ $target == ProbeFuzzer || $target == TagFuzzer ]]; then
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3 "$root"/tests/data/stream/*.mp[123]; do
+            cp "$seed" "$corpus/$(basename "$seed").seed"
+        done
+        taggedSeed >"$corpus/tagged.seed"
+    else
+        for seed in "$root"/tests/data/*.mp[23]; do
+            { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"
+        done
+    fi
     find "$root/fuzz/seeds" -type f ! -name README.md -exec cp {} "$corpus/" \;
+    # The prober takes any file up to 1 MiB; the others need less to reach everything.
+    max_len=400000
+    [[ $target == ProbeFuzzer ]] && max_len=$((1 << 20))
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
-    if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len=400000 -timeout=20 -rss_limit_mb=2048 \
+    if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$build/findings/$target-" "$corpus" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "$target found a fault; its input is in $build/findings/"

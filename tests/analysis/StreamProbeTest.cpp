@@ -327,15 +327,17 @@ TEST_F(StreamProbeTest, ALoneHeaderIsNoStream) {
     EXPECT_EQ(info.averageBitrate, 0);
 }
 
-TEST_F(StreamProbeTest, ATagSizePastTheEndIsCutAtTheEndAndTheStreamBehindItsHeaderFound) {
-    // The tag claims 1 MiB; the file holds its header and the frames.
+TEST_F(StreamProbeTest, AHeaderWhoseTagSizePassesTheEndIsNoTag) {
+    // The header claims 1 MiB; the file holds the header and the frames. The frames are found,
+    // and the header's ten bytes are skipped on the way like any other bytes that are no frame.
     StreamBuilder stream;
     stream.id3v2(3, 1u << 20 | 1).frames(Mpeg1L3At128, 6);
 
     const StreamInfo info = probe(stream);
 
-    EXPECT_EQ(info.tags, (std::vector<TagInfo>{{"ID3v2.3", 0, stream.size()}}));
+    EXPECT_TRUE(info.tags.empty());
     EXPECT_EQ(info.firstFrameOffset, 10);
+    EXPECT_EQ(info.skippedBeforeFirstFrame, 10);
     EXPECT_EQ(info.frames, 6);
 }
 

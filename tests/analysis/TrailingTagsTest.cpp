@@ -256,6 +256,14 @@ const LayoutCase LayoutCases[] = {
          TagInfo id3v1 = f.id3v1();
          return std::vector{id3v1, f.ape()};
      }},
+    // The APE items hold "TAG" 128 bytes before the end, where ID3v1 would start: the footer
+    // at the very end decides.
+    {"ApeHoldingTagWhereId3v1Would", 1000,
+     [](FileImage& f) {
+         const TagInfo ape = f.ape(2000, 200, true);
+         std::copy_n("TAG", 3, f.bytes().end() - 128);
+         return std::vector{ape};
+     }},
     // Tags and nothing else: the audio ends where the file starts.
     {"TagsFillTheFile", 0,
      [](FileImage& f) {

@@ -1,7 +1,6 @@
 // Runs the built mpegheader-cli on files made here and checks what it prints and returns.
 #include "BlockFiles.h"
-#include "RunProgram.h"
-#include "TempFolder.h"
+#include "CliTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +10,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Json = nlohmann::ordered_json;
 
 const Bytes Mpeg1Layer3{0xFF, 0xFB, 0x90, 0x64}; // 128 kBit/s, 44100 Hz, joint stereo
 const Bytes Id3Tag{0x49, 0x44, 0x33, 0x03};      // "ID3" and a version byte: no sync word
@@ -52,32 +50,6 @@ Bytes blockFile(const Bytes& header, const std::vector<int>& fillRuns, std::size
     std::copy(header.begin(), header.end(), bytes.begin());
     return bytes;
 }
-
-// Names the cases of a table after their labels.
-struct ByLabel {
-    template <class Case> std::string operator()(const ::testing::TestParamInfo<Case>& test) const {
-        return test.param.label;
-    }
-};
-
-class CliTest : public ::testing::Test {
-protected:
-    ProgramResult run(const std::vector<std::string>& arguments) const {
-        return runProgram(MPEGHEADER_CLI, arguments, folder.path().string());
-    }
-
-    // Runs with --json and parses standard output; parsing fails on invalid UTF-8 too.
-    Json runJson(std::vector<std::string> arguments, ProgramResult* result = nullptr) const {
-        arguments.insert(arguments.begin(), "--json");
-        ProgramResult finished = run(arguments);
-        Json parsed = Json::parse(finished.out);
-        if (result != nullptr)
-            *result = std::move(finished);
-        return parsed;
-    }
-
-    TempFolder folder;
-};
 
 TEST_F(CliTest, PrintsTheHeaderTextsUnderTheWindowsLabelsFileByFile) {
     folder.write("a.mp3", blockFile(Mpeg1Layer3, {2}));
@@ -271,9 +243,10 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
-    EXPECT_NE(result.err.find("\nUsage: mpegheader-cli [--scan] [--columns N] [--json] [--] FILE...\n"),
-              std::string::npos)
-        << result.err;
+    const std::string usage =
+        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--json | --json-lines] [-r]\n"
+        "                      [--files-from LIST [--null]] [--] FILE...\n";
+    EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -288,7 +261,10 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ColumnsWithoutValue", {"--columns"}},
                       UsageCase{"UnknownOption", {"--bogus", "a.mp3"}},
                       UsageCase{"DashNameWithoutDoubleDash", {"-x.mp3"}}, UsageCase{"NoFile", {"--scan"}},
-                      UsageCase{"NoArguments", {}}),
+                      UsageCase{"NoArguments", {}}, UsageCase{"NullWithoutFilesFrom", {"--null", "a.mp3"}},
+                      UsageCase{"FilesFromWithoutList", {"a.mp3", "--files-from"}},
+                      UsageCase{"FilesFromTwice", {"--files-from", "a", "--files-from", "b"}},
+                      UsageCase{"JsonAndJsonLines", {"--json", "--json-lines", "a.mp3"}}),
     ByLabel());
 
 TEST_F(CliTest, DoubleDashMakesANameThatBeginsWithADashAFile) {
@@ -351,9 +327,11 @@ TEST_F(CliTest, OutputThatCannotBeWrittenIsAFailure) {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full on this system";
     folder.write("a.mp3", blockFile(Mpeg1Layer3, SevenBlocks));
+    RunOptions fullDevice;
+    fullDevice.outputFile = "/dev/full";
 
     const ProgramResult result =
-        runProgram(MPEGHEADER_CLI, {"--scan", "a.mp3"}, folder.path().string(), "/dev/full");
+        runProgram(MPEGHEADER_CLI, {"--scan", "a.mp3"}, folder.path().string(), fullDevice);
 
     EXPECT_EQ(result.err, "mpegheader-cli: the output could not be written\n");
     EXPECT_EQ(result.exitStatus, 1);
@@ -364,10 +342,12 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* part : {"Usage: mpegheader-cli", "--scan", "--columns N=460", "--json", "--version",
+    for (const char* part : {"Usage: mpegheader-cli", "--details", "--scan", "--columns N=460", "--json",
+                             "--json-lines", "-r,--recursive", "--files-from LIST", "--null", "--version",
+                             "firstFrameOffset", "mpegheader-cli.schema.json", "byte order",
                              "Ein Teilstrich = N MPEG Bl\xC3\xB6"
                              "cke",
-                             "is not scanned", "U+FFFD", "Exit status:"})
+                             "neither walked nor scanned", "U+FFFD", "Exit status:"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 

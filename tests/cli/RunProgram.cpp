@@ -5,12 +5,17 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The user and group "nobody" of Debian.
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
 
 std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,6 +43,12 @@ public:
     int descriptor() const { return descriptor_; }
     const std::string& path() const { return path_; }
 
+    void write(const std::string& text) const {
+        if (::write(descriptor_, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+            ::lseek(descriptor_, 0, SEEK_SET) != 0)
+            throw std::runtime_error("cannot write " + path_);
+    }
+
 private:
     std::string path_;
     int descriptor_ = -1;
@@ -46,10 +57,13 @@ private:
 } // namespace
 
 ProgramResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& workingFolder, const std::string& outputFile) {
+                         const std::string& workingFolder, const RunOptions& options) {
     // Files rather than pipes: the child can write any amount without waiting for a reader.
+    TemporaryFile in;
     TemporaryFile out;
     TemporaryFile err;
+    in.write(options.standardInput);
+    const bool dropRoot = options.asOrdinaryUser && ::geteuid() == 0;
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -58,10 +72,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     argv.push_back(nullptr);
 
     int outDescriptor = out.descriptor();
-    if (!outputFile.empty()) {
-        outDescriptor = ::open(outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (!options.outputFile.empty()) {
+        outDescriptor = ::open(options.outputFile.c_str(), O_WRONLY | O_CLOEXEC);
         if (outDescriptor < 0)
-            throw std::runtime_error("cannot open " + outputFile);
+            throw std::runtime_error("cannot open " + options.outputFile);
     }
 
     const pid_t child = ::fork();
@@ -69,9 +83,10 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
         throw std::runtime_error("fork failed");
     if (child == 0) {
         // Only async-signal-safe calls from here to exec.
-        const int nothing = ::open("/dev/null", O_RDONLY);
-        if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(outDescriptor, STDOUT_FILENO) < 0 ||
+        if (::dup2(in.descriptor(), STDIN_FILENO) < 0 || ::dup2(outDescriptor, STDOUT_FILENO) < 0 ||
             ::dup2(err.descriptor(), STDERR_FILENO) < 0 || ::chdir(workingFolder.c_str()) != 0)
+            ::_exit(127);
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(NoGroup) != 0 || ::setuid(Nobody) != 0))
             ::_exit(127);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
@@ -87,4 +102,19 @@ ProgramResult runProgram(const std::string& program, const std::vector<std::stri
     result.err = readAll(err.path());
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+bool ordinaryUserAvailable() {
+    if (::geteuid() != 0)
+        return true;
+    // Try in a child, so that the tests keep their rights.
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        ::_exit(::setgid(NoGroup) == 0 && ::setuid(Nobody) == 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

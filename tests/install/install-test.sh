@@ -15,7 +15,8 @@ for file in bin/mpegheader bin/mpegheader-cli \
             "share/applications/$app_id.desktop" \
             "share/icons/hicolor/scalable/apps/$app_id.svg" \
             "share/metainfo/$app_id.metainfo.xml" \
-            share/man/man1/mpegheader.1 share/man/man1/mpegheader-cli.1; do
+            share/man/man1/mpegheader.1 share/man/man1/mpegheader-cli.1 \
+            share/mpegheader/mpegheader-cli.schema.json; do
     if [ ! -e "$usr/$file" ]; then
         echo "missing after install: $file"
         failed=1
@@ -43,6 +44,15 @@ done
 window_page="$(man -l "$usr/share/man/man1/mpegheader.1" 2>/dev/null)" || true
 [[ "$window_page" == *"Ctrl+Shift+C"* ]] || { echo "the window's manual page does not list its shortcuts"; failed=1; }
 
+# The schema is the one the tests check the output against, and a valid one.
+schema="$usr/share/mpegheader/mpegheader-cli.schema.json"
+cmp -s "$schema" "$(dirname "${BASH_SOURCE[0]}")/../../data/mpegheader-cli.schema.json" ||
+    { echo "installed JSON Schema differs from data/mpegheader-cli.schema.json"; failed=1; }
+/usr/bin/python3 -c '
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding="utf-8"))
+jsonschema.validators.validator_for(schema).check_schema(schema)' "$schema" || { echo "JSON Schema is not valid"; failed=1; }
+
 # The Debian package holds the same files and names the libraries and plug-ins it needs.
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$destdir/package" >/dev/null
 deb="$(ls "$destdir"/package/mpegheader_*.deb)"
@@ -52,7 +62,7 @@ for needed in libqt6widgets6 libqt6svg6 qt6-qpa-plugins libc6 libstdc++6; do
 done
 contents="$(dpkg-deb -c "$deb")"
 for file in usr/bin/mpegheader usr/bin/mpegheader-cli "usr/share/applications/$app_id.desktop" \
-            usr/share/man/man1/mpegheader.1; do
+            usr/share/man/man1/mpegheader.1 usr/share/mpegheader/mpegheader-cli.schema.json; do
     grep -q " ./$file\$" <<<"$contents" || { echo "package lacks $file"; failed=1; }
 done
 

@@ -1,0 +1,165 @@
+#include "FileNames.h"
+
+#include "InputFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <istream>
+#include <system_error>
+#include <utility>
+
+namespace cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The error number and message of a folder that cannot be listed, as a file that cannot be
+// opened for the same reason would get.
+mpeg::IoError folderError(const std::error_code& error) {
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return mpeg::IoError(mpeg::IoError::AccessDenied);
+    if (error == std::errc::no_such_file_or_directory)
+        return mpeg::IoError(mpeg::IoError::FileNotFound);
+    if (error == std::errc::not_a_directory)
+        return mpeg::IoError(mpeg::IoError::PathNotFound);
+    if (error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system)
+        return mpeg::IoError(mpeg::IoError::TooManyOpenFiles);
+    return mpeg::IoError(error.value());
+}
+
+// Whether the walk takes an entry as a file, as a folder to go into, or not at all.
+enum class Kind { File, Folder, Other };
+
+Kind kindOf(const fs::directory_entry& entry) {
+    std::error_code error;
+    if (entry.is_symlink(error))
+        return entry.is_regular_file(error) ? Kind::File : Kind::Other;
+    if (entry.is_directory(error))
+        return Kind::Folder;
+    return entry.is_regular_file(error) ? Kind::File : Kind::Other;
+}
+
+bool isFolder(const std::string& name) {
+    std::error_code error;
+    return fs::is_directory(name, error);
+}
+
+// Reads from a stream what it has, waiting only for the first byte: a name is taken as soon as
+// its line is complete, not when a whole piece has arrived.
+std::size_t readSomeOf(std::istream& stream, char* destination, std::size_t count) {
+    std::streambuf* buffer = stream.rdbuf();
+    if (buffer == nullptr || buffer->sgetc() == std::char_traits<char>::eof())
+        return 0;
+    const auto available = static_cast<std::size_t>(std::max<std::streamsize>(buffer->in_avail(), 1));
+    return static_cast<std::size_t>(
+        buffer->sgetn(destination, static_cast<std::streamsize>(std::min(available, count))));
+}
+
+} // namespace
+
+FileNames::FileNames(Sources sources, std::istream& standardInput)
+    : sources_(std::move(sources))
+    , standardInput_(standardInput) {}
+
+FileNames::~FileNames() = default;
+
+std::optional<std::size_t> FileNames::count() const {
+    if (sources_.walkFolders || sources_.listFile)
+        return std::nullopt;
+    return sources_.files.size();
+}
+
+std::optional<NextFile> FileNames::next() {
+    for (;;) {
+        if (!walk_.empty()) {
+            Folder& folder = walk_.back();
+            if (folder.empty()) {
+                walk_.pop_back();
+                continue;
+            }
+            Entry entry = std::move(folder.back());
+            folder.pop_back();
+            if (!entry.folder)
+                return NextFile{std::move(entry.path), std::nullopt};
+            if (auto failure = enter(entry.path))
+                return failure;
+            continue;
+        }
+        std::optional<NextFile> given = nextGiven();
+        if (!given || given->error || !sources_.walkFolders || !isFolder(given->name))
+            return given;
+        if (auto failure = enter(given->name))
+            return failure;
+    }
+}
+
+std::optional<NextFile> FileNames::nextGiven() {
+    if (nextArgument_ < sources_.files.size())
+        return NextFile{sources_.files[nextArgument_++], std::nullopt};
+    if (!sources_.listFile)
+        return std::nullopt;
+    return nextListed();
+}
+
+std::optional<NextFile> FileNames::nextListed() {
+    try {
+        if (!std::exchange(listOpened_, true))
+            openList();
+        if (list_)
+            if (std::optional<std::string> name = list_->next())
+                return NextFile{std::move(*name), std::nullopt};
+    } catch (const mpeg::IoError& error) {
+        // The list ends here; the names before the failure have been handed out.
+        closeList();
+        return NextFile{*sources_.listFile, error};
+    }
+    closeList();
+    return std::nullopt;
+}
+
+void FileNames::openList() {
+    NameList::ReadSome readSome;
+    if (*sources_.listFile == "-") {
+        readSome = [&input = standardInput_](char* destination, std::size_t count) {
+            return readSomeOf(input, destination, count);
+        };
+    } else {
+        listFile_ = std::make_unique<mpeg::InputFile>(*sources_.listFile);
+        readSome = [&file = *listFile_](char* destination, std::size_t count) {
+            return file.readSome(reinterpret_cast<std::uint8_t*>(destination), count);
+        };
+    }
+    list_.emplace(std::move(readSome), sources_.listSeparator);
+}
+
+void FileNames::closeList() {
+    list_.reset();
+    listFile_.reset();
+}
+
+std::optional<NextFile> FileNames::enter(const std::string& folder) {
+    std::error_code error;
+    std::vector<std::pair<std::string, Kind>> names;
+    for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
+         entries.increment(error)) {
+        const Kind kind = kindOf(*entries);
+        if (kind != Kind::Other)
+            names.emplace_back(entries->path().filename().string(), kind);
+    }
+    if (error)
+        return NextFile{folder, folderError(error)};
+
+    // Last first, so that the next entry is taken from the back. std::string compares as unsigned
+    // bytes: this is the byte order of the names.
+    std::sort(names.begin(), names.end(), std::greater<>());
+    Folder entries;
+    entries.reserve(names.size());
+    for (const auto& [name, kind] : names)
+        entries.push_back(Entry{(fs::path(folder) / name).string(), kind == Kind::Folder});
+    walk_.push_back(std::move(entries));
+    return std::nullopt;
+}
+
+} // namespace cli

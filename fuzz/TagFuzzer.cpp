@@ -1,0 +1,132 @@
+// libFuzzer target: the input is a file image.
+//
+// - The trailing tags found in it lie between the audio's start (after a leading ID3v2 tag, or
+//   taken from the first byte) and its end, one after the other up to the end, each kind once;
+//   every read the search makes is at most 32 bytes and inside that range.
+// - The info-frame tags read from its start (as the frame of its first 4 bytes, or of a fixed
+//   header when they are none) keep to the image's bytes, which the sanitizers watch, and hold
+//   only values that their fields can give; so does the frame CRC check.
+#include "FrameCrc.h"
+#include "FrameSpec.h"
+#include "Id3v2Tag.h"
+#include "InfoFrame.h"
+#include "TrailingTags.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <span>
+#include <string>
+
+namespace {
+
+using namespace mpeg;
+
+void require(bool condition) {
+    if (!condition)
+        std::abort();
+}
+
+// The kind of a tag type: each may stand behind the audio once.
+std::string kindOf(const std::string& type) {
+    if (type == "ID3v1" || type == "ID3v1.1")
+        return "ID3v1";
+    if (type == "APEv1" || type == "APEv2")
+        return "APE";
+    require(type == "Lyrics3v2" || type == "ID3v2.4");
+    return type;
+}
+
+// Where the audio starts: after a leading ID3v2 tag, as in a real file; else at 0 for a frame
+// header's 0xFF and, for a first byte below 16, that many sixteenths into the image.
+std::int64_t audioStartOf(std::span<const std::uint8_t> image) {
+    const auto size = static_cast<std::int64_t>(image.size());
+    if (const std::optional<Id3v2Header> id3v2 = parseId3v2Header(image))
+        return std::min(id3v2->totalSize, size);
+    return !image.empty() && image[0] < 16 ? image[0] * size / 16 : 0;
+}
+
+void checkTrailingTags(std::span<const std::uint8_t> image) {
+    const auto fileSize = static_cast<std::int64_t>(image.size());
+    const std::int64_t audioStart = audioStartOf(image);
+    const ReadAt readAt = [&](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+        require(count <= 32 && offset >= audioStart && offset <= fileSize &&
+                static_cast<std::int64_t>(count) <= fileSize - offset);
+        std::copy_n(image.begin() + offset, count, destination);
+        return count;
+    };
+    const TrailingTags found = findTrailingTags(readAt, fileSize, audioStart);
+
+    require(found.audioEnd >= audioStart && found.audioEnd <= fileSize);
+    std::int64_t at = found.audioEnd;
+    std::set<std::string> kinds;
+    for (const TagInfo& tag : found.tags) {
+        require(tag.offset == at && tag.size > 0 && tag.size <= fileSize - at);
+        require(kinds.insert(kindOf(tag.type)).second);
+        if (kindOf(tag.type) == "ID3v1")
+            require(tag.size == 128);
+        at += tag.size;
+    }
+    require(at == fileSize);
+}
+
+// Layer III headers of each side-information size, one with a CRC.
+constexpr std::array<std::uint32_t, 5> FixedHeaders{
+    0xFFFB9000, // MPEG 1 stereo
+    0xFFFB90C0, // MPEG 1 mono
+    0xFFF380C0, // MPEG 2 mono
+    0xFFE38000, // MPEG 2.5 stereo
+    0xFFFA9000, // MPEG 1 stereo with CRC
+};
+
+bool isPrintable(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+
+void checkInfoFrame(std::span<const std::uint8_t> image) {
+    std::optional<FrameSpec> spec;
+    if (image.size() >= 4)
+        spec = frameSpecOf(headerWord(image.data()));
+    if (!spec)
+        spec = frameSpecOf(FixedHeaders[image.empty() ? 0 : image.back() % FixedHeaders.size()]);
+    require(spec.has_value());
+
+    const InfoFrameTags tags = parseInfoFrame(image, *spec);
+    if (spec->layer != 3)
+        require(!tags.info && !tags.encoder);
+    if (tags.info) {
+        const std::string& type = tags.info->type;
+        require(type == "Xing" || type == "Info" || type == "VBRI");
+        // The identifier and the flags or the fixed fields are inside the image.
+        require(image.size() >=
+                (type == "VBRI" ? 36u + 26u : 4u + static_cast<std::size_t>(sideInfoSize(*spec)) + 8u));
+        require(!tags.info->quality || *tags.info->quality >= 0);
+    }
+    if (tags.encoder) {
+        require(tags.info && tags.info->type != "VBRI");
+        const std::string& name = tags.encoder->name;
+        require(!name.empty() && name.size() <= 9 && std::all_of(name.begin(), name.end(), isPrintable));
+        require(name.back() != ' ');
+        const std::optional<int> lowpass = tags.encoder->lowpassHz;
+        require(!lowpass || (*lowpass >= 100 && *lowpass <= 25500 && *lowpass % 100 == 0));
+        require(tags.encoder->encoderDelay >= 0 && tags.encoder->encoderDelay <= 4095);
+        require(tags.encoder->encoderPadding >= 0 && tags.encoder->encoderPadding <= 4095);
+        require(!tags.encoder->vbrMethod.empty());
+    }
+
+    const std::optional<bool> crc = layer3CrcMatches(image, *spec);
+    const bool checkable =
+        spec->crc && spec->layer == 3 && image.size() >= 6u + static_cast<std::size_t>(sideInfoSize(*spec));
+    require(crc.has_value() == checkable);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::span<const std::uint8_t> image(data, size);
+    checkTrailingTags(image);
+    checkInfoFrame(image);
+    return 0;
+}

@@ -1,0 +1,235 @@
+// --details end to end: the stream report after the header, and nothing else changed.
+#include "BlockFiles.h"
+#include "CliTest.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const std::string RealFile = MPEGHEADER_TEST_DATA "/cli/sine-1khz-128k.mp3";
+
+// What the walk must find in RealFile. Oracles: ffprobe -count_frames (40 frames, 44100 Hz, 128 kbit/s),
+// mediainfo (MPEG 1 Layer 3, joint stereo, constant bitrate) and a walk over the frame lengths in
+// Python (40 frames of 417 or 418 bytes fill the 16718 bytes exactly, no CRC). The duration is
+// 40 * 1152 / 44100 s; lame -t wrote no Info frame, so no LAME tag is found either.
+const std::string RealFileStreamText = "\n"
+                                       "Stream\n"
+                                       "First Frame:          0\n"
+                                       "MPEG Version:         MPEG 1\n"
+                                       "MPEG Layer:           Layer 3\n"
+                                       "Sampling Rate:        44100 Hz\n"
+                                       "Mode:                 Joint-Stereo\n"
+                                       "Frames:               40\n"
+                                       "Duration:             1.045 s\n"
+                                       "Bitrate Mode:         CBR\n"
+                                       "Bitrate:              128 kBit/s\n"
+                                       "Min Bitrate:          128 kBit/s\n"
+                                       "Max Bitrate:          128 kBit/s\n"
+                                       "Sync Losses:          0\n"
+                                       "Truncated Last Frame: No\n"
+                                       "Tags:                 none\n"
+                                       "Info Frame:           none\n"
+                                       "Encoder:              none\n"
+                                       "CRC:                  0 checked, 0 failed\n";
+
+const Json RealFileStreamJson = {
+    {"firstFrameOffset", 0},
+    {"version", "MPEG 1"},
+    {"layer", "Layer 3"},
+    {"samplingRate", 44100},
+    {"mode", "Joint-Stereo"},
+    {"frames", 40},
+    {"durationSeconds", 1.045},
+    {"bitrateMode", "CBR"},
+    {"averageBitrate", 128},
+    {"minBitrate", 128},
+    {"maxBitrate", 128},
+    {"syncLosses", Json::array()},
+    {"truncatedLastFrame", false},
+    {"tags", Json::array()},
+    {"info", nullptr},
+    {"encoder", nullptr},
+    {"crc", {{"checked", 0}, {"failed", 0}}},
+};
+
+TEST_F(CliTest, DetailsOfARealFileFollowItsHeaderLines) {
+    const ProgramResult plain = run({RealFile});
+    const ProgramResult details = run({"--details", RealFile});
+
+    EXPECT_EQ(details.out, plain.out + RealFileStreamText);
+    EXPECT_EQ(details.err, "");
+    EXPECT_EQ(details.exitStatus, 0);
+}
+
+TEST_F(CliTest, DetailsOfARealFileAsJson) {
+    const Json plain = runJson({RealFile});
+    ProgramResult result;
+    const Json details = runJson({"--details", RealFile}, &result);
+
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_EQ(details[0]["stream"], RealFileStreamJson);
+    Json withoutStream = details[0];
+    withoutStream.erase("stream");
+    EXPECT_EQ(withoutStream, plain[0]);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+// LAME with an ID3v2.3 tag before the audio, an ID3v1.1 tag after it, and an Info frame with a
+// LAME tag: every line of the report has a value. Offset 0 holds "ID3", which the header lines
+// decode as they are; the details find the first frame behind the tag. The values are those of
+// the stream fixtures' table (tests/data/README.md: mediainfo's trace for the tags and the Info
+// frame at 216, mutagen for the Info and LAME tags, ffprobe's 13 packets; 13 * 1152 / 44100 s).
+TEST_F(CliTest, DetailsOfAFileWithTagsAndAnInfoFrame) {
+    const ProgramResult result = run({"--details", MPEGHEADER_TEST_DATA "/stream/lame_id3v2_id3v1.mp3"});
+
+    const std::string stream =
+        "\n"
+        "Stream\n"
+        "First Frame:          216\n"
+        "MPEG Version:         MPEG 1\n"
+        "MPEG Layer:           Layer 3\n"
+        "Sampling Rate:        44100 Hz\n"
+        "Mode:                 Joint-Stereo\n"
+        "Frames:               13\n"
+        "Duration:             0.340 s\n"
+        "Bitrate Mode:         CBR\n"
+        "Bitrate:              96 kBit/s\n"
+        "Min Bitrate:          96 kBit/s\n"
+        "Max Bitrate:          96 kBit/s\n"
+        "Sync Losses:          0\n"
+        "Truncated Last Frame: No\n"
+        "Tags:                 ID3v2.3 at 0, 216 bytes\n"
+        "                      ID3v1.1 at 4604, 128 bytes\n"
+        "Info Frame:           Info: 13 frames, 4388 bytes, TOC, quality 57\n"
+        "Encoder:              LAME3.100, CBR, lowpass 15100 Hz, delay 576, padding 1170, "
+        "tag CRC ok\n"
+        "CRC:                  0 checked, 0 failed\n";
+    ASSERT_GE(result.out.size(), stream.size());
+    EXPECT_EQ(result.out.substr(result.out.size() - stream.size()), stream);
+    EXPECT_NE(result.out.find("Sync Word:     Sync nicht $FFF\n"), std::string::npos);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+// A frame at 0 and two breaks in the chain: 100 bytes spliced in at 2089, and a frame cut short
+// at 5115, which loses the one after it (mediainfo: "Synchronisation lost" at 0x829 and 0x159D;
+// ffprobe's packets at 2089 and 5533 hold 100 and 218 bytes before their frames).
+TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
+    const Json json = runJson({"--details", MPEGHEADER_TEST_DATA "/stream/sync_losses.mp3"});
+
+    const Json expected = {
+        {"firstFrameOffset", 0},
+        {"version", "MPEG 1"},
+        {"layer", "Layer 3"},
+        {"samplingRate", 44100},
+        {"mode", "Joint-Stereo"},
+        {"frames", 20},
+        {"durationSeconds", 0.522}, // 20 * 1152 / 44100 = 0.52245 s
+        {"bitrateMode", "CBR"},
+        {"averageBitrate", 128},
+        {"minBitrate", 128},
+        {"maxBitrate", 128},
+        {"syncLosses",
+         Json::array({{{"offset", 2089}, {"skipped", 100}}, {{"offset", 5533}, {"skipped", 218}}})},
+        {"truncatedLastFrame", false},
+        {"tags", Json::array()},
+        {"info", nullptr},
+        {"encoder", nullptr},
+        {"crc", {{"checked", 0}, {"failed", 0}}},
+    };
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["stream"], expected);
+}
+
+// Every file of the test data, walked, as JSON lines: each fits the schema (tag types, VBR
+// methods, nulls of every kind), and each has its details.
+TEST_F(CliTest, DetailsOfEveryTestFileFitTheSchema) {
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MPEGHEADER_TEST_DATA))
+        files += entry.is_regular_file() ? 1 : 0;
+
+    ProgramResult result;
+    const std::vector<Json> objects = runJsonLines({"-r", "--details", MPEGHEADER_TEST_DATA}, &result);
+
+    EXPECT_EQ(objects.size(), files);
+    for (const Json& object : objects)
+        EXPECT_TRUE(object.contains("stream")) << object["file"];
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+// The text with every stream report taken out, and how many there were.
+std::pair<std::string, int> withoutStreamReports(std::string text) {
+    int reports = 0;
+    for (std::size_t begin; (begin = text.find("\nStream\n")) != std::string::npos;) {
+        const std::size_t crcLine = text.find("\nCRC:", begin);
+        if (crcLine == std::string::npos)
+            break;
+        text.erase(begin, text.find('\n', crcLine + 1) + 1 - begin);
+        ++reports;
+    }
+    return {text, reports};
+}
+
+class DetailsTest : public CliTest {
+protected:
+    void SetUp() override {
+        // A header at offset 0 and seven blocks; an ID3 tag in front of frames; a file too short
+        // for a header; a missing one.
+        std::vector<std::uint8_t> blocks = blocksFile({10, 30, 417, 2, 5, 4, 200});
+        const std::uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+        std::copy(std::begin(header), std::end(header), blocks.begin());
+        folder.write("blocks.mp3", blocks);
+        std::vector<std::uint8_t> tagged{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+        const std::vector<std::uint8_t> audio = readAll(RealFile);
+        tagged.insert(tagged.end(), audio.begin(), audio.end());
+        folder.write("tagged.mp3", tagged);
+        folder.write("short.mp3", std::vector<std::uint8_t>{0xFF, 0xFB});
+    }
+
+    const std::vector<std::string> files{"blocks.mp3", "missing.mp3", RealFile, "short.mp3", "tagged.mp3"};
+};
+
+TEST_F(DetailsTest, AddNothingButTheStreamReportBetweenHeaderAndScan) {
+    std::vector<std::string> arguments{"--scan", "--columns", "3"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::vector<std::string> withDetails = arguments;
+    withDetails.insert(withDetails.begin(), "--details");
+
+    const ProgramResult plain = run(arguments);
+    const ProgramResult details = run(withDetails);
+
+    const auto [rest, reports] = withoutStreamReports(details.out);
+    EXPECT_EQ(rest, plain.out);
+    EXPECT_EQ(reports, 3) << "one for each file whose header was read";
+    // Right after the header lines, before the scale line.
+    EXPECT_NE(details.out.find("Bitrate Index: 9\n\nStream\n"), std::string::npos);
+    EXPECT_NE(details.out.find("failed\nEin Teilstrich = "), std::string::npos);
+    EXPECT_EQ(details.err, plain.err);
+    EXPECT_EQ(details.exitStatus, 1);
+}
+
+TEST_F(DetailsTest, AddOnlyTheStreamObjectAndOnlyWhereTheHeaderWasRead) {
+    std::vector<std::string> arguments{"--scan", "--columns", "3"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::vector<std::string> withDetails = arguments;
+    withDetails.insert(withDetails.begin(), "--details");
+
+    const Json plain = runJson(arguments);
+    const Json details = runJson(withDetails);
+
+    ASSERT_EQ(details.size(), plain.size());
+    for (std::size_t i = 0; i < details.size(); ++i) {
+        Json object = details[i];
+        EXPECT_EQ(object.contains("stream"), object.contains("header")) << object["file"];
+        object.erase("stream");
+        EXPECT_EQ(object, plain[i]);
+    }
+    // The stream object stands between the header fields and the scan.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : details[0].items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"file", "header", "bitrateIndex", "syncOk", "stream", "scan"}));
+}
+
+} // namespace

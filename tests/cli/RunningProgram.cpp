@@ -1,0 +1,127 @@
+#include "RunningProgram.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+
+RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& workingFolder) {
+    // A program that ends before it has read all its input must not end the test as well.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    errorPath_ = (std::filesystem::temp_directory_path() / "mpegheader-cli-err-XXXXXX").string();
+    const int error = ::mkstemp(errorPath_.data());
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (error < 0 || ::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make the pipes");
+
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    child_ = ::fork();
+    if (child_ < 0)
+        throw std::runtime_error("fork failed");
+    if (child_ == 0) {
+        // Only async-signal-safe calls from here to exec.
+        if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
+            ::dup2(error, STDERR_FILENO) < 0 || ::chdir(workingFolder.c_str()) != 0)
+            ::_exit(127);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    ::close(error);
+    input_ = input[1];
+    output_ = output[0];
+}
+
+RunningProgram::~RunningProgram() {
+    closeInput();
+    if (output_ >= 0)
+        ::close(output_);
+    if (child_ > 0) {
+        ::kill(child_, SIGKILL);
+        while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::unlink(errorPath_.c_str());
+}
+
+void RunningProgram::write(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(input_, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw std::runtime_error("cannot write to the program");
+        done += static_cast<std::size_t>(written);
+    }
+}
+
+std::string RunningProgram::readLine(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (const auto end = pending_.find('\n'); end != std::string::npos) {
+            std::string line = pending_.substr(0, end + 1);
+            pending_.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char piece[4096];
+        const ssize_t got = ::read(output_, piece, sizeof piece);
+        if (got <= 0)
+            break;
+        pending_.append(piece, static_cast<std::size_t>(got));
+    }
+    return std::exchange(pending_, {});
+}
+
+ProgramResult RunningProgram::finish() {
+    closeInput();
+    ProgramResult result;
+    result.out = std::exchange(pending_, {});
+    char piece[4096];
+    for (;;) {
+        const ssize_t got = ::read(output_, piece, sizeof piece);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        result.out.append(piece, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::ifstream err(errorPath_, std::ios::binary);
+    std::ostringstream text;
+    text << err.rdbuf();
+    result.err = text.str();
+    return result;
+}
+
+void RunningProgram::closeInput() {
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
+}

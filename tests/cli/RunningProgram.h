@@ -1,0 +1,39 @@
+#pragma once
+
+#include "RunProgram.h"
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// A program that the test talks to while it runs: its standard input and output are pipes, so
+// the test sees what the program has written out so far and can give it input bit by bit.
+// Standard error goes to a file. A program still running when the object goes is killed.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& workingFolder);
+    ~RunningProgram();
+
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    void write(const std::string& text);
+
+    // The next line of standard output with its line break, as soon as it has been written;
+    // what came without a line break when the output ends or `timeout` passes first.
+    std::string readLine(std::chrono::milliseconds timeout);
+
+    // Ends the input, reads the rest of the output and waits for the program to end.
+    ProgramResult finish();
+
+private:
+    void closeInput();
+
+    pid_t child_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    std::string errorPath_;
+    std::string pending_;
+};

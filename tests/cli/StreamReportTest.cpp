@@ -1,0 +1,284 @@
+// The stream details as text (the report that every front end shows) and as the "stream" object
+// of the JSON output, on stream descriptions made by hand.
+#include "CliTest.h"
+#include "Console.h"
+#include "JsonReport.h"
+#include "ReportText.h"
+#include "SchemaCheck.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+using mpeg::MpegVersion;
+
+mpeg::FrameSpec frameSpec(MpegVersion version, int layer, int samplingRate, int mode) {
+    mpeg::FrameSpec spec;
+    spec.version = version;
+    spec.layer = layer;
+    spec.samplingRate = samplingRate;
+    spec.mode = mode;
+    return spec;
+}
+
+// Every field set: tags before and after the audio, bytes skipped before the first frame, a sync
+// loss, a cut-off last frame, an Info frame with all its fields and a LAME tag.
+mpeg::StreamInfo fullStream() {
+    mpeg::StreamInfo info;
+    info.firstFrameOffset = 4106;
+    info.firstFrame = frameSpec(MpegVersion::Mpeg1, 3, 44100, 1);
+    info.frames = 1252;
+    info.durationSeconds = 1252.0 * 1152 / 44100; // 32.70530...
+    info.bitrateMode = mpeg::BitrateMode::Cbr;
+    info.averageBitrate = 128;
+    info.minBitrate = 128;
+    info.maxBitrate = 128;
+    info.skippedBeforeFirstFrame = 17;
+    info.syncLosses = {{123456, 517}};
+    info.truncatedLastFrame = true;
+    info.tags = {{"ID3v2.3", 0, 4089}, {"ID3v1", 20975000, 128}};
+    info.info = mpeg::InfoTag{"Info", 1252, 20970894, true, 57};
+    info.encoder = mpeg::EncoderTag{"LAME3.100", "CBR", 17000, 576, 1124, true};
+    info.crc = {3, 1};
+    return info;
+}
+
+// MPEG 2.5 at 8 kHz, VBR, three sync losses, three tags; a Xing tag that gives only the frames
+// and a LAME tag without lowpass whose CRC does not match.
+mpeg::StreamInfo brokenStream() {
+    mpeg::StreamInfo info;
+    info.firstFrameOffset = 1034;
+    info.firstFrame = frameSpec(MpegVersion::Mpeg25, 3, 8000, 3);
+    info.frames = 300;
+    info.durationSeconds = 300.0 * 576 / 8000; // 21.6
+    info.bitrateMode = mpeg::BitrateMode::Vbr;
+    info.averageBitrate = 24;
+    info.minBitrate = 8;
+    info.maxBitrate = 64;
+    info.syncLosses = {{5000, 3}, {9000, 1200}, {15000, 42}};
+    info.tags = {{"ID3v2.4", 0, 1034}, {"APEv2", 70000, 200}, {"ID3v1.1", 70200, 128}};
+    info.info = mpeg::InfoTag{"Xing", 300, std::nullopt, false, std::nullopt};
+    info.encoder = mpeg::EncoderTag{"LAME3.99r", "VBR mtrh", std::nullopt, 1105, 0, false};
+    return info;
+}
+
+// Free format, Layer 1, stereo, without any tag.
+mpeg::StreamInfo freeFormatStream() {
+    mpeg::StreamInfo info;
+    info.firstFrameOffset = 0;
+    info.firstFrame = frameSpec(MpegVersion::Mpeg2, 1, 22050, 0);
+    info.frames = 100;
+    info.durationSeconds = 100.0 * 384 / 22050; // 1.74149...
+    info.bitrateMode = mpeg::BitrateMode::FreeFormat;
+    info.averageBitrate = 450;
+    info.minBitrate = 448;
+    info.maxBitrate = 452;
+    return info;
+}
+
+struct StreamCase {
+    const char* label;
+    mpeg::StreamInfo info;
+    std::string text;
+    Json json;
+};
+
+const StreamCase StreamCases[] = {
+    {"Full",
+     fullStream(),
+     "\n"
+     "Stream\n"
+     "First Frame:          4106\n"
+     "Skipped:              17 bytes\n"
+     "MPEG Version:         MPEG 1\n"
+     "MPEG Layer:           Layer 3\n"
+     "Sampling Rate:        44100 Hz\n"
+     "Mode:                 Joint-Stereo\n"
+     "Frames:               1252\n"
+     "Duration:             32.705 s\n"
+     "Bitrate Mode:         CBR\n"
+     "Bitrate:              128 kBit/s\n"
+     "Min Bitrate:          128 kBit/s\n"
+     "Max Bitrate:          128 kBit/s\n"
+     "Sync Losses:          1\n"
+     "                      at 123456, 517 bytes skipped\n"
+     "Truncated Last Frame: Yes\n"
+     "Tags:                 ID3v2.3 at 0, 4089 bytes\n"
+     "                      ID3v1 at 20975000, 128 bytes\n"
+     "Info Frame:           Info: 1252 frames, 20970894 bytes, TOC, quality 57\n"
+     "Encoder:              LAME3.100, CBR, lowpass 17000 Hz, delay 576, padding 1124, tag CRC ok\n"
+     "CRC:                  3 checked, 1 failed\n",
+     {{"firstFrameOffset", 4106},
+      {"version", "MPEG 1"},
+      {"layer", "Layer 3"},
+      {"samplingRate", 44100},
+      {"mode", "Joint-Stereo"},
+      {"frames", 1252},
+      {"durationSeconds", 32.705},
+      {"bitrateMode", "CBR"},
+      {"averageBitrate", 128},
+      {"minBitrate", 128},
+      {"maxBitrate", 128},
+      {"syncLosses", Json::array({{{"offset", 123456}, {"skipped", 517}}})},
+      {"truncatedLastFrame", true},
+      {"tags", Json::array({{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 4089}},
+                            {{"type", "ID3v1"}, {"offset", 20975000}, {"size", 128}}})},
+      {"info", {{"type", "Info"}, {"frames", 1252}, {"bytes", 20970894}, {"toc", true}, {"quality", 57}}},
+      {"encoder",
+       {{"name", "LAME3.100"},
+        {"vbrMethod", "CBR"},
+        {"lowpassHz", 17000},
+        {"encoderDelay", 576},
+        {"encoderPadding", 1124},
+        {"tagCrcOk", true}}},
+      {"crc", {{"checked", 3}, {"failed", 1}}}}},
+    {"NoFrame",
+     mpeg::StreamInfo{},
+     "\n"
+     "Stream\n"
+     "First Frame:          none\n"
+     "Frames:               0\n"
+     "Sync Losses:          0\n"
+     "Truncated Last Frame: No\n"
+     "Tags:                 none\n"
+     "Info Frame:           none\n"
+     "Encoder:              none\n"
+     "CRC:                  0 checked, 0 failed\n",
+     {{"firstFrameOffset", nullptr},
+      {"version", nullptr},
+      {"layer", nullptr},
+      {"samplingRate", nullptr},
+      {"mode", nullptr},
+      {"frames", 0},
+      {"durationSeconds", 0.0},
+      {"bitrateMode", nullptr},
+      {"averageBitrate", 0},
+      {"minBitrate", 0},
+      {"maxBitrate", 0},
+      {"syncLosses", Json::array()},
+      {"truncatedLastFrame", false},
+      {"tags", Json::array()},
+      {"info", nullptr},
+      {"encoder", nullptr},
+      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+    {"SeveralSyncLossesAndTags",
+     brokenStream(),
+     "\n"
+     "Stream\n"
+     "First Frame:          1034\n"
+     "MPEG Version:         MPEG 2.5\n"
+     "MPEG Layer:           Layer 3\n"
+     "Sampling Rate:        8000 Hz\n"
+     "Mode:                 Mono\n"
+     "Frames:               300\n"
+     "Duration:             21.600 s\n"
+     "Bitrate Mode:         VBR\n"
+     "Bitrate:              24 kBit/s\n"
+     "Min Bitrate:          8 kBit/s\n"
+     "Max Bitrate:          64 kBit/s\n"
+     "Sync Losses:          3\n"
+     "                      at 5000, 3 bytes skipped\n"
+     "                      at 9000, 1200 bytes skipped\n"
+     "                      at 15000, 42 bytes skipped\n"
+     "Truncated Last Frame: No\n"
+     "Tags:                 ID3v2.4 at 0, 1034 bytes\n"
+     "                      APEv2 at 70000, 200 bytes\n"
+     "                      ID3v1.1 at 70200, 128 bytes\n"
+     "Info Frame:           Xing: 300 frames\n"
+     "Encoder:              LAME3.99r, VBR mtrh, delay 1105, padding 0, tag CRC bad\n"
+     "CRC:                  0 checked, 0 failed\n",
+     {{"firstFrameOffset", 1034},
+      {"version", "MPEG 2.5"},
+      {"layer", "Layer 3"},
+      {"samplingRate", 8000},
+      {"mode", "Mono"},
+      {"frames", 300},
+      {"durationSeconds", 21.6},
+      {"bitrateMode", "VBR"},
+      {"averageBitrate", 24},
+      {"minBitrate", 8},
+      {"maxBitrate", 64},
+      {"syncLosses", Json::array({{{"offset", 5000}, {"skipped", 3}},
+                                  {{"offset", 9000}, {"skipped", 1200}},
+                                  {{"offset", 15000}, {"skipped", 42}}})},
+      {"truncatedLastFrame", false},
+      {"tags", Json::array({{{"type", "ID3v2.4"}, {"offset", 0}, {"size", 1034}},
+                            {{"type", "APEv2"}, {"offset", 70000}, {"size", 200}},
+                            {{"type", "ID3v1.1"}, {"offset", 70200}, {"size", 128}}})},
+      {"info", {{"type", "Xing"}, {"frames", 300}, {"bytes", nullptr}, {"toc", false}, {"quality", nullptr}}},
+      {"encoder",
+       {{"name", "LAME3.99r"},
+        {"vbrMethod", "VBR mtrh"},
+        {"lowpassHz", nullptr},
+        {"encoderDelay", 1105},
+        {"encoderPadding", 0},
+        {"tagCrcOk", false}}},
+      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+    {"FreeFormat",
+     freeFormatStream(),
+     "\n"
+     "Stream\n"
+     "First Frame:          0\n"
+     "MPEG Version:         MPEG 2\n"
+     "MPEG Layer:           Layer 1\n"
+     "Sampling Rate:        22050 Hz\n"
+     "Mode:                 Stereo\n"
+     "Frames:               100\n"
+     "Duration:             1.741 s\n"
+     "Bitrate Mode:         free format\n"
+     "Bitrate:              450 kBit/s\n"
+     "Min Bitrate:          448 kBit/s\n"
+     "Max Bitrate:          452 kBit/s\n"
+     "Sync Losses:          0\n"
+     "Truncated Last Frame: No\n"
+     "Tags:                 none\n"
+     "Info Frame:           none\n"
+     "Encoder:              none\n"
+     "CRC:                  0 checked, 0 failed\n",
+     {{"firstFrameOffset", 0},
+      {"version", "MPEG 2"},
+      {"layer", "Layer 1"},
+      {"samplingRate", 22050},
+      {"mode", "Stereo"},
+      {"frames", 100},
+      {"durationSeconds", 1.741},
+      {"bitrateMode", "free format"},
+      {"averageBitrate", 450},
+      {"minBitrate", 448},
+      {"maxBitrate", 452},
+      {"syncLosses", Json::array()},
+      {"truncatedLastFrame", false},
+      {"tags", Json::array()},
+      {"info", nullptr},
+      {"encoder", nullptr},
+      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+};
+
+class StreamReportTest : public ::testing::TestWithParam<StreamCase> {};
+
+TEST_P(StreamReportTest, TextHasEveryFieldAlignedUnderTheHeading) {
+    EXPECT_EQ(mpeg::streamReport(GetParam().info), GetParam().text);
+}
+
+// ordered_json compares keys in order: this checks names, order, types and nulls at once.
+TEST_P(StreamReportTest, JsonStreamObjectHasExactlyTheKeysInOrder) {
+    std::ostringstream out, err;
+    cli::Console console(out, err);
+    cli::JsonReport report(console);
+    report.beginFile("a.mp3");
+    report.header(mpeg::decodeFrameHeader({0xFF, 0xFB, 0x90, 0x64}));
+    report.details(GetParam().info);
+    report.endFile();
+    report.finish();
+
+    EXPECT_TRUE(matchesSchema(out.str(), JsonLayout::Document));
+    const Json json = Json::parse(out.str());
+    ASSERT_EQ(json.size(), 1u);
+    EXPECT_EQ(json[0]["stream"], GetParam().json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stream, StreamReportTest, ::testing::ValuesIn(StreamCases), ByLabel());
+
+} // namespace
