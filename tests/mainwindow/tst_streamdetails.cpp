@@ -1,10 +1,7 @@
-// The stream details window: what it shows for a file (the same text the command line's
-// report code makes), its errors, how it follows the current file, and that a walk over a large
-// file stops when the window closes or another file comes.
-#include "FrameHeader.h"
-#include "ReportText.h"
+// The stream details window: what it shows for a file (what `mpegheader-cli --details` prints),
+// its errors, how it follows the current file, and that a walk over a large file stops when the
+// window closes or another file comes.
 #include "StreamDetailsWindow.h"
-#include "StreamProbe.h"
 #include "WindowTestSupport.h"
 
 #include <QClipboard>
@@ -33,13 +30,9 @@ QByteArray id3Tag() {
     return tag;
 }
 
-// What the command line's report code makes of the file: the header at offset 0 and, after it,
-// the stream report of one walk.
+// What `mpegheader-cli --details` prints for the file.
 QString reportOf(const QString& path) {
-    const std::string name = QFile::encodeName(path).toStdString();
-    const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(name));
-    return QString::fromStdString(mpeg::headerReport(name, header) +
-                                  mpeg::streamReport(mpeg::probeStream(name)));
+    return QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
 }
 
 } // namespace
@@ -127,12 +120,13 @@ void TestStreamDetails::showsTaggedFile() {
     QVERIFY(ended.count() == 1 || ended.wait());
     QVERIFY(!details->isBusy());
 
-    // The prober finds the first frame behind the tag, and all nine frames that ffprobe
-    // -count_frames counts in the encoding.
-    const mpeg::StreamInfo info = mpeg::probeStream(QFile::encodeName(path).toStdString());
-    QCOMPARE(info.firstFrameOffset, std::optional<std::int64_t>(1024));
-    QCOMPARE(info.frames, std::int64_t{9});
-    // The window shows the command line's text for the file, read-only, in a fixed-pitch font.
+    // The first frame behind the tag, and all nine frames that ffprobe -count_frames counts in
+    // the encoding.
+    const QStringList lines = details->text().split(QLatin1Char('\n'));
+    QVERIFY(lines.contains(QStringLiteral("First Frame:          1024")));
+    QVERIFY(lines.contains(QStringLiteral("Frames:               9")));
+    QVERIFY(lines.contains(QStringLiteral("Tags:                 ID3v2.3 at 0, 1024 bytes")));
+    // Everything the command line's details report holds, read-only, in a fixed-pitch font.
     QCOMPARE(details->text(), reportOf(path));
     auto* view = details->findChild<QPlainTextEdit*>();
     QVERIFY(view->isReadOnly());
