@@ -33,8 +33,9 @@ int GraphReadout::beginScan(std::int64_t blocksPerColumn, std::int64_t columnCou
     ++latestScan_;
     latestBlocksPerColumn_ = blocksPerColumn;
     // A file of fixed size gives fewer than twice as many columns as asked for, since both
-    // divisions of the grouping drop their remainder; more come only from inputs without an
-    // end, such as a device, whose values are not worth a growing store.
+    // divisions of the grouping drop their remainder. More come only from an input that grows
+    // while it is read or has no end (a device), whose values are not worth a store without
+    // bound: such a scan keeps its first ones.
     valueLimit_ = static_cast<std::size_t>(std::max<std::int64_t>(columnCount, 1)) * 2;
     values_.clear();
     return latestScan_;
