@@ -87,8 +87,11 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
     int best = 0;
     // A stop ends the scan before the next block is read; one made while a block's events are
     // handled also keeps that block's group, complete or not, from being reported.
-    while (!stop.stop_requested() && reader.read(BlockBuffer.data(), BlockSize) == BlockSize) {
-        best = std::max(best, FillRun(BlockBuffer));
+    while (!stop.stop_requested()) {
+        const auto block = reader.next(BlockSize, BlockBuffer.data());
+        if (block.size() < BlockSize)
+            break;
+        best = std::max(best, FillRun(block.first<BlockSize>()));
         callbacks.yieldToEvents();
         if (++blocksInGroup == groupSize && !stop.stop_requested()) {
             callbacks.reportColumn(column++, best);

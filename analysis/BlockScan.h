@@ -15,8 +15,9 @@ inline constexpr int BlockSize = 417;
 
 using Block = std::array<std::uint8_t, BlockSize>;
 
-// The block being measured. Every scan, also one nested in another, reads each block into it
-// right before measuring it.
+// A block put together for measuring: the scan measures each block where it lies in its read
+// buffer, and only a block that straddles the end of that buffer is copied here first. Every
+// scan, also one nested in another, uses it right before measuring.
 extern Block BlockBuffer;
 
 // How many bytes before the end of a block are filler (0x00 or 0xFF), counted as

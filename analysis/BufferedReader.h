@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace mpeg {
 
@@ -18,6 +19,18 @@ public:
 
     // Reads up to `count` bytes; fewer arrive only when the file ends.
     std::size_t read(std::uint8_t* destination, std::size_t count);
+
+    // The next `count` bytes (fewer only when the file ends), where they lie in the buffer when
+    // they lie there whole, and otherwise read into `spare`, which has room for `count`. The
+    // bytes stay valid until the next call.
+    std::span<const std::uint8_t> next(std::size_t count, std::uint8_t* spare) {
+        if (end_ - begin_ >= count) {
+            const std::uint8_t* bytes = buffer_.get() + begin_;
+            begin_ += count;
+            return {bytes, count};
+        }
+        return {spare, read(spare, count)};
+    }
 
 private:
     InputFile& file_;

@@ -48,20 +48,31 @@ TEST_P(BufferedReaderTest, PiecesJoinToTheFile) {
     InputFile file(folder.write("random.bin", content));
     BufferedReader reader(file, c.capacity);
 
+    // Copies (read) and views (next) in turn: both hand out the file in order.
     std::vector<std::uint8_t> joined;
     std::vector<std::uint8_t> piece;
+    int inPlace = 0;
     for (std::size_t turn = 0;; ++turn) {
         const std::size_t wanted = c.pieces[turn % c.pieces.size()];
         piece.assign(wanted, 0);
-        const std::size_t got = reader.read(piece.data(), wanted);
-        ASSERT_LE(got, wanted);
-        joined.insert(joined.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-        if (got < wanted)
+        std::span<const std::uint8_t> got;
+        if (turn % 2 == 0) {
+            got = reader.next(wanted, piece.data());
+            inPlace += got.data() != piece.data() ? 1 : 0;
+        } else {
+            got = {piece.data(), reader.read(piece.data(), wanted)};
+        }
+        ASSERT_LE(got.size(), wanted);
+        joined.insert(joined.end(), got.begin(), got.end());
+        if (got.size() < wanted)
             break;
         ASSERT_LE(joined.size(), content.size()) << "read past the end";
     }
 
     EXPECT_EQ(joined, content);
+    // Pieces that lie whole in the buffer are handed out where they lie, not copied.
+    if (c.capacity >= 4 * c.pieces.front() && c.fileSize >= c.capacity)
+        EXPECT_GT(inPlace, 0);
     EXPECT_EQ(reader.read(piece.data(), 1), 0u) << "a read after the end";
 }
 
