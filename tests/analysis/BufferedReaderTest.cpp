@@ -71,8 +71,9 @@ TEST_P(BufferedReaderTest, PiecesJoinToTheFile) {
 
     EXPECT_EQ(joined, content);
     // Pieces that lie whole in the buffer are handed out where they lie, not copied.
-    if (c.capacity >= 4 * c.pieces.front() && c.fileSize >= c.capacity)
+    if (c.capacity >= 4 * c.pieces.front() && c.fileSize >= c.capacity) {
         EXPECT_GT(inPlace, 0);
+    }
     EXPECT_EQ(reader.read(piece.data(), 1), 0u) << "a read after the end";
 }
 
