@@ -3,32 +3,15 @@
 // the walk went on after a sync loss begin with a valid header, every sync loss begins where
 // none fitting the stream does, and tags do not overlap.
 #include "FrameSpec.h"
+#include "FuzzSupport.h"
 #include "StreamProbe.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
+#include <optional>
+
+using fuzz::check;
 
 namespace {
-
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
-
-const std::string& scratchFile() {
-    static const std::string name = "/tmp/mpegheader-probe-fuzz-" + std::to_string(::getpid());
-    return name;
-}
-
-void writeFile(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
-    check(file != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, file) == size);
-    check(std::fclose(file) == 0);
-}
 
 std::optional<mpeg::FrameSpec> specAt(const std::uint8_t* data, std::int64_t size, std::int64_t offset) {
     if (offset < 0 || offset + 4 > size)
@@ -41,9 +24,7 @@ std::optional<mpeg::FrameSpec> specAt(const std::uint8_t* data, std::int64_t siz
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (std::size_t{1} << 20))
         return -1;
-    writeFile(data, size);
-    const mpeg::StreamInfo info = mpeg::probeStream(scratchFile());
-    std::remove(scratchFile().c_str());
+    const mpeg::StreamInfo info = mpeg::probeStream(fuzz::ScratchFile(data, size).name());
     const auto fileSize = static_cast<std::int64_t>(size);
 
     std::int64_t tagEnd = 0;

@@ -4,21 +4,15 @@
 //   rest     the file's contents
 // and the scan's reports are checked against a plain recount of the same bytes.
 #include "BlockScan.h"
+#include "FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
 #include <vector>
 
-namespace {
+using fuzz::check;
 
-void check(bool condition) {
-    if (!condition)
-        std::abort();
-}
+namespace {
 
 // The run of 0x00/0xFF bytes before the end of a block, counted the long way round.
 int referenceFillRun(const std::uint8_t* block) {
@@ -26,18 +20,6 @@ int referenceFillRun(const std::uint8_t* block) {
     for (int k = mpeg::BlockSize - 2; k >= 1 && (block[k] == 0x00 || block[k] == 0xFF); --k)
         ++run;
     return run;
-}
-
-const std::string& scratchFile() {
-    static const std::string name = "/tmp/mpegheader-scan-fuzz-" + std::to_string(::getpid());
-    return name;
-}
-
-void writeFile(const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(scratchFile().c_str(), "wb");
-    check(file != nullptr);
-    check(size == 0 || std::fwrite(data, 1, size, file) == size);
-    check(std::fclose(file) == 0);
 }
 
 } // namespace
@@ -49,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int stopAfter = data[2] << 8 | data[3];
     data += 4;
     size -= 4;
-    writeFile(data, size);
+    const fuzz::ScratchFile file(data, size);
 
     const auto fullBlocks = static_cast<std::int64_t>(size / mpeg::BlockSize);
     const std::int64_t expectedScale = fullBlocks / columnCount;
@@ -59,26 +41,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<int> columns;
     int scales = 0;
     int blocks = 0;
-    mpeg::ScanBlocks(scratchFile(), columnCount,
-                     {
-                         .reportScale =
-                             [&](std::int64_t scale) {
-                                 check(scales++ == 0 && blocks == 0 && scale == expectedScale);
-                             },
-                         .reportColumn =
-                             [&](std::int64_t column, int value) {
-                                 check(column == static_cast<std::int64_t>(columns.size()));
-                                 columns.push_back(value);
-                             },
-                         .yieldToEvents =
-                             [&] {
-                                 if (++blocks == stopAfter)
-                                     stop.request_stop();
-                             },
-                     },
-                     stop.get_token());
-
-    std::remove(scratchFile().c_str());
+    mpeg::ScanBlocks(
+        file.name(), columnCount,
+        {
+            .reportScale =
+                [&](std::int64_t scale) { check(scales++ == 0 && blocks == 0 && scale == expectedScale); },
+            .reportColumn =
+                [&](std::int64_t column, int value) {
+                    check(column == static_cast<std::int64_t>(columns.size()));
+                    columns.push_back(value);
+                },
+            .yieldToEvents =
+                [&] {
+                    if (++blocks == stopAfter)
+                        stop.request_stop();
+                },
+        },
+        stop.get_token());
 
     check(scales == 1);
     // A stop comes from the event handling after a block, so 0 stops nothing, as 0xFFFF.
