@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,7 @@
 #include <QRgb>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
 
 namespace windowtest {
 
@@ -206,6 +208,55 @@ QString ModalDriver::problems() const {
                    : step.kind == Kind::MessageBox ? QStringLiteral("no message box came")
                                                    : QStringLiteral("no menu came"));
     return all.join(QStringLiteral("; "));
+}
+
+void WindowFixture::open(Wait wait) {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    wait_ = wait;
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    show();
+}
+
+void WindowFixture::show() {
+    form_->show();
+    if (wait_ == Wait::Active)
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    else
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void WindowFixture::close() {
+    form_.reset();
+    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
+    if (folder_ != nullptr)
+        std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString());
+    folder_.reset();
+}
+
+QString WindowFixture::folderPath() const {
+    return folder_->path();
+}
+
+QString WindowFixture::filePath(const QString& name) const {
+    return folder_->filePath(name);
+}
+
+QString WindowFixture::fixture(const QString& name, const QByteArray& data) const {
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+QString WindowFixture::sparseFixture(const QString& name, const QByteArray& start, qint64 size) const {
+    const QString path = fixture(name, start);
+    QFile file(path);
+    if (!file.resize(size))
+        qFatal("cannot make the sparse fixture %s", qPrintable(path));
+    return path;
 }
 
 QString runHeaderCommand(TForm1& form, const QString& path) {

@@ -97,6 +97,42 @@ private:
     QStringList unexpected_;
 };
 
+// The window under test and a temporary folder for its fixture files, both new for every test
+// function. A test class holds one, calls open() from its init() slot and close() from its
+// cleanup() slot; QtTest runs only the slots of the test class itself.
+class WindowFixture {
+public:
+    // What open() and show() wait for once the window is shown: that it is on screen, or also
+    // that it is active (keyboard shortcuts reach only the active window).
+    enum class Wait { Exposed, Active };
+
+    // Names the application as the tool names itself, makes the folder, then makes and shows a
+    // new window. A failure fails the test function; an init() that goes on afterwards checks
+    // QTest::currentTestFailed() first.
+    void open(Wait wait = Wait::Exposed);
+    // Shows the window again after a test closed it, and waits as open() did.
+    void show();
+    // Destroys the window, then the folder with everything in it.
+    void close();
+
+    TForm1& form() const { return *form_; }
+    QString folderPath() const;
+    // The path of `name` in the folder; the file need not exist.
+    QString filePath(const QString& name) const;
+
+    // Writes data to the file `name` in the folder, making the folders the name holds, and
+    // returns its path. A fixture that cannot be written ends the test program.
+    QString fixture(const QString& name, const QByteArray& data) const;
+    // The same for a file of `size` bytes that starts with `start` and holds zero bytes after
+    // it, stored sparse: gigabytes that cost no disk space.
+    QString sparseFixture(const QString& name, const QByteArray& start, qint64 size) const;
+
+private:
+    Wait wait_ = Wait::Exposed;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
 // Clicks Button1 and chooses path in the dialog; returns the driver's problems (empty when the
 // dialog came and no box followed).
 QString runHeaderCommand(TForm1& form, const QString& path);
