@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace windowtest {
 
@@ -330,6 +331,12 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+bool writeRaw(const std::string& path, const QByteArray& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.constData(), data.size());
+    return static_cast<bool>(out);
+}
+
 bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size) {
     QFile file(path);
     return writeFile(path, start) && file.resize(size);
@@ -341,6 +348,41 @@ QStringList goodHeaderTexts() {
             QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
             QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
             QStringLiteral("None")};
+}
+
+QString scaleText(qint64 blocksPerColumn) {
+    return QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn);
+}
+
+QList<int> shrinkingScanValues() {
+    QList<int> values;
+    for (int column = 0; column < 660; ++column)
+        values << (column == 659 ? 33 : 2 + column % 70);
+    return values;
+}
+
+void scanWhileGraphShrinks(WindowFixture& window) {
+    TForm1& form = window.form();
+    form.resize(672, 330);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.Bars1->width(), 660);
+    QList<int> runs;
+    for (int value : shrinkingScanValues())
+        runs << 2 << value;
+    QCOMPARE(runHeaderCommand(form, window.fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+
+    bool resized = false;
+    const QMetaObject::Connection resizer =
+        QObject::connect(form.Bars1, &TBars::OnPaint, &form, [&form, &resized](TBars* bars) {
+            if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
+                resized = true;
+                QTimer::singleShot(0, &form, [&form] { form.resize(472, 330); });
+            }
+        });
+    const QString problems = runScanCommand(form);
+    QObject::disconnect(resizer);
+    QCOMPARE(problems, QString());
+    QVERIFY(resized);
 }
 
 QList<int> barHeights(const QImage& picture) {

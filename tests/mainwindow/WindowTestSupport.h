@@ -17,11 +17,16 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFileDialog;
 class QMenu;
 
 namespace windowtest {
+
+// Bars1 at the window's smallest size, 472 × 330: 460 × 80 pixels.
+constexpr int GraphWidth = 460;
+constexpr int GraphHeight = 80;
 
 // What a context menu offered before the driver answered it: every entry's text, with its
 // shortcut after a tab where it has one ("-" for a separator), and the entries that were enabled.
@@ -174,12 +179,27 @@ QByteArray scanFile(const QList<int>& runs, int tail = 0);
 // Writes data to path; false when it could not.
 bool writeFile(const QString& path, const QByteArray& data);
 
+// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
+bool writeRaw(const std::string& path, const QByteArray& data);
+
 // Writes `start` to path and makes the file `size` bytes long with zero bytes stored sparse, so
 // that gigabytes cost no disk space: a file whose reading takes longer than any test may.
 bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size);
 
 // The thirteen read-outs for goodHeader().
 QStringList goodHeaderTexts();
+
+// What Label13 shows after a scan of blocksPerColumn blocks per column.
+QString scaleText(qint64 blocksPerColumn);
+
+// The graph shrinking while a scan draws it: widens the window until the graph is 660 pixels
+// wide, shows the header of a file of 1320 blocks, two to a column, and scans it; once column 5
+// is on screen the window goes back to its smallest size while the scan goes on. A failure fails
+// the test function; check QTest::currentTestFailed() before going on.
+void scanWhileGraphShrinks(WindowFixture& window);
+// The values of that scan's 660 columns: 2 + column % 70, but 33 for the last. The first block
+// of every column holds a run of 2.
+QList<int> shrinkingScanValues();
 
 // The heights of the red bars that an image of the bar graph shows, one per pixel column: red
 // rows standing on the bottom edge below black ones. A column of any other make-up reads -1.

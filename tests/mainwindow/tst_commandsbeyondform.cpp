@@ -1,6 +1,5 @@
 // The commands beyond the form's buttons: the window's context menu, the keyboard shortcuts and
 // the copied header report, which must equal what mpegheader-cli prints for the same file.
-#include "BlockScan.h"
 #include "StreamDetailsWindow.h"
 #include "WindowTestSupport.h"
 
@@ -15,12 +14,6 @@
 using namespace windowtest;
 
 namespace {
-
-constexpr int GraphWidth = 460;
-
-QString scaleText(qint64 blocksPerColumn) {
-    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
-}
 
 const QString OpenEntry = QStringLiteral("Datei analysieren …");
 const QString ScanEntry = QStringLiteral("Analysiere Redundanz");

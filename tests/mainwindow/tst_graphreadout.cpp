@@ -14,13 +14,6 @@ using namespace windowtest;
 
 namespace {
 
-constexpr int GraphWidth = 460;
-constexpr int GraphHeight = 80;
-
-QString scaleText(qint64 blocksPerColumn) {
-    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
-}
-
 // 1000 blocks: over 460 columns, 500 groups of two. Column c holds a run of 2 + c % 70 in its
 // second block, but the last column, 499, one of 25; columns 459 to 499 all land on the last
 // pixel column, where 499 stays.
@@ -220,23 +213,9 @@ void TestGraphReadout::toolTipAfterNestedScans() {
 // The scan keeps the column count it started with; after the graph shrinks, its later columns
 // land on the new last pixel column.
 void TestGraphReadout::toolTipWhenGraphShrinksDuringScan() {
-    window_.form().resize(672, 330);
-    QCoreApplication::processEvents();
-    QCOMPARE(window_.form().Bars1->width(), 660);
-    QList<int> runs; // 1320 blocks over 660 columns: groups of two
-    for (int column = 0; column < 660; ++column)
-        runs << 2 << (column == 659 ? 33 : 2 + column % 70);
-    QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs))),
-             QString());
-    bool resized = false;
-    connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
-            resized = true;
-            QTimer::singleShot(0, &window_.form(), [this] { window_.form().resize(472, 330); });
-        }
-    });
-    QCOMPARE(runScanCommand(window_.form()), QString());
-    QVERIFY(resized);
+    scanWhileGraphShrinks(window_);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(toolTip(459),
              QStringLiteral("Spalte 659 (Bildspalte 459): Blöcke 1318–1319, Bytes 549606–550439, "

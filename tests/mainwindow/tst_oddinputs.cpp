@@ -4,29 +4,10 @@
 #include "WindowTestSupport.h"
 
 #include <QFile>
-#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
 using namespace windowtest;
-
-namespace {
-
-const QStringList GoodHeaderTexts{
-    QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
-    QStringLiteral("No"),      QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
-    QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
-    QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
-    QStringLiteral("None")};
-
-// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
-bool writeRaw(const std::string& path, const QByteArray& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.constData(), data.size());
-    return static_cast<bool>(out);
-}
-
-} // namespace
 
 class TestOddInputs : public QObject {
     Q_OBJECT
@@ -134,7 +115,7 @@ void TestOddInputs::awkwardNamesReachFileSystemUnchanged() {
     // The dialog hands over the name as Qt reads it, U+FFFD standing for bytes that are not UTF-8.
     const QString shownName = QFile::decodeName(QByteArray::fromStdString(path));
     QCOMPARE(runHeaderCommand(window_.form(), shownName), QString());
-    QCOMPARE(editTexts(window_.form()), GoodHeaderTexts);
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
     QVERIFY(window_.form().Button2->isEnabled());
 
     QCOMPARE(runScanCommand(window_.form()), QString());

@@ -11,7 +11,6 @@
 #include <QMimeData>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,13 +20,6 @@ using namespace windowtest;
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
-bool writeRaw(const std::string& path, const QByteArray& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.constData(), data.size());
-    return static_cast<bool>(out);
-}
 
 std::string bytesOf(const QString& path) {
     return QFile::encodeName(path).toStdString();

@@ -10,10 +10,6 @@ using namespace windowtest;
 
 namespace {
 
-// Bars1 at the window's smallest size, where the tests scan.
-constexpr int GraphWidth = 460;
-constexpr int GraphHeight = 80;
-
 // What the graph shows for the given column values: a bar at most one pixel lower than the
 // graph, nothing in the columns beyond them.
 QList<int> shown(const QList<int>& values) {
@@ -21,10 +17,6 @@ QList<int> shown(const QList<int>& values) {
     for (int column = 0; column < values.size() && column < GraphWidth; ++column)
         heights[column] = std::min(values[column], GraphHeight - 1);
     return heights;
-}
-
-QString scaleText(int blocksPerColumn) {
-    return QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn);
 }
 
 } // namespace
@@ -305,36 +297,15 @@ void TestRedundancyCommand::scanWithinScanRunsToItsEndThenOuterResumes() {
 }
 
 void TestRedundancyCommand::resizeDuringScanRefitsGraph() {
-    window_.form().resize(672, 330);
-    QCoreApplication::processEvents();
-    QCOMPARE(window_.form().Bars1->width(), 660);
-
-    // 1320 blocks over 660 columns: groups of two.
-    QList<int> runs;
-    QList<int> values;
-    for (int column = 0; column < 660; ++column) {
-        const int value = column == 659 ? 33 : 2 + column % 70;
-        runs << 2 << value;
-        values << value;
-    }
-    QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs))),
-             QString());
-
-    // Back to the smallest size once column 5 is on screen.
-    bool resized = false;
-    connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
-            resized = true;
-            QTimer::singleShot(0, &window_.form(), [this] { window_.form().resize(472, 330); });
-        }
-    });
-    QCOMPARE(runScanCommand(window_.form()), QString());
-    QVERIFY(resized);
+    scanWhileGraphShrinks(window_);
+    if (QTest::currentTestFailed())
+        return;
 
     // The graph follows the window at once; the scan keeps its 660 columns, so that the ones
     // past the new edge all land on the last pixel column and the last of them stays.
     QCOMPARE(window_.form().Bars1->size(), QSize(GraphWidth, GraphHeight));
     QCOMPARE(window_.form().Label13->text(), scaleText(2));
+    QList<int> values = shrinkingScanValues();
     values.resize(GraphWidth);
     values[459] = 33;
     QCOMPARE(shownBarHeights(window_.form()), shown(values));
