@@ -273,6 +273,28 @@ QString runScanCommand(TForm1& form) {
     return driver.problems();
 }
 
+StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<void()>& stop) {
+    StoppedScan scan;
+    bool innerStarted = false;
+    const QMetaObject::Connection watcher =
+        QObject::connect(form.Bars1, &TBars::OnPaint, &form, [&](TBars* bars) {
+            if (bars->BarValue() == 0)
+                return; // a paint that is not one of the scan's
+            if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
+                innerStarted = true;
+                QTimer::singleShot(0, &form, [&] { scan.innerProblems = runScanCommand(form); });
+            } else if ((nestAt < 0 || innerStarted) && !scan.stopped && bars->BarIndex() == at) {
+                scan.stopped = true;
+                QTimer::singleShot(0, &form, stop);
+            } else if (scan.stopped && bars->BarIndex() > at + 5) {
+                form.close();
+            }
+        });
+    scan.problems = runScanCommand(form);
+    QObject::disconnect(watcher);
+    return scan;
+}
+
 QStringList editTexts(const TForm1& form) {
     QStringList texts;
     for (const QLineEdit* edit :

@@ -145,6 +145,20 @@ QString runHeaderCommand(TForm1& form, const QString& path);
 // Clicks Button2 and expects no box; returns the driver's problems.
 QString runScanCommand(TForm1& form);
 
+// What scanStoppedAt() saw.
+struct StoppedScan {
+    QString problems;      // of the scan command
+    QString innerProblems; // of the scan command started within it
+    bool stopped = false;  // the stop came
+};
+
+// Runs the scan command on the current file, starting a second one from within it once the
+// first has drawn column nestAt (none when nestAt is -1). Once the scan that started last has
+// drawn column `at`, calls `stop` from the event loop, as a user acts between two blocks; should
+// a scan draw a column more than 5 past `at` after that, the window is closed, so that a stop that
+// ends nothing cannot hold up the test. Returns when every scan has ended.
+StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<void()>& stop);
+
 // The thirteen read-outs, Edit1 to Edit13.
 QStringList editTexts(const TForm1& form);
 

@@ -248,27 +248,12 @@ void TestCommandsBeyondForm::escapeEndsRunningScans() {
     QCOMPARE(runHeaderCommand(window_.form(), huge), QString());
     activateForm();
 
-    bool innerStarted = false;
-    bool pressed = false;
-    QString innerProblems;
-    connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (bars->BarValue() == 0)
-            return; // a paint that is not one of the scan's
-        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
-            innerStarted = true;
-            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(window_.form()); });
-        } else if ((nestAt < 0 || innerStarted) && !pressed && bars->BarIndex() == escapeAt) {
-            pressed = true;
-            QTimer::singleShot(0, this, [this] { QTest::keyClick(window_.form().Button1, Qt::Key_Escape); });
-        } else if (pressed && bars->BarIndex() > escapeAt + 5) {
-            window_.form().close(); // the key did not end the scans: end them, so that the test ends
-        }
+    const StoppedScan scan = scanStoppedAt(window_.form(), nestAt, escapeAt, [this] {
+        QTest::keyClick(window_.form().Button1, Qt::Key_Escape);
     });
-    QCOMPARE(runScanCommand(window_.form()), QString()); // returns only when every scan has ended
-    disconnect(window_.form().Bars1, &TBars::OnPaint, this, nullptr);
-
-    QVERIFY(pressed);
-    QCOMPARE(innerProblems, QString());
+    QCOMPARE(scan.problems, QString());
+    QVERIFY(scan.stopped);
+    QCOMPARE(scan.innerProblems, QString());
     QVERIFY(window_.form().isVisible());
     // The scale and the bars drawn stay; no bar came after the key.
     QCOMPARE(window_.form().Label13->text(), scaleText(27988)); // (5 << 30) / 417 / 460

@@ -325,25 +325,11 @@ void TestRedundancyCommand::closeEndsRunningScans() {
 
     QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
 
-    bool innerStarted = false;
-    bool closed = false;
-    QString innerProblems;
-    connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (bars->BarValue() == 0)
-            return; // a paint that is not one of the scan's
-        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
-            innerStarted = true;
-            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(window_.form()); });
-        } else if ((nestAt < 0 || innerStarted) && !closed && bars->BarIndex() == closeAt) {
-            closed = true;
-            QTimer::singleShot(0, &window_.form(), [this] { window_.form().close(); });
-        }
-    });
-    // Returns only when every scan has ended.
-    QCOMPARE(runScanCommand(window_.form()), QString());
-
-    QVERIFY(closed);
-    QCOMPARE(innerProblems, QString());
+    const StoppedScan scan =
+        scanStoppedAt(window_.form(), nestAt, closeAt, [this] { window_.form().close(); });
+    QCOMPARE(scan.problems, QString());
+    QVERIFY(scan.stopped);
+    QCOMPARE(scan.innerProblems, QString());
     QVERIFY(!window_.form().isVisible());
     QCOMPARE(window_.form().Label13->text(), scaleText(27988)); // 5 GiB: (5 << 30) / 417 / 460
     // No scan drew another column after the close: the off-screen picture ends at closeAt.
