@@ -187,17 +187,19 @@ protected:
         folder.write("short.mp3", std::vector<std::uint8_t>{0xFF, 0xFB});
     }
 
-    const std::vector<std::string> files{"blocks.mp3", "missing.mp3", RealFile, "short.mp3", "tagged.mp3"};
+    const std::vector<std::string> arguments{
+        "--scan",     "--columns",   "3", // a scan of every file, three columns each
+        "blocks.mp3", "missing.mp3", RealFile, "short.mp3", "tagged.mp3"};
 };
 
-TEST_F(DetailsTest, AddNothingButTheStreamReportBetweenHeaderAndScan) {
-    std::vector<std::string> arguments{"--scan", "--columns", "3"};
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    std::vector<std::string> withDetails = arguments;
-    withDetails.insert(withDetails.begin(), "--details");
+std::vector<std::string> withDetails(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "--details");
+    return arguments;
+}
 
+TEST_F(DetailsTest, AddNothingButTheStreamReportBetweenHeaderAndScan) {
     const ProgramResult plain = run(arguments);
-    const ProgramResult details = run(withDetails);
+    const ProgramResult details = run(withDetails(arguments));
 
     const auto [rest, reports] = withoutStreamReports(details.out);
     EXPECT_EQ(rest, plain.out);
@@ -210,13 +212,8 @@ TEST_F(DetailsTest, AddNothingButTheStreamReportBetweenHeaderAndScan) {
 }
 
 TEST_F(DetailsTest, AddOnlyTheStreamObjectAndOnlyWhereTheHeaderWasRead) {
-    std::vector<std::string> arguments{"--scan", "--columns", "3"};
-    arguments.insert(arguments.end(), files.begin(), files.end());
-    std::vector<std::string> withDetails = arguments;
-    withDetails.insert(withDetails.begin(), "--details");
-
     const Json plain = runJson(arguments);
-    const Json details = runJson(withDetails);
+    const Json details = runJson(withDetails(arguments));
 
     ASSERT_EQ(details.size(), plain.size());
     for (std::size_t i = 0; i < details.size(); ++i) {
@@ -226,10 +223,8 @@ TEST_F(DetailsTest, AddOnlyTheStreamObjectAndOnlyWhereTheHeaderWasRead) {
         EXPECT_EQ(object, plain[i]);
     }
     // The stream object stands between the header fields and the scan.
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : details[0].items())
-        keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "header", "bitrateIndex", "syncOk", "stream", "scan"}));
+    EXPECT_EQ(keysOf(details[0]),
+              (std::vector<std::string>{"file", "header", "bitrateIndex", "syncOk", "stream", "scan"}));
 }
 
 } // namespace

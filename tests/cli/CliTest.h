@@ -18,6 +18,14 @@ struct ByLabel {
     }
 };
 
+// The names of a JSON object's members, in their order.
+inline std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items())
+        keys.push_back(key);
+    return keys;
+}
+
 // Runs the built mpegheader-cli in a folder of the test's own. Every JSON output is checked
 // against the schema before it is parsed.
 class CliTest : public ::testing::Test {

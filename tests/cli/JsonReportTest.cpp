@@ -1,6 +1,7 @@
 // The JSON report driven directly, for what a run on real files cannot easily bring about.
 #include "JsonReport.h"
 
+#include "CliTest.h"
 #include "Console.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,6 @@
 #include <sstream>
 
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 TEST(JsonReport, ScanThatFailsPartWayKeepsItsColumnsNextToTheError) {
     std::ostringstream out, err;
@@ -27,10 +26,8 @@ TEST(JsonReport, ScanThatFailsPartWayKeepsItsColumnsNextToTheError) {
 
     const Json json = Json::parse(out.str());
     ASSERT_EQ(json.size(), 1u);
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : json[0].items())
-        keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"file", "header", "bitrateIndex", "syncOk", "scan", "error"}));
+    EXPECT_EQ(keysOf(json[0]),
+              (std::vector<std::string>{"file", "header", "bitrateIndex", "syncOk", "scan", "error"}));
     EXPECT_EQ(json[0]["scan"], Json({{"blocksPerColumn", 3}, {"columns", {417, 2}}}));
     EXPECT_EQ(json[0]["error"], Json({{"code", 5}, {"message", "Dateizugriff verweigert."}}));
 }

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -17,6 +18,8 @@
 #include <QRgb>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 namespace windowtest {
 
@@ -208,6 +211,55 @@ QString ModalDriver::problems() const {
     return all.join(QStringLiteral("; "));
 }
 
+void WindowFixture::open(Wait wait) {
+    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
+    wait_ = wait;
+    folder_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder_->isValid());
+    form_ = std::make_unique<TForm1>();
+    show();
+}
+
+void WindowFixture::show() {
+    form_->show();
+    if (wait_ == Wait::Active)
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    else
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void WindowFixture::close() {
+    form_.reset();
+    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
+    if (folder_ != nullptr)
+        std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString());
+    folder_.reset();
+}
+
+QString WindowFixture::folderPath() const {
+    return folder_->path();
+}
+
+QString WindowFixture::filePath(const QString& name) const {
+    return folder_->filePath(name);
+}
+
+QString WindowFixture::fixture(const QString& name, const QByteArray& data) const {
+    const QString path = filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    if (!writeFile(path, data))
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    return path;
+}
+
+QString WindowFixture::sparseFixture(const QString& name, const QByteArray& start, qint64 size) const {
+    const QString path = fixture(name, start);
+    QFile file(path);
+    if (!file.resize(size))
+        qFatal("cannot make the sparse fixture %s", qPrintable(path));
+    return path;
+}
+
 QString runHeaderCommand(TForm1& form, const QString& path) {
     ModalDriver driver;
     driver.chooseFile(path);
@@ -219,6 +271,28 @@ QString runScanCommand(TForm1& form) {
     ModalDriver driver;
     QTest::mouseClick(form.Button2, Qt::LeftButton);
     return driver.problems();
+}
+
+StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<void()>& stop) {
+    StoppedScan scan;
+    bool innerStarted = false;
+    const QMetaObject::Connection watcher =
+        QObject::connect(form.Bars1, &TBars::OnPaint, &form, [&](TBars* bars) {
+            if (bars->BarValue() == 0)
+                return; // a paint that is not one of the scan's
+            if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
+                innerStarted = true;
+                QTimer::singleShot(0, &form, [&] { scan.innerProblems = runScanCommand(form); });
+            } else if ((nestAt < 0 || innerStarted) && !scan.stopped && bars->BarIndex() == at) {
+                scan.stopped = true;
+                QTimer::singleShot(0, &form, stop);
+            } else if (scan.stopped && bars->BarIndex() > at + 5) {
+                form.close();
+            }
+        });
+    scan.problems = runScanCommand(form);
+    QObject::disconnect(watcher);
+    return scan;
 }
 
 QStringList editTexts(const TForm1& form) {
@@ -279,6 +353,12 @@ bool writeFile(const QString& path, const QByteArray& data) {
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
+bool writeRaw(const std::string& path, const QByteArray& data) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(data.constData(), data.size());
+    return static_cast<bool>(out);
+}
+
 bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size) {
     QFile file(path);
     return writeFile(path, start) && file.resize(size);
@@ -290,6 +370,41 @@ QStringList goodHeaderTexts() {
             QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
             QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
             QStringLiteral("None")};
+}
+
+QString scaleText(qint64 blocksPerColumn) {
+    return QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn);
+}
+
+QList<int> shrinkingScanValues() {
+    QList<int> values;
+    for (int column = 0; column < 660; ++column)
+        values << (column == 659 ? 33 : 2 + column % 70);
+    return values;
+}
+
+void scanWhileGraphShrinks(WindowFixture& window) {
+    TForm1& form = window.form();
+    form.resize(672, 330);
+    QCoreApplication::processEvents();
+    QCOMPARE(form.Bars1->width(), 660);
+    QList<int> runs;
+    for (int value : shrinkingScanValues())
+        runs << 2 << value;
+    QCOMPARE(runHeaderCommand(form, window.fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+
+    bool resized = false;
+    const QMetaObject::Connection resizer =
+        QObject::connect(form.Bars1, &TBars::OnPaint, &form, [&form, &resized](TBars* bars) {
+            if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
+                resized = true;
+                QTimer::singleShot(0, &form, [&form] { form.resize(472, 330); });
+            }
+        });
+    const QString problems = runScanCommand(form);
+    QObject::disconnect(resizer);
+    QCOMPARE(problems, QString());
+    QVERIFY(resized);
 }
 
 QList<int> barHeights(const QImage& picture) {

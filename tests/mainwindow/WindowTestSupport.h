@@ -17,11 +17,16 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QFileDialog;
 class QMenu;
 
 namespace windowtest {
+
+// Bars1 at the window's smallest size, 472 × 330: 460 × 80 pixels.
+constexpr int GraphWidth = 460;
+constexpr int GraphHeight = 80;
 
 // What a context menu offered before the driver answered it: every entry's text, with its
 // shortcut after a tab where it has one ("-" for a separator), and the entries that were enabled.
@@ -97,12 +102,62 @@ private:
     QStringList unexpected_;
 };
 
+// The window under test and a temporary folder for its fixture files, both new for every test
+// function. A test class holds one, calls open() from its init() slot and close() from its
+// cleanup() slot; QtTest runs only the slots of the test class itself.
+class WindowFixture {
+public:
+    // What open() and show() wait for once the window is shown: that it is on screen, or also
+    // that it is active (keyboard shortcuts reach only the active window).
+    enum class Wait { Exposed, Active };
+
+    // Names the application as the tool names itself, makes the folder, then makes and shows a
+    // new window. A failure fails the test function; an init() that goes on afterwards checks
+    // QTest::currentTestFailed() first.
+    void open(Wait wait = Wait::Exposed);
+    // Shows the window again after a test closed it, and waits as open() did.
+    void show();
+    // Destroys the window, then the folder with everything in it.
+    void close();
+
+    TForm1& form() const { return *form_; }
+    QString folderPath() const;
+    // The path of `name` in the folder; the file need not exist.
+    QString filePath(const QString& name) const;
+
+    // Writes data to the file `name` in the folder, making the folders the name holds, and
+    // returns its path. A fixture that cannot be written ends the test program.
+    QString fixture(const QString& name, const QByteArray& data) const;
+    // The same for a file of `size` bytes that starts with `start` and holds zero bytes after
+    // it, stored sparse: gigabytes that cost no disk space.
+    QString sparseFixture(const QString& name, const QByteArray& start, qint64 size) const;
+
+private:
+    Wait wait_ = Wait::Exposed;
+    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<TForm1> form_;
+};
+
 // Clicks Button1 and chooses path in the dialog; returns the driver's problems (empty when the
 // dialog came and no box followed).
 QString runHeaderCommand(TForm1& form, const QString& path);
 
 // Clicks Button2 and expects no box; returns the driver's problems.
 QString runScanCommand(TForm1& form);
+
+// What scanStoppedAt() saw.
+struct StoppedScan {
+    QString problems;      // of the scan command
+    QString innerProblems; // of the scan command started within it
+    bool stopped = false;  // the stop came
+};
+
+// Runs the scan command on the current file, starting a second one from within it once the
+// first has drawn column nestAt (none when nestAt is -1). Once the scan that started last has
+// drawn column `at`, calls `stop` from the event loop, as a user acts between two blocks; should
+// a scan draw a column more than 5 past `at` after that, the window is closed, so that a stop that
+// ends nothing cannot hold up the test. Returns when every scan has ended.
+StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<void()>& stop);
 
 // The thirteen read-outs, Edit1 to Edit13.
 QStringList editTexts(const TForm1& form);
@@ -138,12 +193,27 @@ QByteArray scanFile(const QList<int>& runs, int tail = 0);
 // Writes data to path; false when it could not.
 bool writeFile(const QString& path, const QByteArray& data);
 
+// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
+bool writeRaw(const std::string& path, const QByteArray& data);
+
 // Writes `start` to path and makes the file `size` bytes long with zero bytes stored sparse, so
 // that gigabytes cost no disk space: a file whose reading takes longer than any test may.
 bool writeSparseFile(const QString& path, const QByteArray& start, qint64 size);
 
 // The thirteen read-outs for goodHeader().
 QStringList goodHeaderTexts();
+
+// What Label13 shows after a scan of blocksPerColumn blocks per column.
+QString scaleText(qint64 blocksPerColumn);
+
+// The graph shrinking while a scan draws it: widens the window until the graph is 660 pixels
+// wide, shows the header of a file of 1320 blocks, two to a column, and scans it; once column 5
+// is on screen the window goes back to its smallest size while the scan goes on. A failure fails
+// the test function; check QTest::currentTestFailed() before going on.
+void scanWhileGraphShrinks(WindowFixture& window);
+// The values of that scan's 660 columns: 2 + column % 70, but 33 for the last. The first block
+// of every column holds a run of 2.
+QList<int> shrinkingScanValues();
 
 // The heights of the red bars that an image of the bar graph shows, one per pixel column: red
 // rows standing on the bottom edge below black ones. A column of any other make-up reads -1.

@@ -40,6 +40,13 @@ fail() {
     cat "$work/log"
     exit 1
 }
+# Ends the tool started last, which must still be running: it ends only when told to.
+stop_tool() {
+    kill -0 "$pid" 2>/dev/null || fail "the tool ended by itself"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    pid=
+}
 
 # In a sanitized build, a system library's false alarm at start-up must not end the tool.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}suppressions=$here/asan-xcb.supp"
@@ -97,11 +104,8 @@ if [ -n "${MPEGHEADER_PICTURE_DIR:-}" ]; then
     cp "$work/window.png" "$MPEGHEADER_PICTURE_DIR/window-on-x-server.png"
 fi
 
-kill -0 "$pid" 2>/dev/null || fail "the tool ended by itself"
 echo "window $window: 472 x 330 at 20,20, $colours colours"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
+stop_tool
 
 # The id of the first top-level window whose xwininfo line matches the extended regex $1, within
 # 30 s; empty when none came.
@@ -155,11 +159,8 @@ if [ -n "${MPEGHEADER_PICTURE_DIR:-}" ]; then
     cp "$work/window-with-file.png" "$MPEGHEADER_PICTURE_DIR/window-with-file-on-x-server.png"
     import -window "$details" "$MPEGHEADER_PICTURE_DIR/stream-details-on-x-server.png"
 fi
-kill -0 "$pid" 2>/dev/null || fail "the tool ended by itself"
 echo "with a file: its header shown and copied ($differing pixels changed), stream details window $details"
-kill "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
+stop_tool
 
 # --- A missing file on the command line: the window, then the message box, captioned with the
 # application's title (Qt's own hidden leader window bears that name too, but no class).

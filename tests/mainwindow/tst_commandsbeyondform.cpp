@@ -1,6 +1,5 @@
 // The commands beyond the form's buttons: the window's context menu, the keyboard shortcuts and
 // the copied header report, which must equal what mpegheader-cli prints for the same file.
-#include "BlockScan.h"
 #include "StreamDetailsWindow.h"
 #include "WindowTestSupport.h"
 
@@ -11,18 +10,10 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QSet>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
 namespace {
-
-constexpr int GraphWidth = 460;
-
-QString scaleText(qint64 blocksPerColumn) {
-    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
-}
 
 const QString OpenEntry = QStringLiteral("Datei analysieren …");
 const QString ScanEntry = QStringLiteral("Analysiere Redundanz");
@@ -81,40 +72,25 @@ private slots:
     void formStaysAsStored();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
     QString clipboardAfter(const std::function<void()>& command);
     void activateForm();
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestCommandsBeyondForm::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_.open(WindowFixture::Wait::Active);
 }
 
 void TestCommandsBeyondForm::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-QString TestCommandsBeyondForm::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 // Shortcuts reach the active window. Off screen, nothing gives the window the keyboard back when a
 // dialog closes, as a window manager does: the test does.
 void TestCommandsBeyondForm::activateForm() {
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_.form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window_.form()));
 }
 
 QString TestCommandsBeyondForm::clipboardAfter(const std::function<void()>& command) {
@@ -155,15 +131,16 @@ void TestCommandsBeyondForm::formMenuOffersWhatThereIs() {
 
     if (!before.isEmpty()) {
         const QByteArray header = before == QStringLiteral("no sync") ? QByteArray(8, '\0') : goodHeader();
-        QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("a.mp3"), header)), QString());
+        QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("a.mp3"), header)),
+                 QString());
     }
     if (before == QStringLiteral("failed")) {
         ModalDriver driver;
-        driver.chooseFile(folder_->filePath(QStringLiteral("missing.mp3"))).closeBox();
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        driver.chooseFile(window_.filePath(QStringLiteral("missing.mp3"))).closeBox();
+        QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
         QCOMPARE(driver.problems(), QString());
     }
-    QWidget* widget = where.isEmpty() ? form_.get() : form_->findChild<QWidget*>(where);
+    QWidget* widget = where.isEmpty() ? &window_.form() : window_.form().findChild<QWidget*>(where);
     QVERIFY(widget != nullptr);
     const QPoint at = where.isEmpty() ? QPoint(440, 20) : widget->rect().center();
 
@@ -178,7 +155,7 @@ void TestCommandsBeyondForm::formMenuOffersWhatThereIs() {
 void TestCommandsBeyondForm::editFieldsKeepTheirOwnMenu() {
     ModalDriver driver;
     driver.closeMenu();
-    openContextMenu(form_->Edit5, form_->Edit5->rect().center());
+    openContextMenu(window_.form().Edit5, window_.form().Edit5->rect().center());
     // The field's own menu pops up without waiting for an answer.
     QTRY_COMPARE(driver.menus().size(), 1);
     QCOMPARE(driver.problems(), QString());
@@ -190,19 +167,19 @@ void TestCommandsBeyondForm::editFieldsKeepTheirOwnMenu() {
 }
 
 void TestCommandsBeyondForm::formMenuRunsCommands() {
-    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31, 32}));
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31, 32}));
     ModalDriver driver;
     driver.chooseMenuEntry(OpenEntry).chooseFile(path);
-    openContextMenu(form_->Label3, {3, 3});
+    openContextMenu(window_.form().Label3, {3, 3});
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(form_->FileName(), path);
-    QCOMPARE(editTexts(*form_), goodHeaderTexts());
+    QCOMPARE(window_.form().FileName(), path);
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
 
     driver.chooseMenuEntry(ScanEntry);
-    openContextMenu(form_.get(), {440, 20});
+    openContextMenu(&window_.form(), {440, 20});
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()).mid(0, 4), (QList<int>{30, 31, 32, 0}));
 }
 
 void TestCommandsBeyondForm::openShortcut_data() {
@@ -213,42 +190,43 @@ void TestCommandsBeyondForm::openShortcut_data() {
 
 void TestCommandsBeyondForm::openShortcut() {
     QFETCH(QString, focus);
-    auto* widget = form_->findChild<QWidget*>(focus);
+    auto* widget = window_.form().findChild<QWidget*>(focus);
     widget->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), widget);
 
-    const QString path = fixture(QStringLiteral("audio.mp3"), goodHeader());
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), goodHeader());
     ModalDriver driver;
     driver.chooseFile(path);
     QTest::keyClick(widget, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(form_->FileName(), path);
-    QCOMPARE(editTexts(*form_), goodHeaderTexts());
+    QCOMPARE(window_.form().FileName(), path);
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
 }
 
 void TestCommandsBeyondForm::scanShortcutOnlyWhenButtonOffersScan() {
     // Five blocks after a header without the sync word: a scan would draw five bars.
     QByteArray noSync = scanFile({30, 31, 32, 33, 34});
     noSync.replace(0, 4, QByteArray(4, '\0'));
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("nosync.mp3"), noSync)), QString());
-    QVERIFY(!form_->Button2->isEnabled());
+    QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("nosync.mp3"), noSync)),
+             QString());
+    QVERIFY(!window_.form().Button2->isEnabled());
     activateForm();
 
     ModalDriver driver; // nothing may come up
-    QTest::keyClick(form_->Button1, Qt::Key_F5);
-    QCOMPARE(form_->Label13->text(), QStringLiteral("Label13"));
-    QCOMPARE(shownBarHeights(*form_), QList<int>(GraphWidth, 0));
+    QTest::keyClick(window_.form().Button1, Qt::Key_F5);
+    QCOMPARE(window_.form().Label13->text(), QStringLiteral("Label13"));
+    QCOMPARE(shownBarHeights(window_.form()), QList<int>(GraphWidth, 0));
 
     // Whatever enables the button enables the key.
-    form_->Button2->setEnabled(true);
-    QTest::keyClick(form_->Button1, Qt::Key_F5);
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_).mid(0, 6), (QList<int>{30, 31, 32, 33, 34, 0}));
+    window_.form().Button2->setEnabled(true);
+    QTest::keyClick(window_.form().Button1, Qt::Key_F5);
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()).mid(0, 6), (QList<int>{30, 31, 32, 33, 34, 0}));
 
-    form_->Button2->setEnabled(false);
-    form_->Label13->setText(QStringLiteral("unchanged"));
-    QTest::keyClick(form_->Button1, Qt::Key_F5);
-    QCOMPARE(form_->Label13->text(), QStringLiteral("unchanged"));
+    window_.form().Button2->setEnabled(false);
+    window_.form().Label13->setText(QStringLiteral("unchanged"));
+    QTest::keyClick(window_.form().Button1, Qt::Key_F5);
+    QCOMPARE(window_.form().Label13->text(), QStringLiteral("unchanged"));
     QCOMPARE(driver.problems(), QString());
 }
 
@@ -265,68 +243,54 @@ void TestCommandsBeyondForm::escapeEndsRunningScans() {
     QFETCH(int, escapeAt);
 
     // 5 GiB with a frame header and nothing but zero bytes after it, stored sparse.
-    const QString huge = folder_->filePath(QStringLiteral("huge.mp3"));
+    const QString huge = window_.filePath(QStringLiteral("huge.mp3"));
     QVERIFY(writeSparseFile(huge, goodHeader(), Q_INT64_C(5) << 30));
-    QCOMPARE(runHeaderCommand(*form_, huge), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), huge), QString());
     activateForm();
 
-    bool innerStarted = false;
-    bool pressed = false;
-    QString innerProblems;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (bars->BarValue() == 0)
-            return; // a paint that is not one of the scan's
-        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
-            innerStarted = true;
-            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(*form_); });
-        } else if ((nestAt < 0 || innerStarted) && !pressed && bars->BarIndex() == escapeAt) {
-            pressed = true;
-            QTimer::singleShot(0, this, [this] { QTest::keyClick(form_->Button1, Qt::Key_Escape); });
-        } else if (pressed && bars->BarIndex() > escapeAt + 5) {
-            form_->close(); // the key did not end the scans: end them, so that the test ends
-        }
+    const StoppedScan scan = scanStoppedAt(window_.form(), nestAt, escapeAt, [this] {
+        QTest::keyClick(window_.form().Button1, Qt::Key_Escape);
     });
-    QCOMPARE(runScanCommand(*form_), QString()); // returns only when every scan has ended
-    disconnect(form_->Bars1, &TBars::OnPaint, this, nullptr);
-
-    QVERIFY(pressed);
-    QCOMPARE(innerProblems, QString());
-    QVERIFY(form_->isVisible());
+    QCOMPARE(scan.problems, QString());
+    QVERIFY(scan.stopped);
+    QCOMPARE(scan.innerProblems, QString());
+    QVERIFY(window_.form().isVisible());
     // The scale and the bars drawn stay; no bar came after the key.
-    QCOMPARE(form_->Label13->text(), scaleText(27988)); // (5 << 30) / 417 / 460
-    QCOMPARE(form_->Bars1->BarIndex(), escapeAt);
-    QCOMPARE(shownBarHeights(*form_),
+    QCOMPARE(window_.form().Label13->text(), scaleText(27988)); // (5 << 30) / 417 / 460
+    QCOMPARE(window_.form().Bars1->BarIndex(), escapeAt);
+    QCOMPARE(shownBarHeights(window_.form()),
              QList<int>(escapeAt + 1, 79) + QList<int>(GraphWidth - escapeAt - 1, 0));
 
     // The next scan runs to its end.
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("small.mp3"), scanFile({10, 11, 12}))),
+    QCOMPARE(runHeaderCommand(window_.form(),
+                              window_.fixture(QStringLiteral("small.mp3"), scanFile({10, 11, 12}))),
              QString());
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(0));
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
     const QList<int> expected = QList<int>{10, 11, 12} + QList<int>(escapeAt - 2, 79) + QList<int>{0};
-    QCOMPARE(shownBarHeights(*form_).mid(0, escapeAt + 2), expected);
+    QCOMPARE(shownBarHeights(window_.form()).mid(0, escapeAt + 2), expected);
 }
 
 // Without a scan the key reaches the focused control, as before.
 void TestCommandsBeyondForm::escapeIsLeftAloneWithoutScan() {
     KeyCounter escapes(Qt::Key_Escape);
-    form_->Edit2->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), form_->Edit2);
-    form_->Edit2->installEventFilter(&escapes);
-    QTest::keyClick(form_->Edit2, Qt::Key_Escape);
+    window_.form().Edit2->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), window_.form().Edit2);
+    window_.form().Edit2->installEventFilter(&escapes);
+    QTest::keyClick(window_.form().Edit2, Qt::Key_Escape);
     QCOMPARE(escapes.count, 1);
 }
 
 void TestCommandsBeyondForm::detailsShortcut() {
     ModalDriver driver; // nothing may come up
-    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
-    QVERIFY(form_->detailsWindow() == nullptr); // no file yet
+    QTest::keyClick(window_.form().Button1, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(window_.form().detailsWindow() == nullptr); // no file yet
 
-    const QString path = fixture(QStringLiteral("audio.mp3"), goodHeader());
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), goodHeader());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
     activateForm();
-    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
-    StreamDetailsWindow* details = form_->detailsWindow();
+    QTest::keyClick(window_.form().Button1, Qt::Key_I, Qt::ControlModifier);
+    StreamDetailsWindow* details = window_.form().detailsWindow();
     QVERIFY(details != nullptr);
     QVERIFY(details->isVisible());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – audio.mp3"));
@@ -351,19 +315,20 @@ void TestCommandsBeyondForm::reportIsCliOutput() {
 
     QString path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(file);
     if (file == QStringLiteral("zeros"))
-        path = fixture(QStringLiteral("zeros.bin"), QByteArray(16, '\0'));
+        path = window_.fixture(QStringLiteral("zeros.bin"), QByteArray(16, '\0'));
     else if (file == QStringLiteral("tag"))
-        path = fixture(QStringLiteral("tagged file.mp3"), QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10));
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
+        path = window_.fixture(QStringLiteral("tagged file.mp3"),
+                               QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10));
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
     activateForm();
 
     ModalDriver driver;
     const QString copied = clipboardAfter([&] {
         if (byMenu) {
             driver.chooseMenuEntry(ReportEntry);
-            openContextMenu(form_->Label2, {2, 2});
+            openContextMenu(window_.form().Label2, {2, 2});
         } else {
-            QTest::keyClick(form_->Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+            QTest::keyClick(window_.form().Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         }
     });
     QCOMPARE(driver.problems(), QString());
@@ -376,15 +341,16 @@ void TestCommandsBeyondForm::reportIsCliOutput() {
 void TestCommandsBeyondForm::reportNamesFileOnShow() {
     const QString shown =
         QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l2_48000_128_joint.mp2"));
-    QCOMPARE(runHeaderCommand(*form_, shown), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), shown), QString());
     ModalDriver driver;
-    driver.chooseFile(fixture(QStringLiteral("short.mp3"), hexBytes("FF FB 90"))).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    driver.chooseFile(window_.fixture(QStringLiteral("short.mp3"), hexBytes("FF FB 90"))).closeBox();
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     activateForm();
 
-    const QString copied = clipboardAfter(
-        [this] { QTest::keyClick(form_->Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier); });
+    const QString copied = clipboardAfter([this] {
+        QTest::keyClick(window_.form().Button1, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    });
     QCOMPARE(copied, QString::fromUtf8(runCli({QStringLiteral("--"), shown})));
 }
 
@@ -393,36 +359,37 @@ void TestCommandsBeyondForm::reportNamesFileOnShow() {
 void TestCommandsBeyondForm::formStaysAsStored() {
     const auto children = [this] {
         QSet<QString> names;
-        for (const QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        for (const QWidget* child : window_.form().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             names.insert(child->objectName());
         return names;
     };
     const QSet<QString> stored = children();
     QCOMPARE(stored.size(), 32); // 15 labels, 13 edit fields, 2 buttons, the graph, the dialog
 
-    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
     ModalDriver driver;
     driver.closeMenu().closeMenu();
-    openContextMenu(form_.get(), {440, 20});
-    openContextMenu(form_->Bars1, {3, 3});
+    openContextMenu(&window_.form(), {440, 20});
+    openContextMenu(window_.form().Bars1, {3, 3});
     activateForm();
-    QTest::keyClick(form_->Button1, Qt::Key_I, Qt::ControlModifier);
-    QVERIFY(form_->detailsWindow() != nullptr);
+    QTest::keyClick(window_.form().Button1, Qt::Key_I, Qt::ControlModifier);
+    QVERIFY(window_.form().detailsWindow() != nullptr);
     QCOMPARE(driver.problems(), QString());
 
     QCOMPARE(children(), stored);
-    QVERIFY(form_->detailsWindow()->parent() == nullptr);
-    for (const QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    QVERIFY(window_.form().detailsWindow()->parent() == nullptr);
+    for (const QWidget* child : window_.form().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY2(child->toolTip().isEmpty(), qPrintable(child->objectName()));
         QVERIFY2(child->contextMenuPolicy() == Qt::DefaultContextMenu, qPrintable(child->objectName()));
         // The dialog brings actions of its own.
-        QVERIFY2(child->actions().isEmpty() || child == form_->OpenDialog1, qPrintable(child->objectName()));
+        QVERIFY2(child->actions().isEmpty() || child == window_.form().OpenDialog1,
+                 qPrintable(child->objectName()));
     }
-    QCOMPARE(form_->contextMenuPolicy(), Qt::DefaultContextMenu);
+    QCOMPARE(window_.form().contextMenuPolicy(), Qt::DefaultContextMenu);
     // The commands' actions hang on the window for their shortcuts; no widget shows them.
-    for (const QAction* action : form_->actions())
-        QCOMPARE(action->associatedObjects(), QList<QObject*>{form_.get()});
+    for (const QAction* action : window_.form().actions())
+        QCOMPARE(action->associatedObjects(), QList<QObject*>{&window_.form()});
 }
 
 int main(int argc, char* argv[]) {

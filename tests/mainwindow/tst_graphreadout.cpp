@@ -7,22 +7,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
 namespace {
-
-constexpr int GraphWidth = 460;
-constexpr int GraphHeight = 80;
-
-QString scaleText(qint64 blocksPerColumn) {
-    return QString::fromStdString(mpeg::ScaleText(blocksPerColumn));
-}
 
 // 1000 blocks: over 460 columns, 500 groups of two. Column c holds a run of 2 + c % 70 in its
 // second block, but the last column, 499, one of 25; columns 459 to 499 all land on the last
@@ -86,39 +76,28 @@ private slots:
     void copiedValuesAreCliColumns();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
     void headerAndScan(const QString& path);
-    QString toolTip(int x) { return toolTipAt(form_->Bars1, QPoint(x, form_->Bars1->height() / 2)); }
+    QString toolTip(int x) {
+        return toolTipAt(window_.form().Bars1, QPoint(x, window_.form().Bars1->height() / 2));
+    }
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestGraphReadout::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
+    window_.open(WindowFixture::Wait::Active);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(window_.form().Bars1->size(), QSize(GraphWidth, GraphHeight));
 }
 
 void TestGraphReadout::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-QString TestGraphReadout::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 void TestGraphReadout::headerAndScan(const QString& path) {
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
 }
 
 void TestGraphReadout::toolTipTellsColumn_data() {
@@ -160,9 +139,9 @@ void TestGraphReadout::toolTipTellsColumn() {
     QFETCH(QString, text);
     QFETCH(int, height);
 
-    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(runs)));
+    headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs)));
     QCOMPARE(toolTip(x), text);
-    QCOMPARE(shownBarHeights(*form_).at(x), height);
+    QCOMPARE(shownBarHeights(window_.form()).at(x), height);
 }
 
 void TestGraphReadout::toolTipBeforeAnyScan() {
@@ -195,38 +174,38 @@ void TestGraphReadout::toolTipOfEarlierScan() {
     QFETCH(QString, text);
 
     // 470 blocks: one per column, the last eleven on the last pixel column.
-    headerAndScan(fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60))));
-    headerAndScan(fixture(QStringLiteral("second.mp3"), scanFile(runs, tail)));
-    QCOMPARE(form_->Label13->text(), scaleText(0));
+    headerAndScan(window_.fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60))));
+    headerAndScan(window_.fixture(QStringLiteral("second.mp3"), scanFile(runs, tail)));
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
     QCOMPARE(toolTip(x), text);
 }
 
 // The inner scan started last and draws the whole graph; the outer one then draws its 50
 // columns over it. Those are an earlier scan's bars now.
 void TestGraphReadout::toolTipAfterNestedScans() {
-    const QString outer = fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
+    const QString outer = window_.fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
     // 1380 blocks: three per column across the whole graph.
-    const QString inner = fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
-    QCOMPARE(runHeaderCommand(*form_, outer), QString());
+    const QString inner = window_.fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
+    QCOMPARE(runHeaderCommand(window_.form(), outer), QString());
     QString innerProblems = QStringLiteral("the inner commands never ran");
     QTimer::singleShot(0, this, [&] {
-        innerProblems = runHeaderCommand(*form_, inner);
-        innerProblems += runScanCommand(*form_);
+        innerProblems = runHeaderCommand(window_.form(), inner);
+        innerProblems += runScanCommand(window_.form());
     });
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
     QCOMPARE(innerProblems, QString());
 
-    QCOMPARE(form_->Label13->text(), scaleText(3));
+    QCOMPARE(window_.form().Label13->text(), scaleText(3));
     QCOMPARE(toolTip(10),
              QStringLiteral("Spalte 10: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes"));
     QCOMPARE(
         toolTip(100),
         QStringLiteral("Spalte 100: Blöcke 300–302, Bytes 125100–126350, längster Füllbytes-Lauf: 20 Bytes"));
     // The values are the inner scan's: the latest.
-    form_->Bars1->setFocus();
+    window_.form().Bars1->setFocus();
     ModalDriver driver;
     driver.chooseMenuEntry(QStringLiteral("Werte kopieren"));
-    openContextMenu(form_->Bars1, {100, 40});
+    openContextMenu(window_.form().Bars1, {100, 40});
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(QGuiApplication::clipboard()->text(), valuesFromCli(inner, GraphWidth));
 }
@@ -234,22 +213,9 @@ void TestGraphReadout::toolTipAfterNestedScans() {
 // The scan keeps the column count it started with; after the graph shrinks, its later columns
 // land on the new last pixel column.
 void TestGraphReadout::toolTipWhenGraphShrinksDuringScan() {
-    form_->resize(672, 330);
-    QCoreApplication::processEvents();
-    QCOMPARE(form_->Bars1->width(), 660);
-    QList<int> runs; // 1320 blocks over 660 columns: groups of two
-    for (int column = 0; column < 660; ++column)
-        runs << 2 << (column == 659 ? 33 : 2 + column % 70);
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
-    bool resized = false;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
-            resized = true;
-            QTimer::singleShot(0, form_.get(), [this] { form_->resize(472, 330); });
-        }
-    });
-    QCOMPARE(runScanCommand(*form_), QString());
-    QVERIFY(resized);
+    scanWhileGraphShrinks(window_);
+    if (QTest::currentTestFailed())
+        return;
 
     QCOMPARE(toolTip(459),
              QStringLiteral("Spalte 659 (Bildspalte 459): Blöcke 1318–1319, Bytes 549606–550439, "
@@ -261,17 +227,17 @@ void TestGraphReadout::toolTipWhenGraphShrinksDuringScan() {
 // Shrinking the graph cuts its picture; growing it again brings back empty columns, which the
 // tooltip must not describe with the bars that were cut off.
 void TestGraphReadout::toolTipForgetsWhatPictureCutOff() {
-    form_->resize(672, 330);
+    window_.form().resize(672, 330);
     QCoreApplication::processEvents();
-    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(QList<int>(660, 50))));
+    headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile(QList<int>(660, 50))));
     QCOMPARE(toolTip(600),
              QStringLiteral("Spalte 600: Block 600, Bytes 250200–250616, längster Füllbytes-Lauf: 50 Bytes"));
 
-    form_->resize(472, 330);
-    QTRY_COMPARE(form_->Bars1->image().width(), GraphWidth);
-    form_->resize(672, 330);
-    QTRY_COMPARE(form_->Bars1->image().width(), 660);
-    QCOMPARE(shownBarHeights(*form_).mid(458, 4), (QList<int>{50, 50, 0, 0}));
+    window_.form().resize(472, 330);
+    QTRY_COMPARE(window_.form().Bars1->image().width(), GraphWidth);
+    window_.form().resize(672, 330);
+    QTRY_COMPARE(window_.form().Bars1->image().width(), 660);
+    QCOMPARE(shownBarHeights(window_.form()).mid(458, 4), (QList<int>{50, 50, 0, 0}));
     QCOMPARE(toolTip(600), QStringLiteral("Spalte 600: kein Balken"));
     QCOMPARE(toolTip(460), QStringLiteral("Spalte 460: kein Balken"));
     QCOMPARE(toolTip(459),
@@ -281,9 +247,9 @@ void TestGraphReadout::toolTipForgetsWhatPictureCutOff() {
 void TestGraphReadout::graphMenuOffersWhatThereIs() {
     ModalDriver driver;
     driver.closeMenu().closeMenu();
-    openContextMenu(form_->Bars1, {30, 40});
-    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
-    openContextMenu(form_->Bars1, {30, 40});
+    openContextMenu(window_.form().Bars1, {30, 40});
+    headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
+    openContextMenu(window_.form().Bars1, {30, 40});
     QCOMPARE(driver.problems(), QString());
 
     // The graph's own menu, not the window's; its values only once a scan reported some.
@@ -296,30 +262,30 @@ void TestGraphReadout::graphMenuOffersWhatThereIs() {
 }
 
 void TestGraphReadout::savedPictureIsGraph() {
-    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile(manyColumns())));
-    const QString typed = folder_->filePath(QStringLiteral("graph"));
+    headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile(manyColumns())));
+    const QString typed = window_.filePath(QStringLiteral("graph"));
     ModalDriver driver;
     driver.chooseMenuEntry(QStringLiteral("Grafik speichern …")).saveFile(typed);
-    openContextMenu(form_->Bars1, {100, 40});
+    openContextMenu(window_.form().Bars1, {100, 40});
     QCOMPARE(driver.problems(), QString());
 
     // The dialog adds the extension; the file holds the graph, one pixel per column.
     QImage saved;
     QVERIFY(saved.load(typed + QStringLiteral(".png"), "PNG"));
     QCOMPARE(saved.size(), QSize(GraphWidth, GraphHeight));
-    const QImage graph = form_->Bars1->image();
+    const QImage graph = window_.form().Bars1->image();
     QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), graph.convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(barHeights(saved), shownBarHeights(*form_));
+    QCOMPARE(barHeights(saved), shownBarHeights(window_.form()));
     QCOMPARE(barHeights(saved).at(459), 25);
 }
 
 void TestGraphReadout::savingWhereNoFileCanBeShowsBox() {
-    headerAndScan(fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
+    headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
     ModalDriver driver;
     driver.chooseMenuEntry(QStringLiteral("Grafik speichern …"))
-        .saveFile(folder_->filePath(QStringLiteral("no such folder/graph.png")))
+        .saveFile(window_.filePath(QStringLiteral("no such folder/graph.png")))
         .closeBox();
-    openContextMenu(form_->Bars1, {1, 40});
+    openContextMenu(window_.form().Bars1, {1, 40});
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Die Grafik konnte nicht gespeichert werden."));
     QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
@@ -342,22 +308,22 @@ void TestGraphReadout::copiedValuesAreCliColumns() {
 
     QString path;
     if (file == QStringLiteral("many"))
-        path = fixture(QStringLiteral("many.mp3"), scanFile(manyColumns()));
+        path = window_.fixture(QStringLiteral("many.mp3"), scanFile(manyColumns()));
     else if (file == QStringLiteral("few"))
-        path = fixture(QStringLiteral("few.mp3"), scanFile({2, 417, 80, 79, 78}, 300));
+        path = window_.fixture(QStringLiteral("few.mp3"), scanFile({2, 417, 80, 79, 78}, 300));
     else
         path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(file);
-    form_->resize(windowWidth, 330);
+    window_.form().resize(windowWidth, 330);
     QCoreApplication::processEvents();
     headerAndScan(path);
 
     QGuiApplication::clipboard()->clear();
     ModalDriver driver;
     driver.chooseMenuEntry(QStringLiteral("Werte kopieren"));
-    openContextMenu(form_->Bars1, {3, 40});
+    openContextMenu(window_.form().Bars1, {3, 40});
     QCOMPARE(driver.problems(), QString());
     const QString copied = QGuiApplication::clipboard()->text();
-    const QString expected = valuesFromCli(path, form_->Bars1->width());
+    const QString expected = valuesFromCli(path, window_.form().Bars1->width());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(copied, expected);
 }

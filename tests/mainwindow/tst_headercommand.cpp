@@ -5,8 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
@@ -29,31 +27,15 @@ private slots:
     void readFailureShowsBoxAndChangesNothing();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestHeaderCommand::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_.open();
 }
 
 void TestHeaderCommand::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-QString TestHeaderCommand::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 void TestHeaderCommand::showsDecodedHeader_data() {
@@ -105,24 +87,24 @@ void TestHeaderCommand::showsDecodedHeader() {
     QFETCH(QString, bitrateIndex);
     QFETCH(bool, scanOffered);
 
-    const QString path = fixture(QStringLiteral("audio.mp3"), bytes);
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), bytes);
     if (readOnly)
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
 
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
 
-    QStringList shown = editTexts(*form_);
+    QStringList shown = editTexts(window_.form());
     for (int i = 0; i < texts.size(); ++i) {
         if (texts[i].isNull())
             shown[i] = QString();
     }
     QCOMPARE(shown, texts);
-    QCOMPARE(form_->Label14->text(), bitrateIndex);
-    QCOMPARE(form_->Label14->size(), form_->Label14->sizeHint()); // sized to its new text
-    QCOMPARE(form_->Button2->isEnabled(), scanOffered);
-    QCOMPARE(form_->FileName(), path);
+    QCOMPARE(window_.form().Label14->text(), bitrateIndex);
+    QCOMPARE(window_.form().Label14->size(), window_.form().Label14->sizeHint()); // sized to its new text
+    QCOMPARE(window_.form().Button2->isEnabled(), scanOffered);
+    QCOMPARE(window_.form().FileName(), path);
     if (QTest::currentDataTag() == QByteArray("MPEG 1 Layer 3, 128 kbit/s, joint stereo"))
-        keepPicture(*form_, QStringLiteral("window-after-header.png"));
+        keepPicture(window_.form(), QStringLiteral("window-after-header.png"));
 }
 
 void TestHeaderCommand::showsRealEncodings_data() {
@@ -160,41 +142,41 @@ void TestHeaderCommand::showsRealEncodings() {
     const QString path = QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(file);
     if (!QFile::exists(path))
         QSKIP("this encoding is not among the test data");
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
-    QCOMPARE(editTexts(*form_), texts);
-    QCOMPARE(form_->Label14->text(), bitrateIndex);
-    QVERIFY(form_->Button2->isEnabled());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    QCOMPARE(editTexts(window_.form()), texts);
+    QCOMPARE(window_.form().Label14->text(), bitrateIndex);
+    QVERIFY(window_.form().Button2->isEnabled());
 }
 
 void TestHeaderCommand::scanOfferedExactlyAfterSyncWord() {
-    const QString good = fixture(QStringLiteral("good.mp3"), goodHeader());
-    const QString zeros = fixture(QStringLiteral("zeros.bin"), QByteArray(4, '\0'));
-    const QString tagged = fixture(QStringLiteral("tagged.mp3"), QByteArray("ID3\x03\x00\x00", 6));
-    const QString badNibble = fixture(QStringLiteral("nibble.bin"), hexBytes("FF E3 90 64"));
+    const QString good = window_.fixture(QStringLiteral("good.mp3"), goodHeader());
+    const QString zeros = window_.fixture(QStringLiteral("zeros.bin"), QByteArray(4, '\0'));
+    const QString tagged = window_.fixture(QStringLiteral("tagged.mp3"), QByteArray("ID3\x03\x00\x00", 6));
+    const QString badNibble = window_.fixture(QStringLiteral("nibble.bin"), hexBytes("FF E3 90 64"));
 
-    QVERIFY(!form_->Button2->isEnabled());
+    QVERIFY(!window_.form().Button2->isEnabled());
     const QList<QPair<QString, bool>> steps{{zeros, false}, {good, true},       {tagged, false}, {good, true},
                                             {good, true},   {badNibble, false}, {good, true}};
     for (const auto& [path, offered] : steps) {
-        QCOMPARE(runHeaderCommand(*form_, path), QString());
-        QVERIFY2(form_->Button2->isEnabled() == offered, qPrintable(QFileInfo(path).fileName()));
+        QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+        QVERIFY2(window_.form().Button2->isEnabled() == offered, qPrintable(QFileInfo(path).fileName()));
     }
 }
 
 void TestHeaderCommand::dialogAsConfigured() {
-    const QString first = fixture(QStringLiteral("first.mp3"), goodHeader());
+    const QString first = window_.fixture(QStringLiteral("first.mp3"), goodHeader());
     ModalDriver driver;
     driver.chooseFile(first).cancelFile();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     // The dialog belongs to the window, lists every file and takes a typed name of a missing one;
     // the driver answered it, so it was modal.
-    QFileDialog* dialog = form_->OpenDialog1;
-    QCOMPARE(dialog->parent(), form_.get());
+    QFileDialog* dialog = window_.form().OpenDialog1;
+    QCOMPARE(dialog->parent(), &window_.form());
     QCOMPARE(dialog->fileMode(), QFileDialog::AnyFile);
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QVERIFY(dialog->nameFilters().isEmpty() || dialog->nameFilters() == QStringList{"All Files (*)"});
 
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     // The second time it comes up, it holds the file chosen the first time.
     QCOMPARE(driver.proposedFiles().size(), 2);
@@ -213,14 +195,15 @@ void TestHeaderCommand::cancelChangesNothing() {
     QFETCH(QByteArray, before);
 
     if (!before.isEmpty())
-        QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("before.mp3"), before)), QString());
-    const WindowState expected = windowState(*form_);
+        QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("before.mp3"), before)),
+                 QString());
+    const WindowState expected = windowState(window_.form());
 
     ModalDriver driver;
     driver.cancelFile();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(windowState(*form_), expected);
+    QCOMPARE(windowState(window_.form()), expected);
 }
 
 namespace {
@@ -249,28 +232,29 @@ void TestHeaderCommand::readFailureShowsBoxAndChangesNothing() {
     QFETCH(QByteArray, before);
     QFETCH(QString, message);
 
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("before.mp3"), before)), QString());
-    WindowState expected = windowState(*form_);
+    QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("before.mp3"), before)),
+             QString());
+    WindowState expected = windowState(window_.form());
 
     QString chosen;
     switch (static_cast<Failure>(failure)) {
     case Failure::MissingFile:
-        chosen = folder_->filePath(QStringLiteral("missing.mp3"));
+        chosen = window_.filePath(QStringLiteral("missing.mp3"));
         break;
     case Failure::MissingFolder:
-        chosen = folder_->filePath(QStringLiteral("no such folder/missing.mp3"));
+        chosen = window_.filePath(QStringLiteral("no such folder/missing.mp3"));
         break;
     case Failure::ThreeBytes:
-        chosen = fixture(QStringLiteral("short.mp3"), hexBytes("FF FB 90"));
+        chosen = window_.fixture(QStringLiteral("short.mp3"), hexBytes("FF FB 90"));
         break;
     case Failure::Empty:
-        chosen = fixture(QStringLiteral("empty.mp3"), QByteArray());
+        chosen = window_.fixture(QStringLiteral("empty.mp3"), QByteArray());
         break;
     }
 
     ModalDriver driver;
     driver.chooseFile(chosen).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     const BoxSeen& box = driver.boxes().first();
     QCOMPARE(box.text, message);
@@ -281,8 +265,8 @@ void TestHeaderCommand::readFailureShowsBoxAndChangesNothing() {
 
     // Nothing on the window changed, but the dialog names the new file from now on.
     expected.fileName = chosen;
-    QCOMPARE(windowState(*form_), expected);
-    QVERIFY(form_->isVisible());
+    QCOMPARE(windowState(window_.form()), expected);
+    QVERIFY(window_.form().isVisible());
 }
 
 int main(int argc, char* argv[]) {

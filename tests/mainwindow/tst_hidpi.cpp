@@ -8,8 +8,6 @@
 #include <QSet>
 #include <QStyle>
 #include <QStyleOptionFrame>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
@@ -74,32 +72,18 @@ private slots:
     void textsAreNotCutOff();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
-
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestHiDpi::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QVERIFY2(form_->devicePixelRatioF() == Ratio, "run with QT_SCALE_FACTOR=2");
+    window_.open();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(window_.form().devicePixelRatioF() == Ratio, "run with QT_SCALE_FACTOR=2");
 }
 
 void TestHiDpi::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-QString TestHiDpi::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 void TestHiDpi::graphColumnsAreSharp_data() {
@@ -114,21 +98,22 @@ void TestHiDpi::graphColumnsAreSharp() {
     QFETCH(uint, back);
     QFETCH(uint, fore);
 
-    form_->Bars1->setBackColor(back);
-    form_->Bars1->setForeColor(fore);
+    window_.form().Bars1->setBackColor(back);
+    window_.form().Bars1->setForeColor(fore);
     // A wider window first, so that the picture is fitted anew in BackColor.
-    form_->resize(500, 330);
-    QTRY_COMPARE(form_->Bars1->image().width(), 488);
-    form_->resize(472, 330);
-    QTRY_COMPARE(form_->Bars1->image().width(), 460);
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(alternatingRuns()))),
+    window_.form().resize(500, 330);
+    QTRY_COMPARE(window_.form().Bars1->image().width(), 488);
+    window_.form().resize(472, 330);
+    QTRY_COMPARE(window_.form().Bars1->image().width(), 460);
+    QCOMPARE(runHeaderCommand(window_.form(),
+                              window_.fixture(QStringLiteral("audio.mp3"), scanFile(alternatingRuns()))),
              QString());
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
 
     // The picture holds one pixel per column; on screen each is 2 x 2 device pixels.
-    const QImage picture = form_->Bars1->image();
+    const QImage picture = window_.form().Bars1->image();
     QCOMPARE(picture.size(), QSize(460, 80));
-    const QPixmap grabbed = form_->Bars1->grab();
+    const QPixmap grabbed = window_.form().Bars1->grab();
     QCOMPARE(grabbed.devicePixelRatio(), Ratio);
     const QImage shown = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(shown.size(), QSize(920, 160));
@@ -144,10 +129,10 @@ void TestHiDpi::graphColumnsAreSharp() {
 }
 
 void TestHiDpi::formKeepsItsLogicalSize() {
-    QCOMPARE(form_->size(), QSize(472, 330));
-    QCOMPARE(form_->Bars1->geometry(), QRect(8, 240, 460, 80));
-    QCOMPARE(QFontInfo(form_->Label1->font()).pixelSize(), 11);
-    QCOMPARE(form_->grab().size(), QSize(944, 660));
+    QCOMPARE(window_.form().size(), QSize(472, 330));
+    QCOMPARE(window_.form().Bars1->geometry(), QRect(8, 240, 460, 80));
+    QCOMPARE(QFontInfo(window_.form().Label1->font()).pixelSize(), 11);
+    QCOMPARE(window_.form().grab().size(), QSize(944, 660));
 }
 
 void TestHiDpi::textsAreNotCutOff() {
@@ -156,34 +141,37 @@ void TestHiDpi::textsAreNotCutOff() {
     const QList<QByteArray> headers{QByteArray("ID3\x03\x00\x00\x00\x00\x10\x00", 10),
                                     hexBytes("FF FC A1 8B") + QByteArray(900, 'U')};
     for (const QByteArray& header : headers) {
-        QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), header)), QString());
+        QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("audio.mp3"), header)),
+                 QString());
         // Every read-out fits its field.
-        for (QLineEdit* edit : form_->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+        for (QLineEdit* edit : window_.form().findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
             QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= textRoom(edit),
                      qPrintable(edit->objectName() + QStringLiteral(": ") + edit->text()));
         }
     }
-    QCOMPARE(form_->Edit9->text(), QStringLiteral("Dual-Channel"));
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(window_.form().Edit9->text(), QStringLiteral("Dual-Channel"));
+    QCOMPARE(runScanCommand(window_.form()), QString());
 
-    for (QLabel* label : form_->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+    for (QLabel* label : window_.form().findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
         QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()),
                  qPrintable(label->objectName()));
-        QVERIFY2(label->x() + label->width() <= form_->width(), qPrintable(label->objectName()));
+        QVERIFY2(label->x() + label->width() <= window_.form().width(), qPrintable(label->objectName()));
     }
     // The labels beside the fields end before them.
     const QList<QPair<QLabel*, QLineEdit*>> rows{
-        {form_->Label1, form_->Edit1},  {form_->Label2, form_->Edit2},   {form_->Label3, form_->Edit3},
-        {form_->Label4, form_->Edit4},  {form_->Label5, form_->Edit5},   {form_->Label6, form_->Edit6},
-        {form_->Label7, form_->Edit7},  {form_->Label15, form_->Edit8},  {form_->Label8, form_->Edit9},
-        {form_->Label9, form_->Edit10}, {form_->Label10, form_->Edit11}, {form_->Label11, form_->Edit12},
-        {form_->Label12, form_->Edit13}};
+        {window_.form().Label1, window_.form().Edit1},   {window_.form().Label2, window_.form().Edit2},
+        {window_.form().Label3, window_.form().Edit3},   {window_.form().Label4, window_.form().Edit4},
+        {window_.form().Label5, window_.form().Edit5},   {window_.form().Label6, window_.form().Edit6},
+        {window_.form().Label7, window_.form().Edit7},   {window_.form().Label15, window_.form().Edit8},
+        {window_.form().Label8, window_.form().Edit9},   {window_.form().Label9, window_.form().Edit10},
+        {window_.form().Label10, window_.form().Edit11}, {window_.form().Label11, window_.form().Edit12},
+        {window_.form().Label12, window_.form().Edit13}};
     for (const auto& [label, edit] : rows)
         QVERIFY2(label->x() + label->width() <= edit->x(), qPrintable(label->objectName()));
-    for (QPushButton* button : {form_->Button1, form_->Button2})
+    for (QPushButton* button : {window_.form().Button1, window_.form().Button2})
         QVERIFY2(button->fontMetrics().horizontalAdvance(button->text()) < button->width() - 8,
                  qPrintable(button->text()));
-    keepPicture(*form_, QStringLiteral("window-at-scale-2.png"));
+    keepPicture(window_.form(), QStringLiteral("window-at-scale-2.png"));
 }
 
 int main(int argc, char* argv[]) {

@@ -4,32 +4,10 @@
 #include "WindowTestSupport.h"
 
 #include <QFile>
-#include <QTemporaryDir>
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <sys/stat.h>
 
 using namespace windowtest;
-
-namespace {
-
-const QStringList GoodHeaderTexts{
-    QStringLiteral("Sync ok"), QStringLiteral("MPEG 1"),     QStringLiteral("Layer 3"),
-    QStringLiteral("No"),      QStringLiteral("128 kBit/s"), QStringLiteral("44100 Hz"),
-    QStringLiteral("No"),      QStringLiteral("No"),         QStringLiteral("Joint-Stereo"),
-    QStringLiteral("12"),      QStringLiteral("No"),         QStringLiteral("Yes"),
-    QStringLiteral("None")};
-
-// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
-bool writeRaw(const std::string& path, const QByteArray& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.constData(), data.size());
-    return static_cast<bool>(out);
-}
-
-} // namespace
 
 class TestOddInputs : public QObject {
     Q_OBJECT
@@ -45,42 +23,33 @@ private slots:
     void ambiguousUnreadableNameIsNotGuessed();
 
 private:
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestOddInputs::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_.open();
 }
 
 void TestOddInputs::cleanup() {
-    form_.reset();
-    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
-    std::filesystem::remove_all(QFile::encodeName(folder_->path()).toStdString());
-    folder_.reset();
+    window_.close();
 }
 
 // Opening a pipe nobody writes to would wait for a writer for ever; it reads as empty instead.
 void TestOddInputs::pipeWithoutWriterReadsAsEmptyFile() {
-    const QString fifo = folder_->filePath(QStringLiteral("pipe"));
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
     QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    const WindowState before = windowState(*form_);
+    const WindowState before = windowState(window_.form());
 
     ModalDriver driver;
     driver.chooseFile(fifo).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton); // returns: the window did not freeze
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton); // returns: the window did not freeze
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().size(), 1);
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
 
     WindowState expected = before;
     expected.fileName = fifo;
-    QCOMPARE(windowState(*form_), expected);
+    QCOMPARE(windowState(window_.form()), expected);
 }
 
 // /dev/zero never ends: its scan runs until the window is closed, which ends it.
@@ -91,26 +60,26 @@ void TestOddInputs::endlessDeviceScansUntilWindowCloses() {
 
     // Its header has no sync word, so the header command leaves the scan button disabled; the
     // button is enabled by hand to start a scan of the endless input.
-    QCOMPARE(runHeaderCommand(*form_, zero), QString());
-    QCOMPARE(form_->Edit1->text(), QStringLiteral("Sync nicht $FFF"));
-    form_->Button2->setEnabled(true);
+    QCOMPARE(runHeaderCommand(window_.form(), zero), QString());
+    QCOMPARE(window_.form().Edit1->text(), QStringLiteral("Sync nicht $FFF"));
+    window_.form().Button2->setEnabled(true);
 
     constexpr int CloseAt = 5;
     bool closed = false;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+    connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
         if (bars->BarValue() != 0 && bars->BarIndex() == CloseAt && !closed) {
             closed = true;
-            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+            QTimer::singleShot(0, &window_.form(), [this] { window_.form().close(); });
         }
     });
-    QCOMPARE(runScanCommand(*form_), QString()); // returns once the close has ended the scan
+    QCOMPARE(runScanCommand(window_.form()), QString()); // returns once the close has ended the scan
 
     QVERIFY(closed);
-    QVERIFY(!form_->isVisible());
+    QVERIFY(!window_.form().isVisible());
     // A device has no size: every block is a column of its own, all of them filler.
-    QCOMPARE(form_->Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
-    QCOMPARE(form_->Bars1->BarIndex(), CloseAt);
-    QCOMPARE(barHeights(form_->Bars1->image()).mid(0, CloseAt + 2), QList<int>(CloseAt + 1, 79) << 0);
+    QCOMPARE(window_.form().Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
+    QCOMPARE(window_.form().Bars1->BarIndex(), CloseAt);
+    QCOMPARE(barHeights(window_.form().Bars1->image()).mid(0, CloseAt + 2), QList<int>(CloseAt + 1, 79) << 0);
 }
 
 void TestOddInputs::awkwardNamesReachFileSystemUnchanged_data() {
@@ -135,7 +104,7 @@ void TestOddInputs::awkwardNamesReachFileSystemUnchanged() {
     QFETCH(QByteArray, folder);
     QFETCH(QByteArray, name);
 
-    std::string path = QFile::encodeName(folder_->path()).toStdString();
+    std::string path = QFile::encodeName(window_.folderPath()).toStdString();
     if (!folder.isEmpty()) {
         path += '/' + folder.toStdString();
         QCOMPARE(::mkdir(path.c_str(), 0700), 0);
@@ -145,31 +114,31 @@ void TestOddInputs::awkwardNamesReachFileSystemUnchanged() {
 
     // The dialog hands over the name as Qt reads it, U+FFFD standing for bytes that are not UTF-8.
     const QString shownName = QFile::decodeName(QByteArray::fromStdString(path));
-    QCOMPARE(runHeaderCommand(*form_, shownName), QString());
-    QCOMPARE(editTexts(*form_), GoodHeaderTexts);
-    QVERIFY(form_->Button2->isEnabled());
+    QCOMPARE(runHeaderCommand(window_.form(), shownName), QString());
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
+    QVERIFY(window_.form().Button2->isEnabled());
 
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
-    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), QStringLiteral("Ein Teilstrich = 0 MPEG Blöcke"));
+    QCOMPARE(shownBarHeights(window_.form()).mid(0, 4), (QList<int>{30, 31, 32, 0}));
 }
 
 // Two names that differ only in bytes Qt cannot read look the same in the dialog; rather than
 // open one of them on a guess, the window reports the file as missing.
 void TestOddInputs::ambiguousUnreadableNameIsNotGuessed() {
-    const std::string folder = QFile::encodeName(folder_->path()).toStdString();
+    const std::string folder = QFile::encodeName(window_.folderPath()).toStdString();
     QVERIFY(writeRaw(folder + "/a\xff.mp3", scanFile({30})));
     QVERIFY(writeRaw(folder + "/a\xfe.mp3", scanFile({40})));
-    const WindowState before = windowState(*form_);
+    const WindowState before = windowState(window_.form());
 
     const QString shownName = QFile::decodeName(QByteArray::fromStdString(folder + "/a\xff.mp3"));
     ModalDriver driver;
     driver.chooseFile(shownName).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().size(), 1);
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Datei nicht gefunden."));
-    QCOMPARE(windowState(*form_).edits, before.edits);
+    QCOMPARE(windowState(window_.form()).edits, before.edits);
 }
 
 int main(int argc, char* argv[]) {

@@ -9,11 +9,8 @@
 #include <QFile>
 #include <QMap>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,13 +20,6 @@ using namespace windowtest;
 namespace {
 
 using Arguments = std::vector<std::string>;
-
-// Writes data under a name given as raw bytes, which Qt's own file classes cannot always name.
-bool writeRaw(const std::string& path, const QByteArray& data) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(data.constData(), data.size());
-    return static_cast<bool>(out);
-}
 
 std::string bytesOf(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -75,44 +65,28 @@ private slots:
     void dropOfUnreadableFileShowsBoxAfterDrop();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
     // What main() does with its arguments once the window is shown; waits until the current
     // file has changed to `expected`.
     void startWith(const Arguments& arguments);
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
     QString startFolder_;
 };
 
 void TestOpenElsewhere::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
     startFolder_ = QDir::currentPath();
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_.open(WindowFixture::Wait::Active);
 }
 
 void TestOpenElsewhere::cleanup() {
-    form_.reset();
+    // Out of the folder before it goes.
     QDir::setCurrent(startFolder_);
-    // QTemporaryDir cannot name entries that are not UTF-8; remove them by their bytes.
-    std::filesystem::remove_all(bytesOf(folder_->path()));
-    folder_.reset();
-}
-
-QString TestOpenElsewhere::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 void TestOpenElsewhere::startWith(const Arguments& arguments) {
     if (const auto file = NativeFileArgument(arguments))
-        form_->openFileLater(*file);
+        window_.form().openFileLater(*file);
 }
 
 void TestOpenElsewhere::fileArgument_data() {
@@ -137,10 +111,11 @@ void TestOpenElsewhere::fileArgument() {
     QFETCH(Arguments, arguments);
     QFETCH(std::optional<std::string>, file);
 
-    QVERIFY(QDir::setCurrent(folder_->path()));
+    QVERIFY(QDir::setCurrent(window_.folderPath()));
     if (file && file->front() == '@') {
         // What is left after the folder is cleaned the way the dialog cleans a path.
-        const QString cleaned = QDir::cleanPath(folder_->path() + QString::fromStdString(file->substr(1)));
+        const QString cleaned =
+            QDir::cleanPath(window_.folderPath() + QString::fromStdString(file->substr(1)));
         file = bytesOf(cleaned);
     }
     QCOMPARE(NativeFileArgument(arguments), file);
@@ -192,8 +167,8 @@ void TestOpenElsewhere::startWithFile() {
     QFETCH(bool, relative);
     QFETCH(bool, afterDashes);
 
-    const QString path = fixture(QStringLiteral("-first.mp3"), scanFile({30, 31, 32}));
-    QVERIFY(QDir::setCurrent(folder_->path()));
+    const QString path = window_.fixture(QStringLiteral("-first.mp3"), scanFile({30, 31, 32}));
+    QVERIFY(QDir::setCurrent(window_.folderPath()));
     Arguments arguments;
     if (afterDashes)
         arguments.emplace_back("--");
@@ -201,16 +176,16 @@ void TestOpenElsewhere::startWithFile() {
 
     ModalDriver driver; // no box may come
     startWith(arguments);
-    QTRY_COMPARE(form_->FileName(), path);
-    QCOMPARE(editTexts(*form_), goodHeaderTexts());
-    QCOMPARE(form_->Label14->text(), QStringLiteral("9"));
-    QVERIFY(form_->Button2->isEnabled());
+    QTRY_COMPARE(window_.form().FileName(), path);
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
+    QCOMPARE(window_.form().Label14->text(), QStringLiteral("9"));
+    QVERIFY(window_.form().Button2->isEnabled());
 
     // It is the current file: the scan reads it, and the dialog proposes it.
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(shownBarHeights(*form_).mid(0, 4), (QList<int>{30, 31, 32, 0}));
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(shownBarHeights(window_.form()).mid(0, 4), (QList<int>{30, 31, 32, 0}));
     driver.cancelFile();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.proposedFiles(), QStringList{path});
 }
@@ -227,9 +202,9 @@ void TestOpenElsewhere::startWithUnreadableFile() {
     QFETCH(QByteArray, content);
     QFETCH(QString, message);
 
-    const QString path = content.isEmpty() ? folder_->filePath(QStringLiteral("missing.mp3"))
-                                           : fixture(QStringLiteral("short.mp3"), content);
-    const WindowState before = windowState(*form_);
+    const QString path = content.isEmpty() ? window_.filePath(QStringLiteral("missing.mp3"))
+                                           : window_.fixture(QStringLiteral("short.mp3"), content);
+    const WindowState before = windowState(window_.form());
     ModalDriver driver;
     driver.closeBox();
     startWith({bytesOf(path)});
@@ -243,15 +218,15 @@ void TestOpenElsewhere::startWithUnreadableFile() {
     // file is the current one.
     WindowState expected = before;
     expected.fileName = path;
-    QCOMPARE(windowState(*form_), expected);
-    QVERIFY(form_->isVisible());
+    QCOMPARE(windowState(window_.form()), expected);
+    QVERIFY(window_.form().isVisible());
 }
 
 // Two names that differ only in bytes that are not UTF-8 read the same as text; the dialog
 // cannot tell them apart, but a name from the command line comes as bytes and opens the one
 // it names.
 void TestOpenElsewhere::startWithNameNotUtf8() {
-    const std::string folder = bytesOf(folder_->path()) + "/M\xfcll";
+    const std::string folder = bytesOf(window_.folderPath()) + "/M\xfcll";
     QVERIFY(std::filesystem::create_directory(folder));
     QVERIFY(writeRaw(folder + "/a\xff.mp3", scanFile({30})));
     QVERIFY(writeRaw(folder + "/a\xfe.mp3", scanFile({40})));
@@ -260,23 +235,23 @@ void TestOpenElsewhere::startWithNameNotUtf8() {
          {std::pair{std::string("a\xfe.mp3"), 40}, std::pair{std::string("a\xff.mp3"), 30}}) {
         ModalDriver driver;
         startWith({folder + '/' + name});
-        QTRY_COMPARE(form_->Edit1->text(), QStringLiteral("Sync ok"));
-        QCOMPARE(form_->FileName(), shownNameOf(folder + '/' + name));
-        QCOMPARE(runScanCommand(*form_), QString());
-        QCOMPARE(shownBarHeights(*form_).first(), run);
+        QTRY_COMPARE(window_.form().Edit1->text(), QStringLiteral("Sync ok"));
+        QCOMPARE(window_.form().FileName(), shownNameOf(folder + '/' + name));
+        QCOMPARE(runScanCommand(window_.form()), QString());
+        QCOMPARE(shownBarHeights(window_.form()).first(), run);
         QCOMPARE(driver.problems(), QString());
-        form_->Edit1->clear();
+        window_.form().Edit1->clear();
     }
 }
 
 void TestOpenElsewhere::startWithoutFile() {
-    const WindowState before = windowState(*form_);
+    const WindowState before = windowState(window_.form());
     ModalDriver driver; // a box or a dialog would be unexpected
     startWith({});
     // Whatever a start with no file might do, it would do at the event loop's next turn.
     QCoreApplication::processEvents();
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(windowState(*form_), before);
+    QCOMPARE(windowState(window_.form()), before);
 }
 
 // The desktop shows the menu entry's name and icon for the windows, and finds the entry that
@@ -319,7 +294,7 @@ void TestOpenElsewhere::dropOpensFile() {
             urls.append(QUrl(QStringLiteral("https://example.org/a.mp3")));
             continue;
         }
-        const QByteArray path = QFile::encodeName(folder_->path()) + '/' + names[i];
+        const QByteArray path = QFile::encodeName(window_.folderPath()) + '/' + names[i];
         QVERIFY(writeRaw(path.toStdString(), scanFile({run})));
         // As a file manager names a file: its bytes, percent-escaped.
         urls.append(QUrl::fromEncoded("file://" + path.toPercentEncoding("/")));
@@ -330,15 +305,15 @@ void TestOpenElsewhere::dropOpensFile() {
         30 + static_cast<int>(std::count_if(names.begin(), names.begin() + opened,
                                             [](const QByteArray& name) { return !name.isEmpty(); }));
 
-    QWidget* widget = target.isEmpty() ? form_.get() : form_->findChild<QWidget*>(target);
+    QWidget* widget = target.isEmpty() ? &window_.form() : window_.form().findChild<QWidget*>(target);
     QVERIFY(widget != nullptr);
     const QPoint at = target.isEmpty() ? Background : widget->rect().center();
     ModalDriver driver; // no box may come
     QVERIFY(dropUrls(widget, at, urls));
-    QTRY_COMPARE(form_->FileName(), shownNameOf(files[opened]));
-    QCOMPARE(editTexts(*form_), goodHeaderTexts()); // no edit field took the drop as text
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(shownBarHeights(*form_).first(), openedRun);
+    QTRY_COMPARE(window_.form().FileName(), shownNameOf(files[opened]));
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts()); // no edit field took the drop as text
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(shownBarHeights(window_.form()).first(), openedRun);
     QCOMPARE(driver.problems(), QString());
 }
 
@@ -362,10 +337,10 @@ void TestOpenElsewhere::dropWithoutLocalFileIsRefused() {
     QFETCH(bool, onlyMove);
 
     if (onlyMove)
-        urls = {QUrl::fromLocalFile(fixture(QStringLiteral("a.mp3"), goodHeader()))};
-    QWidget* widget = target.isEmpty() ? form_.get() : form_->findChild<QWidget*>(target);
+        urls = {QUrl::fromLocalFile(window_.fixture(QStringLiteral("a.mp3"), goodHeader()))};
+    QWidget* widget = target.isEmpty() ? &window_.form() : window_.form().findChild<QWidget*>(target);
     const QPoint at = target.isEmpty() ? Background : widget->rect().center();
-    const WindowState before = windowState(*form_);
+    const WindowState before = windowState(window_.form());
     const Qt::DropActions offered =
         onlyMove ? Qt::DropActions(Qt::MoveAction) : Qt::CopyAction | Qt::MoveAction;
     // Not even the drag is taken: the user sees that the window will not have it.
@@ -376,36 +351,36 @@ void TestOpenElsewhere::dropWithoutLocalFileIsRefused() {
     QVERIFY(!enter.isAccepted());
     QVERIFY(!dropUrls(widget, at, urls, offered));
     QCoreApplication::processEvents();
-    QCOMPARE(windowState(*form_), before);
+    QCOMPARE(windowState(window_.form()), before);
 }
 
 // Dragged text still lands in an edit field, as in any editable field.
 void TestOpenElsewhere::droppedTextStaysInField() {
     QMimeData data;
     data.setText(QStringLiteral("dropped"));
-    const QPoint at = form_->Edit3->rect().center();
+    const QPoint at = window_.form().Edit3->rect().center();
     QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_->Edit3, &enter);
+    QApplication::sendEvent(window_.form().Edit3, &enter);
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(form_->Edit3, &drop);
-    QVERIFY(form_->Edit3->text().contains(QStringLiteral("dropped")));
-    QCOMPARE(form_->FileName(), QString());
+    QApplication::sendEvent(window_.form().Edit3, &drop);
+    QVERIFY(window_.form().Edit3->text().contains(QStringLiteral("dropped")));
+    QCOMPARE(window_.form().FileName(), QString());
 }
 
 // The drop is answered first; the box comes after, so that the program the file came from is
 // not held up while it waits.
 void TestOpenElsewhere::dropOfUnreadableFileShowsBoxAfterDrop() {
-    const QString path = fixture(QStringLiteral("empty.mp3"), QByteArray());
+    const QString path = window_.fixture(QStringLiteral("empty.mp3"), QByteArray());
     ModalDriver driver;
     driver.closeBox();
-    QVERIFY(dropUrls(form_.get(), Background, {QUrl::fromLocalFile(path)}));
+    QVERIFY(dropUrls(&window_.form(), Background, {QUrl::fromLocalFile(path)}));
     QCOMPARE(driver.boxes().size(), 0);
     QTRY_COMPARE(driver.boxes().size(), 1);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
-    QCOMPARE(form_->FileName(), path);
-    QCOMPARE(form_->Edit1->text(), QStringLiteral("Edit1"));
+    QCOMPARE(window_.form().FileName(), path);
+    QCOMPARE(window_.form().Edit1->text(), QStringLiteral("Edit1"));
 }
 
 int main(int argc, char* argv[]) {

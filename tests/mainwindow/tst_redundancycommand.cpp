@@ -5,16 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
 namespace {
-
-// Bars1 at the window's smallest size, where the tests scan.
-constexpr int GraphWidth = 460;
-constexpr int GraphHeight = 80;
 
 // What the graph shows for the given column values: a bar at most one pixel lower than the
 // graph, nothing in the columns beyond them.
@@ -23,10 +17,6 @@ QList<int> shown(const QList<int>& values) {
     for (int column = 0; column < values.size() && column < GraphWidth; ++column)
         heights[column] = std::min(values[column], GraphHeight - 1);
     return heights;
-}
-
-QString scaleText(int blocksPerColumn) {
-    return QStringLiteral("Ein Teilstrich = %1 MPEG Blöcke").arg(blocksPerColumn);
 }
 
 } // namespace
@@ -54,49 +44,26 @@ private slots:
     void scanRunsAgainAfterWindowReopened();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
     QString hugeFile();
-    void showWindow();
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestRedundancyCommand::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    showWindow();
-    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
+    window_.open();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(window_.form().Bars1->size(), QSize(GraphWidth, GraphHeight));
 }
 
 void TestRedundancyCommand::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-void TestRedundancyCommand::showWindow() {
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-}
-
-QString TestRedundancyCommand::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 // 5 GiB with a frame header at the start and nothing but zero bytes after it, stored sparse:
 // a scan of it runs far longer than any test may take.
 QString TestRedundancyCommand::hugeFile() {
-    const QString path = fixture(QStringLiteral("huge.mp3"), goodHeader());
-    QFile file(path);
-    if (!file.resize(Q_INT64_C(5) << 30))
-        qFatal("cannot make the sparse fixture %s", qPrintable(path));
-    return path;
+    return window_.sparseFixture(QStringLiteral("huge.mp3"), goodHeader(), Q_INT64_C(5) << 30);
 }
 
 void TestRedundancyCommand::drawsLargestRunOfEachGroup_data() {
@@ -148,15 +115,17 @@ void TestRedundancyCommand::drawsLargestRunOfEachGroup() {
     QFETCH(QString, scale);
     QFETCH(QList<int>, heights);
 
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs, tail))), QString());
-    QVERIFY(form_->Button2->isEnabled());
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(
+        runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs, tail))),
+        QString());
+    QVERIFY(window_.form().Button2->isEnabled());
+    QCOMPARE(runScanCommand(window_.form()), QString());
 
-    QCOMPARE(form_->Label13->text(), scale);
-    QCOMPARE(form_->Label13->size(), form_->Label13->sizeHint()); // sized to its new text
-    QCOMPARE(shownBarHeights(*form_), heights);
+    QCOMPARE(window_.form().Label13->text(), scale);
+    QCOMPARE(window_.form().Label13->size(), window_.form().Label13->sizeHint()); // sized to its new text
+    QCOMPARE(shownBarHeights(window_.form()), heights);
     if (QTest::currentDataTag() == QByteArray("two blocks per column, the larger counts"))
-        keepPicture(*form_, QStringLiteral("window-after-scan.png"));
+        keepPicture(window_.form(), QStringLiteral("window-after-scan.png"));
 }
 
 void TestRedundancyCommand::drawsRealEncoding() {
@@ -164,25 +133,26 @@ void TestRedundancyCommand::drawsRealEncoding() {
                              .filePath(QStringLiteral("l3_48000_192_stereo_copyright.mp3"));
     if (!QFile::exists(path))
         QSKIP("this encoding is not among the test data");
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
     // 5760 bytes: 13 full blocks, whose fill runs were counted by hand.
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_), shown({2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 4, 2, 2}));
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()), shown({2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 4, 2, 2}));
 }
 
 void TestRedundancyCommand::paintsEachBarAsItIsReported() {
     const QList<int> runs{30, 12, 45, 7, 60, 21};
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs))),
+             QString());
 
     // What the graph held each time it reached the screen.
     QList<QPair<int, int>> painted;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&painted](TBars* bars) {
+    connect(window_.form().Bars1, &TBars::OnPaint, this, [&painted](TBars* bars) {
         const QPair<int, int> now{bars->BarIndex(), bars->BarValue()};
         if (now.second != 0 && (painted.isEmpty() || painted.last() != now))
             painted.append(now);
     });
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
 
     // Every bar was on screen before the next block was read, the last one before the command
     // returned: no event loop has run since.
@@ -206,38 +176,39 @@ void TestRedundancyCommand::laterScanKeepsBarsBeyondItsEnd() {
     QFETCH(QList<int>, heights);
 
     // 470 blocks: one per column, the last eleven all on the last pixel column.
-    const QString first = fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60)));
-    QCOMPARE(runHeaderCommand(*form_, first), QString());
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(1));
-    QCOMPARE(shownBarHeights(*form_), QList<int>(GraphWidth, 60));
+    const QString first = window_.fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60)));
+    QCOMPARE(runHeaderCommand(window_.form(), first), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), scaleText(1));
+    QCOMPARE(shownBarHeights(window_.form()), QList<int>(GraphWidth, 60));
 
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("second.mp3"), scanFile(runs, tail))),
-             QString());
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_), heights);
+    QCOMPARE(
+        runHeaderCommand(window_.form(), window_.fixture(QStringLiteral("second.mp3"), scanFile(runs, tail))),
+        QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()), heights);
 }
 
 void TestRedundancyCommand::scansDialogFileAfterFailedHeaderRead() {
-    const QString readable = fixture(QStringLiteral("readable.mp3"), scanFile(QList<int>(20, 60)));
-    QCOMPARE(runHeaderCommand(*form_, readable), QString());
-    QVERIFY(form_->Button2->isEnabled());
+    const QString readable = window_.fixture(QStringLiteral("readable.mp3"), scanFile(QList<int>(20, 60)));
+    QCOMPARE(runHeaderCommand(window_.form(), readable), QString());
+    QVERIFY(window_.form().Button2->isEnabled());
 
     // Too short for a header when chosen...
-    const QString growing = fixture(QStringLiteral("growing.mp3"), hexBytes("FF FB 90"));
+    const QString growing = window_.fixture(QStringLiteral("growing.mp3"), hexBytes("FF FB 90"));
     ModalDriver driver;
     driver.chooseFile(growing).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
-    QVERIFY(form_->Button2->isEnabled());
+    QVERIFY(window_.form().Button2->isEnabled());
 
     // ...but five blocks long when scanned: the scan reads the file the dialog names.
-    fixture(QStringLiteral("growing.mp3"), scanFile({10, 11, 12, 13, 14}));
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_), shown({10, 11, 12, 13, 14}));
+    window_.fixture(QStringLiteral("growing.mp3"), scanFile({10, 11, 12, 13, 14}));
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()), shown({10, 11, 12, 13, 14}));
 }
 
 namespace {
@@ -259,19 +230,19 @@ void TestRedundancyCommand::failureKeepsWhatWasShown() {
     QFETCH(QString, message);
 
     const QList<int> runs{40, 30, 20, 10, 5, 3};
-    const QString path = fixture(QStringLiteral("sub/audio.mp3"), scanFile(runs));
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
-    QCOMPARE(runScanCommand(*form_), QString());
-    const QString scale = form_->Label13->text();
+    const QString path = window_.fixture(QStringLiteral("sub/audio.mp3"), scanFile(runs));
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    const QString scale = window_.form().Label13->text();
     QCOMPARE(scale, scaleText(0));
-    QCOMPARE(shownBarHeights(*form_), shown(runs));
+    QCOMPARE(shownBarHeights(window_.form()), shown(runs));
 
     switch (static_cast<Breakage>(breakage)) {
     case Breakage::Removed:
         QVERIFY(QFile::remove(path));
         break;
     case Breakage::FolderRemoved:
-        QVERIFY(QDir(folder_->filePath(QStringLiteral("sub"))).removeRecursively());
+        QVERIFY(QDir(window_.filePath(QStringLiteral("sub"))).removeRecursively());
         break;
     case Breakage::ReplacedByFolder:
         QVERIFY(QFile::remove(path));
@@ -279,8 +250,8 @@ void TestRedundancyCommand::failureKeepsWhatWasShown() {
         break;
     case Breakage::NeverExisted: {
         ModalDriver driver;
-        driver.chooseFile(folder_->filePath(QStringLiteral("sub/missing.mp3"))).closeBox();
-        QTest::mouseClick(form_->Button1, Qt::LeftButton);
+        driver.chooseFile(window_.filePath(QStringLiteral("sub/missing.mp3"))).closeBox();
+        QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
         QCOMPARE(driver.problems(), QString());
         QCOMPARE(driver.boxes().first().text, message);
         break;
@@ -289,75 +260,55 @@ void TestRedundancyCommand::failureKeepsWhatWasShown() {
 
     ModalDriver driver;
     driver.closeBox();
-    QTest::mouseClick(form_->Button2, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button2, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().first().text, message);
     QCOMPARE(driver.boxes().first().title, QStringLiteral("Mpegheader"));
     QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
-    QCOMPARE(form_->Label13->text(), scale);
-    QCOMPARE(shownBarHeights(*form_), shown(runs));
+    QCOMPARE(window_.form().Label13->text(), scale);
+    QCOMPARE(shownBarHeights(window_.form()), shown(runs));
 }
 
 void TestRedundancyCommand::scanWithinScanRunsToItsEndThenOuterResumes() {
-    const QString outer = fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
+    const QString outer = window_.fixture(QStringLiteral("outer.mp3"), scanFile(QList<int>(50, 60)));
     // 1380 blocks: three per column across the whole graph.
-    const QString inner = fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
-    QCOMPARE(runHeaderCommand(*form_, outer), QString());
+    const QString inner = window_.fixture(QStringLiteral("inner.mp3"), scanFile(QList<int>(1380, 20)));
+    QCOMPARE(runHeaderCommand(window_.form(), outer), QString());
 
     // At the outer scan's first turn of the event loop: choose the other file and scan it.
     bool outerReturned = false;
     bool ranWithinOuter = false;
     QString innerProblems = QStringLiteral("the inner commands never ran");
     QTimer::singleShot(0, this, [&] {
-        ranWithinOuter = !outerReturned && form_->Label13->text() == scaleText(0);
-        innerProblems = runHeaderCommand(*form_, inner);
-        innerProblems += runScanCommand(*form_);
+        ranWithinOuter = !outerReturned && window_.form().Label13->text() == scaleText(0);
+        innerProblems = runHeaderCommand(window_.form(), inner);
+        innerProblems += runScanCommand(window_.form());
     });
-    QCOMPARE(runScanCommand(*form_), QString());
+    QCOMPARE(runScanCommand(window_.form()), QString());
     outerReturned = true;
 
     QVERIFY(ranWithinOuter);
     QCOMPARE(innerProblems, QString());
     // The inner scan drew the whole graph and set the scale last; the outer one then went on
     // with its own file and counters and drew its 50 columns over it.
-    QCOMPARE(form_->Label13->text(), scaleText(3));
-    QCOMPARE(shownBarHeights(*form_), QList<int>(50, 60) + QList<int>(GraphWidth - 50, 20));
-    QCOMPARE(form_->FileName(), inner);
+    QCOMPARE(window_.form().Label13->text(), scaleText(3));
+    QCOMPARE(shownBarHeights(window_.form()), QList<int>(50, 60) + QList<int>(GraphWidth - 50, 20));
+    QCOMPARE(window_.form().FileName(), inner);
 }
 
 void TestRedundancyCommand::resizeDuringScanRefitsGraph() {
-    form_->resize(672, 330);
-    QCoreApplication::processEvents();
-    QCOMPARE(form_->Bars1->width(), 660);
-
-    // 1320 blocks over 660 columns: groups of two.
-    QList<int> runs;
-    QList<int> values;
-    for (int column = 0; column < 660; ++column) {
-        const int value = column == 659 ? 33 : 2 + column % 70;
-        runs << 2 << value;
-        values << value;
-    }
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("audio.mp3"), scanFile(runs))), QString());
-
-    // Back to the smallest size once column 5 is on screen.
-    bool resized = false;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (!resized && bars->BarIndex() == 5 && bars->BarValue() != 0) {
-            resized = true;
-            QTimer::singleShot(0, form_.get(), [this] { form_->resize(472, 330); });
-        }
-    });
-    QCOMPARE(runScanCommand(*form_), QString());
-    QVERIFY(resized);
+    scanWhileGraphShrinks(window_);
+    if (QTest::currentTestFailed())
+        return;
 
     // The graph follows the window at once; the scan keeps its 660 columns, so that the ones
     // past the new edge all land on the last pixel column and the last of them stays.
-    QCOMPARE(form_->Bars1->size(), QSize(GraphWidth, GraphHeight));
-    QCOMPARE(form_->Label13->text(), scaleText(2));
+    QCOMPARE(window_.form().Bars1->size(), QSize(GraphWidth, GraphHeight));
+    QCOMPARE(window_.form().Label13->text(), scaleText(2));
+    QList<int> values = shrinkingScanValues();
     values.resize(GraphWidth);
     values[459] = 33;
-    QCOMPARE(shownBarHeights(*form_), shown(values));
+    QCOMPARE(shownBarHeights(window_.form()), shown(values));
 }
 
 void TestRedundancyCommand::closeEndsRunningScans_data() {
@@ -372,51 +323,38 @@ void TestRedundancyCommand::closeEndsRunningScans() {
     QFETCH(int, nestAt);
     QFETCH(int, closeAt);
 
-    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
 
-    bool innerStarted = false;
-    bool closed = false;
-    QString innerProblems;
-    connect(form_->Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
-        if (bars->BarValue() == 0)
-            return; // a paint that is not one of the scan's
-        if (nestAt >= 0 && !innerStarted && bars->BarIndex() == nestAt) {
-            innerStarted = true;
-            QTimer::singleShot(0, this, [&] { innerProblems = runScanCommand(*form_); });
-        } else if ((nestAt < 0 || innerStarted) && !closed && bars->BarIndex() == closeAt) {
-            closed = true;
-            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
-        }
-    });
-    // Returns only when every scan has ended.
-    QCOMPARE(runScanCommand(*form_), QString());
-
-    QVERIFY(closed);
-    QCOMPARE(innerProblems, QString());
-    QVERIFY(!form_->isVisible());
-    QCOMPARE(form_->Label13->text(), scaleText(27988)); // 5 GiB: (5 << 30) / 417 / 460
+    const StoppedScan scan =
+        scanStoppedAt(window_.form(), nestAt, closeAt, [this] { window_.form().close(); });
+    QCOMPARE(scan.problems, QString());
+    QVERIFY(scan.stopped);
+    QCOMPARE(scan.innerProblems, QString());
+    QVERIFY(!window_.form().isVisible());
+    QCOMPARE(window_.form().Label13->text(), scaleText(27988)); // 5 GiB: (5 << 30) / 417 / 460
     // No scan drew another column after the close: the off-screen picture ends at closeAt.
-    QCOMPARE(form_->Bars1->BarIndex(), closeAt);
-    QCOMPARE(barHeights(form_->Bars1->image()),
+    QCOMPARE(window_.form().Bars1->BarIndex(), closeAt);
+    QCOMPARE(barHeights(window_.form().Bars1->image()),
              QList<int>(closeAt + 1, 79) + QList<int>(GraphWidth - closeAt - 1, 0));
 }
 
 void TestRedundancyCommand::scanRunsAgainAfterWindowReopened() {
-    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
-    connect(form_->Bars1, &TBars::OnPaint, form_.get(), [this](TBars* bars) {
+    QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
+    connect(window_.form().Bars1, &TBars::OnPaint, &window_.form(), [this](TBars* bars) {
         if (bars->BarValue() != 0)
-            QTimer::singleShot(0, form_.get(), [this] { form_->close(); });
+            QTimer::singleShot(0, &window_.form(), [this] { window_.form().close(); });
     });
-    QCOMPARE(runScanCommand(*form_), QString());
-    QVERIFY(!form_->isVisible());
-    disconnect(form_->Bars1, &TBars::OnPaint, form_.get(), nullptr);
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QVERIFY(!window_.form().isVisible());
+    disconnect(window_.form().Bars1, &TBars::OnPaint, &window_.form(), nullptr);
 
-    showWindow();
-    QCOMPARE(runHeaderCommand(*form_, fixture(QStringLiteral("small.mp3"), scanFile({30, 31, 32}))),
+    window_.show();
+    QCOMPARE(runHeaderCommand(window_.form(),
+                              window_.fixture(QStringLiteral("small.mp3"), scanFile({30, 31, 32}))),
              QString());
-    QCOMPARE(runScanCommand(*form_), QString());
-    QCOMPARE(form_->Label13->text(), scaleText(0));
-    QCOMPARE(shownBarHeights(*form_), shown({30, 31, 32}));
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(shownBarHeights(window_.form()), shown({30, 31, 32}));
 }
 
 int main(int argc, char* argv[]) {

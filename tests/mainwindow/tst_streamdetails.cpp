@@ -13,8 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <memory>
 
 using namespace windowtest;
 
@@ -55,62 +53,44 @@ private slots:
     void closingFormEndsWalk();
 
 private:
-    QString fixture(const QString& name, const QByteArray& data);
     QString hugeFile();
     // Opens the window through the form's context menu; returns it.
     StreamDetailsWindow* openDetails();
 
-    std::unique_ptr<QTemporaryDir> folder_;
-    std::unique_ptr<TForm1> form_;
+    WindowFixture window_;
 };
 
 void TestStreamDetails::init() {
-    QCoreApplication::setApplicationName(ApplicationTitle(QStringLiteral("mpegheader")));
-    folder_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(folder_->isValid());
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_.open();
 }
 
 void TestStreamDetails::cleanup() {
-    form_.reset();
-    folder_.reset();
-}
-
-QString TestStreamDetails::fixture(const QString& name, const QByteArray& data) {
-    const QString path = folder_->filePath(name);
-    if (!writeFile(path, data))
-        qFatal("cannot write the fixture %s", qPrintable(path));
-    return path;
+    window_.close();
 }
 
 // 64 GiB with a frame header at the start and zero bytes after it, stored sparse. The prober
 // searches zero bytes at 0.3 to 2 GB/s on these machines: a walk to the end takes half a minute
 // or more, far longer than QTRY_ waits.
 QString TestStreamDetails::hugeFile() {
-    const QString path = folder_->filePath(QStringLiteral("huge.mp3"));
-    if (!writeSparseFile(path, goodHeader(), Q_INT64_C(64) << 30))
-        qFatal("cannot make the sparse fixture %s", qPrintable(path));
-    return path;
+    return window_.sparseFixture(QStringLiteral("huge.mp3"), goodHeader(), Q_INT64_C(64) << 30);
 }
 
 StreamDetailsWindow* TestStreamDetails::openDetails() {
     ModalDriver driver;
     driver.chooseMenuEntry(DetailsEntry);
-    openContextMenu(form_->Label1, {2, 2});
+    openContextMenu(window_.form().Label1, {2, 2});
     if (!driver.problems().isEmpty())
         qWarning("%s", qPrintable(driver.problems()));
-    return form_->detailsWindow();
+    return window_.form().detailsWindow();
 }
 
 void TestStreamDetails::showsTaggedFile() {
     QFile audio(
         QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l3_44100_128_joint.mp3")));
     QVERIFY(audio.open(QIODevice::ReadOnly));
-    const QString path = fixture(QStringLiteral("tagged.mp3"), id3Tag() + audio.readAll());
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
-    QCOMPARE(form_->Edit1->text(), QStringLiteral("Sync nicht $FFF")); // offset 0 holds the tag
+    const QString path = window_.fixture(QStringLiteral("tagged.mp3"), id3Tag() + audio.readAll());
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    QCOMPARE(window_.form().Edit1->text(), QStringLiteral("Sync nicht $FFF")); // offset 0 holds the tag
 
     StreamDetailsWindow* details = openDetails();
     QVERIFY(details != nullptr);
@@ -142,7 +122,7 @@ void TestStreamDetails::showsTaggedFile() {
     QVERIFY(copy != nullptr);
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), details->text());
-    keepPicture(*form_, QStringLiteral("window-with-details.png"));
+    keepPicture(window_.form(), QStringLiteral("window-with-details.png"));
     const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
     if (!folder.isEmpty())
         details->grab().save(QDir(folder).filePath(QStringLiteral("stream-details.png")));
@@ -161,43 +141,43 @@ void TestStreamDetails::showsFailureInWindow() {
     QFETCH(int, breakage);
     QFETCH(QString, message);
 
-    const QString path = fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
-    QCOMPARE(runHeaderCommand(*form_, path), QString());
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
     QVERIFY(QFile::remove(path));
     if (breakage == 1)
         QVERIFY(QDir().mkdir(path));
     if (breakage == 2)
-        fixture(QStringLiteral("audio.mp3"), hexBytes("FF FB 90"));
+        window_.fixture(QStringLiteral("audio.mp3"), hexBytes("FF FB 90"));
 
     ModalDriver driver; // no box: the window tells
     StreamDetailsWindow* details = openDetails();
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(), message);
     QCOMPARE(driver.problems(), QString());
-    QVERIFY(form_->isVisible());
+    QVERIFY(window_.form().isVisible());
 }
 
 void TestStreamDetails::followsCurrentFile() {
-    const QString first = fixture(QStringLiteral("first.mp3"), scanFile({30}));
+    const QString first = window_.fixture(QStringLiteral("first.mp3"), scanFile({30}));
     const QString second =
         QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("l2_48000_128_joint.mp2"));
-    QCOMPARE(runHeaderCommand(*form_, first), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), first), QString());
     StreamDetailsWindow* details = openDetails();
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(), reportOf(first));
 
     // Chosen in the dialog, even when its header cannot be read.
-    const QString broken = fixture(QStringLiteral("broken.mp3"), hexBytes("FF"));
+    const QString broken = window_.fixture(QStringLiteral("broken.mp3"), hexBytes("FF"));
     ModalDriver driver;
     driver.chooseFile(broken).closeBox();
-    QTest::mouseClick(form_->Button1, Qt::LeftButton);
+    QTest::mouseClick(window_.form().Button1, Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – broken.mp3"));
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(), QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
 
     // Named elsewhere (a drop, the command line).
-    form_->openFile(QFile::encodeName(second).toStdString());
+    window_.form().openFile(QFile::encodeName(second).toStdString());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – l2_48000_128_joint.mp2"));
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(), reportOf(second));
@@ -205,15 +185,15 @@ void TestStreamDetails::followsCurrentFile() {
 }
 
 void TestStreamDetails::staysWithItsFileWhenClosed() {
-    const QString first = fixture(QStringLiteral("first.mp3"), scanFile({30}));
-    const QString second = fixture(QStringLiteral("second.mp3"), scanFile({40}));
-    QCOMPARE(runHeaderCommand(*form_, first), QString());
+    const QString first = window_.fixture(QStringLiteral("first.mp3"), scanFile({30}));
+    const QString second = window_.fixture(QStringLiteral("second.mp3"), scanFile({40}));
+    QCOMPARE(runHeaderCommand(window_.form(), first), QString());
     StreamDetailsWindow* details = openDetails();
     QTRY_VERIFY(!details->isBusy());
     details->close();
 
     // A closed window reads nothing; opened again, it shows the current file.
-    QCOMPARE(runHeaderCommand(*form_, second), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), second), QString());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – first.mp3"));
     QVERIFY(!details->isBusy());
     QCOMPARE(openDetails(), details);
@@ -224,7 +204,7 @@ void TestStreamDetails::staysWithItsFileWhenClosed() {
 }
 
 void TestStreamDetails::closingStopsWalk() {
-    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
     StreamDetailsWindow* details = openDetails();
     QVERIFY(details->isBusy());
     // While it reads, the window says so.
@@ -233,7 +213,7 @@ void TestStreamDetails::closingStopsWalk() {
     QCOMPARE(busy->text(), QStringLiteral("Datei wird gelesen …"));
     for (auto* button : details->findChildren<QPushButton*>())
         QCOMPARE(button->isEnabled(), button->text() != QStringLiteral("Kopieren"));
-    keepPicture(*form_, QStringLiteral("window-while-details-read.png"));
+    keepPicture(window_.form(), QStringLiteral("window-while-details-read.png"));
     const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
     if (!folder.isEmpty())
         details->grab().save(QDir(folder).filePath(QStringLiteral("stream-details-busy.png")));
@@ -246,21 +226,21 @@ void TestStreamDetails::closingStopsWalk() {
 }
 
 void TestStreamDetails::anotherFileStopsWalk() {
-    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
     StreamDetailsWindow* details = openDetails();
     QVERIFY(details->isBusy());
 
-    const QString small = fixture(QStringLiteral("small.mp3"), scanFile({30}));
-    QCOMPARE(runHeaderCommand(*form_, small), QString());
+    const QString small = window_.fixture(QStringLiteral("small.mp3"), scanFile({30}));
+    QCOMPARE(runHeaderCommand(window_.form(), small), QString());
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
     QCOMPARE(details->text(), reportOf(small));
 }
 
 void TestStreamDetails::closingFormEndsWalk() {
-    QCOMPARE(runHeaderCommand(*form_, hugeFile()), QString());
+    QCOMPARE(runHeaderCommand(window_.form(), hugeFile()), QString());
     StreamDetailsWindow* details = openDetails();
     QVERIFY(details->isBusy());
-    form_->close();
+    window_.form().close();
     QVERIFY(!details->isVisible());
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
 }
