@@ -56,10 +56,10 @@ std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc) 
     });
 }
 
-std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec) {
-    if (!spec.crc || spec.layer != 3)
+std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    if (!shape.crc || shape.layer != 3)
         return std::nullopt;
-    const auto sideInfo = static_cast<std::size_t>(sideInfoSize(spec));
+    const auto sideInfo = static_cast<std::size_t>(sideInfoSize(shape));
     if (frame.size() < SideInfoOffset + sideInfo)
         return std::nullopt;
     const std::uint16_t computed =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameSpec.h"
+#include "FrameShape.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,8 +15,8 @@ std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc =
 // Whether a protected Layer III frame carries the right CRC: the check covers header bytes 2 and
 // 3 and the side information, and is stored in the two bytes after the header. `frame` begins
 // with the header; nothing when the frame has no CRC, is not Layer III, or `frame` holds fewer
-// than 6 + sideInfoSize(spec) bytes.
-std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameSpec& spec);
+// than 6 + sideInfoSize(shape) bytes.
+std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameShape& shape);
 
 // The CRC that the LAME tag stores over the bytes of its frame before the CRC itself (190 bytes
 // in MPEG 1 stereo with all four Xing fields; fewer where the side information is shorter or

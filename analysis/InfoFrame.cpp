@@ -184,12 +184,12 @@ std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
 
 } // namespace
 
-InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSpec& spec) {
+InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameShape& shape) {
     InfoFrameTags tags;
-    if (spec.layer != 3)
+    if (shape.layer != 3)
         return tags;
     if (std::optional<XingTag> xing =
-            parseXing(frame, HeaderSize + static_cast<std::size_t>(sideInfoSize(spec)))) {
+            parseXing(frame, HeaderSize + static_cast<std::size_t>(sideInfoSize(shape)))) {
         tags.info = std::move(xing->info);
         tags.encoder = parseLameExtension(frame, xing->end);
     } else {

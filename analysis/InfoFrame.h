@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameSpec.h"
+#include "FrameShape.h"
 #include "StreamInfo.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@ struct InfoFrameTags {
     std::optional<EncoderTag> encoder; // the LAME extension behind Xing or Info
 };
 
-// Looks into one whole Layer III frame (`frame` begins with its header; `spec` is what that
+// Looks into one whole Layer III frame (`frame` begins with its header; `shape` is what that
 // header says); other layers carry none of these tags.
 //
 // - Xing/Info stands 4 + side-information bytes from the header's start (36 in MPEG 1 stereo),
@@ -31,6 +31,6 @@ struct InfoFrameTags {
 //   Xing fields). lame writes "LAME3.100", ffmpeg "Lavc59.37", "Lavf" or "Lavf lame" there.
 //
 // Reads only inside `frame`; a tag whose fields would pass its end is not taken.
-InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSpec& spec);
+InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameShape& shape);
 
 } // namespace mpeg

@@ -87,7 +87,7 @@ std::string encoderText(const EncoderTag& encoder) {
 
 // What the first frame says of the whole stream, and the bitrates of all frames.
 std::string frameLines(const StreamInfo& info) {
-    const FrameSpec& frame = info.firstFrame;
+    const FrameShape& frame = info.firstFrame;
     std::string text = labelledLine("MPEG Version", versionText(frame.version), StreamLabelWidth);
     text += labelledLine("MPEG Layer", layerText(frame.layer), StreamLabelWidth);
     text += labelledLine("Sampling Rate", std::to_string(frame.samplingRate) + " Hz", StreamLabelWidth);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameSpec.h"
+#include "FrameShape.h"
 
 #include <cstdint>
 #include <optional>
@@ -75,7 +75,7 @@ struct StreamInfo {
     // Absent when no confirmed frame was found; the frame fields below then mean nothing and the
     // counts are 0.
     std::optional<std::int64_t> firstFrameOffset;
-    FrameSpec firstFrame; // version, layer, sampling rate and mode of the stream
+    FrameShape firstFrame; // version, layer, sampling rate and mode of the stream
 
     std::int64_t frames = 0;    // audio frames; the info frame is not one of them
     double durationSeconds = 0; // frames * samples per frame / sampling rate

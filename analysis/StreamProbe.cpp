@@ -35,8 +35,8 @@ constexpr std::size_t SearchPiece = std::size_t{64} << 10;
 
 constexpr std::size_t HeaderSize = 4;
 
-constexpr int paddingBytes(const FrameSpec& spec) {
-    return spec.padding ? (spec.layer == 1 ? 4 : 1) : 0;
+constexpr int paddingBytes(const FrameShape& shape) {
+    return shape.padding ? (shape.layer == 1 ? 4 : 1) : 0;
 }
 
 // One pass over the frames between the leading and the trailing tags.
@@ -52,14 +52,14 @@ public:
 private:
     // A frame that begins at some offset; length 0 when none does.
     struct Frame {
-        FrameSpec spec;
+        FrameShape shape;
         int length = 0;
     };
 
-    Frame frameAt(std::int64_t offset, const FrameSpec* stream);
-    int freeFormatLength(std::int64_t offset, const FrameSpec& spec);
+    Frame frameAt(std::int64_t offset, const FrameShape* stream);
+    int freeFormatLength(std::int64_t offset, const FrameShape& shape);
     bool confirmed(std::int64_t offset, const Frame& frame);
-    std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameSpec* stream);
+    std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream);
     bool complete(std::int64_t offset, int length);
     void count(std::int64_t offset, const Frame& frame, StreamInfo& info);
     void finish(StreamInfo& info) const;
@@ -72,7 +72,7 @@ private:
     int freeFormatBase_ = 0;
     // The last header decoded: most frames repeat the one before.
     std::uint32_t lastWord_ = 0;
-    std::optional<FrameSpec> lastSpec_;
+    std::optional<FrameShape> lastShape_;
 
     std::int64_t audioBytes_ = 0;
     int firstBitrateIndex_ = -1;
@@ -81,37 +81,37 @@ private:
 
 // The frame at `offset`, when its header is valid and fits `stream` (the same version, layer and
 // sampling rate, and free format when the stream is); any valid frame when there is no stream.
-StreamWalker::Frame StreamWalker::frameAt(std::int64_t offset, const FrameSpec* stream) {
+StreamWalker::Frame StreamWalker::frameAt(std::int64_t offset, const FrameShape* stream) {
     const auto bytes = reader_.peek(offset, HeaderSize);
     if (bytes.size() < HeaderSize)
         return {};
     const std::uint32_t word = headerWord(bytes.data());
-    if (word != lastWord_ || !lastSpec_) {
+    if (word != lastWord_ || !lastShape_) {
         lastWord_ = word;
-        lastSpec_ = frameSpecOf(word);
+        lastShape_ = frameShapeOf(word);
     }
-    if (!lastSpec_)
+    if (!lastShape_)
         return {};
-    const FrameSpec& spec = *lastSpec_;
+    const FrameShape& shape = *lastShape_;
     if (stream != nullptr &&
-        (!spec.sameStreamAs(*stream) || (spec.bitrateIndex == 0) != (stream->bitrateIndex == 0)))
+        (!shape.sameStreamAs(*stream) || (shape.bitrateIndex == 0) != (stream->bitrateIndex == 0)))
         return {};
-    if (spec.bitrateIndex != 0)
-        return {spec, spec.length};
-    return {spec, freeFormatLength(offset, spec)};
+    if (shape.bitrateIndex != 0)
+        return {shape, shape.length};
+    return {shape, freeFormatLength(offset, shape)};
 }
 
 // A free-format frame runs to the next header of its kind. All frames of a stream have the one
 // bitrate, so the distance is measured once; every later frame is that plus its padding.
-int StreamWalker::freeFormatLength(std::int64_t offset, const FrameSpec& spec) {
+int StreamWalker::freeFormatLength(std::int64_t offset, const FrameShape& shape) {
     if (freeFormatBase_ != 0)
-        return freeFormatBase_ + paddingBytes(spec);
+        return freeFormatBase_ + paddingBytes(shape);
     const auto bytes = reader_.peek(offset, MaxFreeFormatLength + HeaderSize);
     for (std::size_t distance = MinFreeFormatLength; distance + HeaderSize <= bytes.size(); ++distance) {
         if (bytes[distance] != 0xFF)
             continue;
-        const auto next = frameSpecOf(headerWord(bytes.data() + distance));
-        if (next && next->bitrateIndex == 0 && next->sameStreamAs(spec))
+        const auto next = frameShapeOf(headerWord(bytes.data() + distance));
+        if (next && next->bitrateIndex == 0 && next->sameStreamAs(shape))
             return static_cast<int>(distance);
     }
     return 0;
@@ -120,7 +120,7 @@ int StreamWalker::freeFormatLength(std::int64_t offset, const FrameSpec& spec) {
 // Whether the frames after the one at `offset` confirm it (see ConfirmingFrames). Leaves the
 // free-format length measured for it when they do.
 bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
-    freeFormatBase_ = frame.spec.bitrateIndex == 0 ? frame.length - paddingBytes(frame.spec) : 0;
+    freeFormatBase_ = frame.shape.bitrateIndex == 0 ? frame.length - paddingBytes(frame.shape) : 0;
     std::int64_t next = offset + frame.length;
     for (int i = 0; i < ConfirmingFrames; ++i) {
         // The chain runs into the end of the data (a file that shrank ends sooner than its size
@@ -128,7 +128,7 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
         // cut short.
         if (next >= reader_.dataEnd() || reader_.peek(next, 1).empty())
             return i > 0 || next == reader_.dataEnd();
-        const Frame following = frameAt(next, &frame.spec);
+        const Frame following = frameAt(next, &frame.shape);
         if (following.length == 0)
             return false;
         next += following.length;
@@ -138,7 +138,7 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
 
 // The first offset from `from` on where a frame begins that the frames after it confirm, and
 // that fits `stream` when one is given.
-std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameSpec* stream) {
+std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameShape* stream) {
     std::int64_t offset = from;
     while (!stop_.stop_requested()) {
         reader_.advanceTo(offset);
@@ -183,7 +183,7 @@ void StreamWalker::walk(StreamInfo& info) {
     info.firstFrameOffset = *first;
     info.skippedBeforeFirstFrame = *first - audioStart_;
     const Frame firstFrame = frameAt(*first, nullptr);
-    const FrameSpec stream = firstFrame.spec;
+    const FrameShape stream = firstFrame.shape;
     info.firstFrame = stream;
 
     std::int64_t offset = *first;
@@ -231,17 +231,17 @@ void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& in
     ++info.frames;
     audioBytes_ += frame.length;
     const int bitrate =
-        frame.spec.bitrate != 0 ? frame.spec.bitrate : bitrateOfLength(frame.spec, frame.length);
+        frame.shape.bitrate != 0 ? frame.shape.bitrate : bitrateOfLength(frame.shape, frame.length);
     info.minBitrate = info.frames == 1 ? bitrate : std::min(info.minBitrate, bitrate);
     info.maxBitrate = std::max(info.maxBitrate, bitrate);
     if (firstBitrateIndex_ < 0)
-        firstBitrateIndex_ = frame.spec.bitrateIndex;
-    else if (frame.spec.bitrateIndex != firstBitrateIndex_)
+        firstBitrateIndex_ = frame.shape.bitrateIndex;
+    else if (frame.shape.bitrateIndex != firstBitrateIndex_)
         mixedBitrates_ = true;
 
-    if (frame.spec.crc && frame.spec.layer == 3) {
-        const auto covered = static_cast<std::size_t>(HeaderSize + 2 + sideInfoSize(frame.spec));
-        if (const auto matches = layer3CrcMatches(reader_.peek(offset, covered), frame.spec)) {
+    if (frame.shape.crc && frame.shape.layer == 3) {
+        const auto covered = static_cast<std::size_t>(HeaderSize + 2 + sideInfoSize(frame.shape));
+        if (const auto matches = layer3CrcMatches(reader_.peek(offset, covered), frame.shape)) {
             ++info.crc.checked;
             info.crc.failed += *matches ? 0 : 1;
         }
@@ -249,7 +249,7 @@ void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& in
 }
 
 void StreamWalker::finish(StreamInfo& info) const {
-    const FrameSpec& stream = info.firstFrame;
+    const FrameShape& stream = info.firstFrame;
     info.bitrateMode = stream.bitrateIndex == 0 ? BitrateMode::FreeFormat
                        : mixedBitrates_         ? BitrateMode::Vbr
                                                 : BitrateMode::Cbr;

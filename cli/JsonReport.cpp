@@ -47,7 +47,7 @@ Json encoderJson(const mpeg::EncoderTag& encoder) {
 // there, null where the stream has no value for it.
 Json streamJson(const mpeg::StreamInfo& info) {
     const bool found = info.firstFrameOffset.has_value();
-    const mpeg::FrameSpec& frame = info.firstFrame;
+    const mpeg::FrameShape& frame = info.firstFrame;
     const auto ifFound = [found](Json value) {
         return found ? std::move(value) : Json(nullptr);
     };

@@ -2,7 +2,7 @@
 // prober's findings must lie inside it and agree with its bytes: the first frame and every place
 // the walk went on after a sync loss begin with a valid header, every sync loss begins where
 // none fitting the stream does, and tags do not overlap.
-#include "FrameSpec.h"
+#include "FrameShape.h"
 #include "FuzzSupport.h"
 #include "StreamProbe.h"
 
@@ -13,10 +13,10 @@ using fuzz::check;
 
 namespace {
 
-std::optional<mpeg::FrameSpec> specAt(const std::uint8_t* data, std::int64_t size, std::int64_t offset) {
+std::optional<mpeg::FrameShape> shapeAt(const std::uint8_t* data, std::int64_t size, std::int64_t offset) {
     if (offset < 0 || offset + 4 > size)
         return std::nullopt;
-    return mpeg::frameSpecOf(mpeg::headerWord(data + offset));
+    return mpeg::frameShapeOf(mpeg::headerWord(data + offset));
 }
 
 } // namespace
@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::int64_t first = *info.firstFrameOffset;
-    const auto firstSpec = specAt(data, fileSize, first);
-    check(firstSpec && firstSpec->sameStreamAs(info.firstFrame));
+    const auto firstShape = shapeAt(data, fileSize, first);
+    check(firstShape && firstShape->sameStreamAs(info.firstFrame));
     check(info.skippedBeforeFirstFrame >= 0 && info.skippedBeforeFirstFrame <= first);
 
     // Frames are at least as long as a header and its side information.
@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const mpeg::SyncLoss& loss : info.syncLosses) {
         check(loss.offset > previous && loss.skipped > 0 && loss.offset + loss.skipped <= fileSize);
         previous = loss.offset;
-        const auto lost = specAt(data, fileSize, loss.offset);
+        const auto lost = shapeAt(data, fileSize, loss.offset);
         check(!lost || !lost->sameStreamAs(info.firstFrame) ||
               (lost->bitrateIndex == 0) != (info.firstFrame.bitrateIndex == 0));
-        const auto resumed = specAt(data, fileSize, loss.offset + loss.skipped);
+        const auto resumed = shapeAt(data, fileSize, loss.offset + loss.skipped);
         check(!resumed || resumed->sameStreamAs(info.firstFrame));
     }
     return 0;

@@ -7,7 +7,7 @@
 //   header when they are none) keep to the image's bytes, which the sanitizers watch, and hold
 //   only values that their fields can give; so does the frame CRC check.
 #include "FrameCrc.h"
-#include "FrameSpec.h"
+#include "FrameShape.h"
 #include "Id3v2Tag.h"
 #include "InfoFrame.h"
 #include "TrailingTags.h"
@@ -86,22 +86,22 @@ bool isPrintable(char c) {
 }
 
 void checkInfoFrame(std::span<const std::uint8_t> image) {
-    std::optional<FrameSpec> spec;
+    std::optional<FrameShape> shape;
     if (image.size() >= 4)
-        spec = frameSpecOf(headerWord(image.data()));
-    if (!spec)
-        spec = frameSpecOf(FixedHeaders[image.empty() ? 0 : image.back() % FixedHeaders.size()]);
-    require(spec.has_value());
+        shape = frameShapeOf(headerWord(image.data()));
+    if (!shape)
+        shape = frameShapeOf(FixedHeaders[image.empty() ? 0 : image.back() % FixedHeaders.size()]);
+    require(shape.has_value());
 
-    const InfoFrameTags tags = parseInfoFrame(image, *spec);
-    if (spec->layer != 3)
+    const InfoFrameTags tags = parseInfoFrame(image, *shape);
+    if (shape->layer != 3)
         require(!tags.info && !tags.encoder);
     if (tags.info) {
         const std::string& type = tags.info->type;
         require(type == "Xing" || type == "Info" || type == "VBRI");
         // The identifier and the flags or the fixed fields are inside the image.
         require(image.size() >=
-                (type == "VBRI" ? 36u + 26u : 4u + static_cast<std::size_t>(sideInfoSize(*spec)) + 8u));
+                (type == "VBRI" ? 36u + 26u : 4u + static_cast<std::size_t>(sideInfoSize(*shape)) + 8u));
         require(!tags.info->quality || *tags.info->quality >= 0);
     }
     if (tags.encoder) {
@@ -116,9 +116,9 @@ void checkInfoFrame(std::span<const std::uint8_t> image) {
         require(!tags.encoder->vbrMethod.empty());
     }
 
-    const std::optional<bool> crc = layer3CrcMatches(image, *spec);
-    const bool checkable =
-        spec->crc && spec->layer == 3 && image.size() >= 6u + static_cast<std::size_t>(sideInfoSize(*spec));
+    const std::optional<bool> crc = layer3CrcMatches(image, *shape);
+    const bool checkable = shape->crc && shape->layer == 3 &&
+                           image.size() >= 6u + static_cast<std::size_t>(sideInfoSize(*shape));
     require(crc.has_value() == checkable);
 }
 

@@ -44,19 +44,19 @@ std::vector<std::span<const std::uint8_t>> framesOf(const std::vector<std::uint8
     std::vector<std::span<const std::uint8_t>> frames;
     std::size_t offset = 0;
     while (offset + 4 <= file.size()) {
-        const std::optional<FrameSpec> spec = frameSpecOf(headerWord(&file[offset]));
-        if (!spec || spec->length == 0)
+        const std::optional<FrameShape> shape = frameShapeOf(headerWord(&file[offset]));
+        if (!shape || shape->length == 0)
             break;
         const std::size_t length =
-            std::min<std::size_t>(static_cast<std::size_t>(spec->length), file.size() - offset);
+            std::min<std::size_t>(static_cast<std::size_t>(shape->length), file.size() - offset);
         frames.push_back(std::span(file).subspan(offset, length));
         offset += length;
     }
     return frames;
 }
 
-FrameSpec specOf(std::span<const std::uint8_t> frame) {
-    return frameSpecOf(headerWord(frame.data())).value();
+FrameShape shapeOf(std::span<const std::uint8_t> frame) {
+    return frameShapeOf(headerWord(frame.data())).value();
 }
 
 struct ProtectedFile {
@@ -79,8 +79,8 @@ TEST_P(ProtectedFileTest, EveryFrameMatches) {
     const auto frames = framesOf(file);
     ASSERT_EQ(frames.size(), GetParam().frames);
     for (const auto& frame : frames) {
-        ASSERT_EQ(sideInfoSize(specOf(frame)), GetParam().sideInfoSize);
-        EXPECT_EQ(layer3CrcMatches(frame, specOf(frame)), true);
+        ASSERT_EQ(sideInfoSize(shapeOf(frame)), GetParam().sideInfoSize);
+        EXPECT_EQ(layer3CrcMatches(frame, shapeOf(frame)), true);
     }
 }
 
@@ -90,7 +90,7 @@ TEST_P(ProtectedFileTest, EveryFrameMatches) {
 TEST_P(ProtectedFileTest, OneFlippedBit) {
     const std::vector<std::uint8_t> file = readAll(DataFolder + "/" + GetParam().file);
     const std::span<const std::uint8_t> frame = framesOf(file).at(1);
-    const FrameSpec spec = specOf(frame);
+    const FrameShape shape = shapeOf(frame);
     const auto sideInfoEnd = 6 + static_cast<std::size_t>(GetParam().sideInfoSize);
     const struct {
         std::size_t offset;
@@ -109,7 +109,7 @@ TEST_P(ProtectedFileTest, OneFlippedBit) {
     for (const auto& flip : flips) {
         std::vector<std::uint8_t> changed(frame.begin(), frame.end());
         changed[flip.offset] ^= flip.bit;
-        EXPECT_EQ(layer3CrcMatches(changed, spec), flip.matches) << "byte " << flip.offset;
+        EXPECT_EQ(layer3CrcMatches(changed, shape), flip.matches) << "byte " << flip.offset;
     }
 }
 
@@ -119,23 +119,23 @@ INSTANTIATE_TEST_SUITE_P(Lame, ProtectedFileTest, ::testing::ValuesIn(ProtectedF
 TEST(FrameCrc, NothingToCheck) {
     const std::vector<std::uint8_t> unprotected = readAll(DataFolder + "/l3_44100_128_joint.mp3");
     const auto unprotectedFrame = framesOf(unprotected).at(0);
-    EXPECT_EQ(layer3CrcMatches(unprotectedFrame, specOf(unprotectedFrame)), std::nullopt);
+    EXPECT_EQ(layer3CrcMatches(unprotectedFrame, shapeOf(unprotectedFrame)), std::nullopt);
 
     // Layer II protects other fields (bit allocation, scale factor selection).
     const std::vector<std::uint8_t> layer2 = readAll(DataFolder + "/l2_44100_192_dual_crc.mp2");
     const auto layer2Frame = framesOf(layer2).at(0);
-    ASSERT_TRUE(specOf(layer2Frame).crc);
-    EXPECT_EQ(layer3CrcMatches(layer2Frame, specOf(layer2Frame)), std::nullopt);
+    ASSERT_TRUE(shapeOf(layer2Frame).crc);
+    EXPECT_EQ(layer3CrcMatches(layer2Frame, shapeOf(layer2Frame)), std::nullopt);
 }
 
 // A span that ends before the side information does can be neither checked nor read past.
 TEST(FrameCrc, ShortSpanIsNotChecked) {
     const std::vector<std::uint8_t> file = readAll(DataFolder + "/l3_44100_128_stereo_crc.mp3");
     const auto frame = framesOf(file).at(1);
-    const FrameSpec spec = specOf(frame);
-    EXPECT_EQ(layer3CrcMatches(frame.first(6 + 32), spec), true);
-    EXPECT_EQ(layer3CrcMatches(frame.first(6 + 31), spec), std::nullopt);
-    EXPECT_EQ(layer3CrcMatches(frame.first(0), spec), std::nullopt);
+    const FrameShape shape = shapeOf(frame);
+    EXPECT_EQ(layer3CrcMatches(frame.first(6 + 32), shape), true);
+    EXPECT_EQ(layer3CrcMatches(frame.first(6 + 31), shape), std::nullopt);
+    EXPECT_EQ(layer3CrcMatches(frame.first(0), shape), std::nullopt);
 }
 
 struct LameTagFrame {

@@ -31,20 +31,20 @@ constexpr std::uint32_t Mpeg25Mono = 0xFFE380C0; // 64 kbit/s, 11025 Hz, 417 byt
 constexpr std::uint32_t Layer2Stereo = 0xFFFD9000;
 constexpr std::uint32_t Layer1Stereo = 0xFFFF9000;
 
-FrameSpec specOf(std::uint32_t header) {
-    return frameSpecOf(header).value();
+FrameShape shapeOf(std::uint32_t header) {
+    return frameShapeOf(header).value();
 }
 
 // A frame of the length its header gives, zero after the header, into which a test writes tags.
 class FrameImage {
 public:
     explicit FrameImage(std::uint32_t header)
-        : spec_(specOf(header))
-        , bytes_(static_cast<std::size_t>(spec_.length)) {
+        : shape_(shapeOf(header))
+        , bytes_(static_cast<std::size_t>(shape_.length)) {
         putNumber(0, header, 4);
     }
 
-    const FrameSpec& spec() const { return spec_; }
+    const FrameShape& shape() const { return shape_; }
     std::vector<std::uint8_t>& bytes() { return bytes_; }
 
     // Writes the `size` low bytes of `value` big-endian at `offset`; returns the offset after them.
@@ -61,13 +61,13 @@ public:
     }
 
 private:
-    FrameSpec spec_;
+    FrameShape shape_;
     std::vector<std::uint8_t> bytes_;
 };
 
 // Where lame, ffmpeg and mutagen put the Xing tag: 4 + side-information bytes from the header.
-std::size_t xingOffset(const FrameSpec& spec) {
-    return 4 + static_cast<std::size_t>(sideInfoSize(spec));
+std::size_t xingOffset(const FrameShape& shape) {
+    return 4 + static_cast<std::size_t>(sideInfoSize(shape));
 }
 
 struct XingFields {
@@ -184,19 +184,19 @@ const RealFrame RealFrames[] = {
 };
 
 // The first frame of a file: as many bytes as its header says.
-std::vector<std::uint8_t> firstFrame(const std::string& file, FrameSpec& spec) {
+std::vector<std::uint8_t> firstFrame(const std::string& file, FrameShape& shape) {
     std::vector<std::uint8_t> bytes = readAll(DataFolder + "/" + file);
-    spec = frameSpecOf(headerWord(bytes.data())).value();
-    bytes.resize(static_cast<std::size_t>(spec.length));
+    shape = frameShapeOf(headerWord(bytes.data())).value();
+    bytes.resize(static_cast<std::size_t>(shape.length));
     return bytes;
 }
 
 class RealFrameTest : public ::testing::TestWithParam<RealFrame> {};
 
 TEST_P(RealFrameTest, ReadsWhatOtherToolsRead) {
-    FrameSpec spec;
-    const std::vector<std::uint8_t> frame = firstFrame(GetParam().file, spec);
-    const InfoFrameTags tags = parseInfoFrame(frame, spec);
+    FrameShape shape;
+    const std::vector<std::uint8_t> frame = firstFrame(GetParam().file, shape);
+    const InfoFrameTags tags = parseInfoFrame(frame, shape);
     EXPECT_EQ(tags.info, GetParam().info);
     EXPECT_EQ(tags.encoder, GetParam().encoder);
 }
@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RealFrameTest, ::testing::ValuesIn(RealFrames
 
 // lame -t writes no info frame: its first frame is audio.
 TEST(InfoFrame, AudioFrameHasNoTags) {
-    FrameSpec spec;
-    const std::vector<std::uint8_t> frame = firstFrame("l3_44100_128_joint.mp3", spec);
-    const InfoFrameTags tags = parseInfoFrame(frame, spec);
+    FrameShape shape;
+    const std::vector<std::uint8_t> frame = firstFrame("l3_44100_128_joint.mp3", shape);
+    const InfoFrameTags tags = parseInfoFrame(frame, shape);
     EXPECT_FALSE(tags.info);
     EXPECT_FALSE(tags.encoder);
 }
@@ -232,12 +232,12 @@ class XingPlaceTest : public ::testing::TestWithParam<PlaceCase> {};
 
 TEST_P(XingPlaceTest, FoundAfterTheSideInformationOnly) {
     const PlaceCase& c = GetParam();
-    ASSERT_EQ(xingOffset(specOf(c.header)), c.xingAt);
+    ASSERT_EQ(xingOffset(shapeOf(c.header)), c.xingAt);
     for (const std::size_t at :
          {std::size_t{13}, std::size_t{15}, std::size_t{21}, std::size_t{36}, std::size_t{38}}) {
         FrameImage frame(c.header);
         putLame(frame, putXing(frame, at, {}), {});
-        const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.spec());
+        const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.shape());
         EXPECT_EQ(tags.info.has_value(), at == c.xingAt) << "Xing at " << at;
         EXPECT_EQ(tags.encoder.has_value(), at == c.xingAt) << "Xing at " << at;
     }
@@ -249,10 +249,10 @@ TEST(InfoFrame, OtherLayersAreNotLookedInto) {
     for (const std::uint32_t header : {Layer2Stereo, Layer1Stereo}) {
         FrameImage frame(header);
         putLame(frame, putXing(frame, 36, {}), {});
-        EXPECT_FALSE(parseInfoFrame(frame.bytes(), frame.spec()).info);
+        EXPECT_FALSE(parseInfoFrame(frame.bytes(), frame.shape()).info);
         FrameImage vbri(header);
         putVbri(vbri, {});
-        EXPECT_FALSE(parseInfoFrame(vbri.bytes(), vbri.spec()).info);
+        EXPECT_FALSE(parseInfoFrame(vbri.bytes(), vbri.shape()).info);
     }
 }
 
@@ -291,7 +291,7 @@ TEST_P(XingFieldTest, ReadsTheFlaggedFields) {
     FrameImage frame(Mpeg1Stereo);
     const std::size_t end = putXing(frame, 36, GetParam().fields);
     putLame(frame, end, {});
-    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.spec());
+    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.shape());
     EXPECT_EQ(tags.info, GetParam().expected);
     // The extension is looked for right after the fields that the flags name.
     ASSERT_TRUE(tags.encoder);
@@ -307,13 +307,13 @@ INSTANTIATE_TEST_SUITE_P(Flags, XingFieldTest, ::testing::ValuesIn(XingCases), c
 TEST(InfoFrame, TruncatedSpans) {
     for (const std::uint32_t header : {Mpeg1Stereo, Mpeg2Mono}) {
         FrameImage frame(header);
-        const std::size_t xingEnd = putXing(frame, xingOffset(frame.spec()), {});
+        const std::size_t xingEnd = putXing(frame, xingOffset(frame.shape()), {});
         const std::size_t lameEnd = putLame(frame, xingEnd, {});
         for (std::size_t size = 0; size <= lameEnd; ++size) {
             // A copy of exactly `size` bytes, so that a sanitizer sees any read past it.
             const std::vector<std::uint8_t> cut(frame.bytes().begin(),
                                                 frame.bytes().begin() + static_cast<std::ptrdiff_t>(size));
-            const InfoFrameTags tags = parseInfoFrame(cut, frame.spec());
+            const InfoFrameTags tags = parseInfoFrame(cut, frame.shape());
             EXPECT_EQ(tags.info.has_value(), size >= xingEnd) << size << " bytes";
             EXPECT_EQ(tags.encoder.has_value(), size >= lameEnd) << size << " bytes";
         }
@@ -379,7 +379,7 @@ class LameExtensionTest : public ::testing::TestWithParam<LameCase> {};
 TEST_P(LameExtensionTest, ReadsTheExtension) {
     FrameImage frame(Mpeg1Stereo);
     putLame(frame, putXing(frame, 36, {}), GetParam().fields);
-    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.spec());
+    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.shape());
     ASSERT_TRUE(tags.info);
     EXPECT_EQ(tags.encoder, GetParam().expected);
 }
@@ -393,7 +393,7 @@ TEST(InfoFrame, VbrMethods) {
     for (std::uint8_t method = 0; method < 16; ++method) {
         FrameImage frame(Mpeg1Stereo);
         putLame(frame, putXing(frame, 36, {}), {"LAME3.100", method});
-        const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.spec());
+        const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.shape());
         ASSERT_TRUE(tags.encoder) << int{method};
         EXPECT_EQ(tags.encoder->vbrMethod, expected[method]) << int{method};
     }
@@ -408,7 +408,7 @@ TEST(InfoFrame, TagCrcCoversTheFrameUpToIt) {
          {std::size_t{2}, std::size_t{5}, std::size_t{13 + 60}, lameEnd - 3, lameEnd}) {
         FrameImage changed = frame;
         changed.bytes()[offset] ^= 0x01;
-        const InfoFrameTags tags = parseInfoFrame(changed.bytes(), changed.spec());
+        const InfoFrameTags tags = parseInfoFrame(changed.bytes(), changed.shape());
         ASSERT_TRUE(tags.encoder) << "byte " << offset;
         EXPECT_EQ(tags.encoder->tagCrcOk, offset >= lameEnd) << "byte " << offset;
     }
@@ -448,7 +448,7 @@ class VbriTest : public ::testing::TestWithParam<VbriCase> {};
 TEST_P(VbriTest, ReadsTheTag) {
     FrameImage frame(GetParam().header);
     putVbri(frame, GetParam().fields);
-    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.spec());
+    const InfoFrameTags tags = parseInfoFrame(frame.bytes(), frame.shape());
     EXPECT_EQ(tags.info, GetParam().expected);
     EXPECT_FALSE(tags.encoder);
 }
@@ -461,7 +461,7 @@ TEST(InfoFrame, TruncatedVbri) {
     for (std::size_t size = 0; size <= end; ++size) {
         const std::vector<std::uint8_t> cut(frame.bytes().begin(),
                                             frame.bytes().begin() + static_cast<std::ptrdiff_t>(size));
-        EXPECT_EQ(parseInfoFrame(cut, frame.spec()).info.has_value(), size == end) << size << " bytes";
+        EXPECT_EQ(parseInfoFrame(cut, frame.shape()).info.has_value(), size == end) << size << " bytes";
     }
 }
 

@@ -4,7 +4,7 @@
 #include "StreamProbe.h"
 
 #include "ErrorCapture.h"
-#include "FrameSpec.h"
+#include "FrameShape.h"
 #include "IoError.h"
 #include "TempFolder.h"
 
@@ -38,7 +38,7 @@ class StreamBuilder {
 public:
     StreamBuilder& frames(std::uint32_t header, int count, int length = 0) {
         if (length == 0)
-            length = frameSpecOf(header)->length;
+            length = frameShapeOf(header)->length;
         for (int i = 0; i < count; ++i) {
             const std::size_t start = bytes_.size();
             bytes_.resize(start + static_cast<std::size_t>(length), 0x00);

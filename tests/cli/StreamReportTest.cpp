@@ -14,13 +14,13 @@ namespace {
 
 using mpeg::MpegVersion;
 
-mpeg::FrameSpec frameSpec(MpegVersion version, int layer, int samplingRate, int mode) {
-    mpeg::FrameSpec spec;
-    spec.version = version;
-    spec.layer = layer;
-    spec.samplingRate = samplingRate;
-    spec.mode = mode;
-    return spec;
+mpeg::FrameShape frameShape(MpegVersion version, int layer, int samplingRate, int mode) {
+    mpeg::FrameShape shape;
+    shape.version = version;
+    shape.layer = layer;
+    shape.samplingRate = samplingRate;
+    shape.mode = mode;
+    return shape;
 }
 
 // Every field set: tags before and after the audio, bytes skipped before the first frame, a sync
@@ -28,7 +28,7 @@ mpeg::FrameSpec frameSpec(MpegVersion version, int layer, int samplingRate, int 
 mpeg::StreamInfo fullStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 4106;
-    info.firstFrame = frameSpec(MpegVersion::Mpeg1, 3, 44100, 1);
+    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, 1);
     info.frames = 1252;
     info.durationSeconds = 1252.0 * 1152 / 44100; // 32.70530...
     info.bitrateMode = mpeg::BitrateMode::Cbr;
@@ -50,7 +50,7 @@ mpeg::StreamInfo fullStream() {
 mpeg::StreamInfo brokenStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 1034;
-    info.firstFrame = frameSpec(MpegVersion::Mpeg25, 3, 8000, 3);
+    info.firstFrame = frameShape(MpegVersion::Mpeg25, 3, 8000, 3);
     info.frames = 300;
     info.durationSeconds = 300.0 * 576 / 8000; // 21.6
     info.bitrateMode = mpeg::BitrateMode::Vbr;
@@ -68,7 +68,7 @@ mpeg::StreamInfo brokenStream() {
 mpeg::StreamInfo freeFormatStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 0;
-    info.firstFrame = frameSpec(MpegVersion::Mpeg2, 1, 22050, 0);
+    info.firstFrame = frameShape(MpegVersion::Mpeg2, 1, 22050, 0);
     info.frames = 100;
     info.durationSeconds = 100.0 * 384 / 22050; // 1.74149...
     info.bitrateMode = mpeg::BitrateMode::FreeFormat;

@@ -17,7 +17,7 @@ std::string versionText(MpegVersion version);
 // What a frame header says about the frame it starts, for walking a stream. Unlike the
 // thirteen display fields of FrameFields, this reads the sync word as 11 bits, so that MPEG 2.5
 // frames are frames too.
-struct FrameSpec {
+struct FrameShape {
     MpegVersion version = MpegVersion::Mpeg1;
     int layer = 0;        // 1, 2 or 3
     bool crc = false;     // a 16-bit CRC follows the header
@@ -32,7 +32,7 @@ struct FrameSpec {
                     // distance to the next header tells
 
     // Frames of one stream share version, layer and sampling rate.
-    bool sameStreamAs(const FrameSpec& other) const {
+    bool sameStreamAs(const FrameShape& other) const {
         return version == other.version && layer == other.layer && samplingRate == other.samplingRate;
     }
 };
@@ -46,18 +46,18 @@ constexpr std::uint32_t headerWord(const std::uint8_t* bytes) {
 // The frame that a header word starts, when it can start one: all 11 sync bits set, the version
 // not reserved, the layer not reserved, the bitrate index not 15 and the sampling-rate index not
 // 3. Emphasis 2 (reserved) is accepted; encoders do not write it, but it breaks no frame.
-std::optional<FrameSpec> frameSpecOf(std::uint32_t headerWord);
+std::optional<FrameShape> frameShapeOf(std::uint32_t headerWord);
 
-// The bitrate in kbit/s, rounded to the nearest, of a frame of `spec`'s kind that is `length`
+// The bitrate in kbit/s, rounded to the nearest, of a frame of `shape`'s kind that is `length`
 // bytes long (header and padding included): the frame-length formula read backwards. Free-format
 // frames are known by their length only.
-int bitrateOfLength(const FrameSpec& spec, int length);
+int bitrateOfLength(const FrameShape& shape, int length);
 
 // Bytes of Layer III side information after the header (and its CRC): 32 or 17 in MPEG 1
 // (stereo or mono), 17 or 9 in MPEG 2 and 2.5.
-constexpr int sideInfoSize(const FrameSpec& spec) {
-    const bool mono = spec.mode == 3;
-    if (spec.version == MpegVersion::Mpeg1)
+constexpr int sideInfoSize(const FrameShape& shape) {
+    const bool mono = shape.mode == 3;
+    if (shape.version == MpegVersion::Mpeg1)
         return mono ? 17 : 32;
     return mono ? 9 : 17;
 }

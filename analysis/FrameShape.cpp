@@ -1,4 +1,4 @@
-#include "FrameSpec.h"
+#include "FrameShape.h"
 
 #include "FrameHeader.h"
 
@@ -56,7 +56,7 @@ std::string versionText(MpegVersion version) {
     return "reserved";
 }
 
-std::optional<FrameSpec> frameSpecOf(std::uint32_t word) {
+std::optional<FrameShape> frameShapeOf(std::uint32_t word) {
     if ((word & SyncMask) != SyncMask)
         return std::nullopt;
     const int versionCode = bits(word, VersionShift, 3);
@@ -67,32 +67,32 @@ std::optional<FrameSpec> frameSpecOf(std::uint32_t word) {
         sampleRateIndex == 3)
         return std::nullopt;
 
-    FrameSpec spec;
-    spec.version = static_cast<MpegVersion>(versionCode);
-    spec.layer = 4 - layerCode;
-    spec.crc = bits(word, ProtectionShift, 1) == 0;
-    spec.bitrateIndex = bitrateIndex;
-    const bool mpeg1 = spec.version == MpegVersion::Mpeg1;
+    FrameShape shape;
+    shape.version = static_cast<MpegVersion>(versionCode);
+    shape.layer = 4 - layerCode;
+    shape.crc = bits(word, ProtectionShift, 1) == 0;
+    shape.bitrateIndex = bitrateIndex;
+    const bool mpeg1 = shape.version == MpegVersion::Mpeg1;
     // MPEG 2.5 uses the bitrates of MPEG 2.
-    spec.bitrate = bitrateIndex == 0 ? 0 : BitrateTable[mpeg1 ? 1 : 0][layerCode][bitrateIndex];
-    spec.samplingRate = SamplingRates[versionCode][sampleRateIndex];
-    spec.padding = bits(word, PaddingShift, 1) != 0;
-    spec.mode = bits(word, ModeShift, 3);
-    spec.modeExtension = bits(word, ModeExtensionShift, 3);
-    spec.samplesPerFrame = SamplesPerFrame[mpeg1 ? 1 : 0][spec.layer - 1];
-    if (spec.bitrate != 0) {
+    shape.bitrate = bitrateIndex == 0 ? 0 : BitrateTable[mpeg1 ? 1 : 0][layerCode][bitrateIndex];
+    shape.samplingRate = SamplingRates[versionCode][sampleRateIndex];
+    shape.padding = bits(word, PaddingShift, 1) != 0;
+    shape.mode = bits(word, ModeShift, 3);
+    shape.modeExtension = bits(word, ModeExtensionShift, 3);
+    shape.samplesPerFrame = SamplesPerFrame[mpeg1 ? 1 : 0][shape.layer - 1];
+    if (shape.bitrate != 0) {
         // Slots of the frame: samples / 8 bits per byte * bitrate / sampling rate, whole slots
         // only, then the padding slot.
-        const int slot = slotBytes(spec.layer);
-        const int slots = spec.samplesPerFrame / 8 / slot * spec.bitrate * 1000 / spec.samplingRate;
-        spec.length = (slots + (spec.padding ? 1 : 0)) * slot;
+        const int slot = slotBytes(shape.layer);
+        const int slots = shape.samplesPerFrame / 8 / slot * shape.bitrate * 1000 / shape.samplingRate;
+        shape.length = (slots + (shape.padding ? 1 : 0)) * slot;
     }
-    return spec;
+    return shape;
 }
 
-int bitrateOfLength(const FrameSpec& spec, int length) {
-    const int unpadded = length - (spec.padding ? slotBytes(spec.layer) : 0);
-    const double bitsPerSecond = 8.0 * unpadded * spec.samplingRate / spec.samplesPerFrame;
+int bitrateOfLength(const FrameShape& shape, int length) {
+    const int unpadded = length - (shape.padding ? slotBytes(shape.layer) : 0);
+    const double bitsPerSecond = 8.0 * unpadded * shape.samplingRate / shape.samplesPerFrame;
     return static_cast<int>(std::lround(bitsPerSecond / 1000.0));
 }
 
