@@ -27,15 +27,18 @@ constexpr std::int32_t take(std::uint32_t word, BitField field) {
     return static_cast<std::int32_t>((word >> field.shift) & ((1u << field.width) - 1u));
 }
 
-constexpr const char* yesNo(std::int32_t bit) { return bit != 0 ? "Yes" : "No"; }
+constexpr const char* yesNo(std::int32_t bit) {
+    return bit != 0 ? "Yes" : "No";
+}
 
 constexpr std::array<const char*, 4> LayerNames{"unknown", "Layer 3", "Layer 2", "Layer 1"};
-constexpr std::array<const char*, 4> ModeNames{"Stereo", "Joint-Stereo", "Dual-Channel", "Mono"};
 constexpr std::array<const char*, 4> EmphasisNames{"None", "50/15 ms", "-?-", "CCITT j.17"};
 
 FrameTexts textsOf(const FrameFields& f) {
     FrameTexts t;
-    auto set = [&t](HeaderText which, std::string text) { t[static_cast<std::size_t>(which)] = std::move(text); };
+    auto set = [&t](HeaderText which, std::string text) {
+        t[static_cast<std::size_t>(which)] = std::move(text);
+    };
     set(HeaderText::Sync, f.Sync == 0xFFF ? "Sync ok" : "Sync nicht $FFF");
     set(HeaderText::Version, f.Version == 1 ? "MPEG 1" : "MPEG 2");
     set(HeaderText::Layer, LayerNames[f.Layer]);
@@ -45,7 +48,7 @@ FrameTexts textsOf(const FrameFields& f) {
     set(HeaderText::SamplingRate, std::to_string(SampleRateTable[f.Version][f.SampleRateIndex]) + " Hz");
     set(HeaderText::Padding, yesNo(f.PaddingBit));
     set(HeaderText::Private, yesNo(f.PrivateBit));
-    set(HeaderText::Mode, ModeNames[f.Mode]);
+    set(HeaderText::Mode, modeName(f.Mode));
     set(HeaderText::JointBands, std::to_string(JointBandsTable[f.Layer][f.ModeExtension]));
     set(HeaderText::Copyright, yesNo(f.CopyrightBit));
     set(HeaderText::Original, yesNo(f.OriginalBit));
@@ -54,6 +57,11 @@ FrameTexts textsOf(const FrameFields& f) {
 }
 
 } // namespace
+
+const char* modeName(std::int32_t mode) {
+    constexpr std::array<const char*, 4> ModeNames{"Stereo", "Joint-Stereo", "Dual-Channel", "Mono"};
+    return ModeNames[static_cast<std::size_t>(mode & 3)];
+}
 
 FrameFields extractFields(const HeaderBytes& bytes) {
     const std::uint32_t word = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |

@@ -21,11 +21,11 @@ struct FrameFields {
     std::int32_t SampleRateIndex = 0; // 0..2, 3 reserved
     std::int32_t PaddingBit = 0;
     std::int32_t PrivateBit = 0;
-    std::int32_t Mode = 0;            // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
-    std::int32_t ModeExtension = 0;   // joint-stereo bound
+    std::int32_t Mode = 0;          // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    std::int32_t ModeExtension = 0; // joint-stereo bound
     std::int32_t CopyrightBit = 0;
     std::int32_t OriginalBit = 0;
-    std::int32_t Emphasis = 0;        // 0 none, 1 50/15 µs, 2 reserved, 3 CCITT J.17
+    std::int32_t Emphasis = 0; // 0 none, 1 50/15 µs, 2 reserved, 3 CCITT J.17
 
     friend bool operator==(const FrameFields&, const FrameFields&) = default;
 };
@@ -98,6 +98,9 @@ static_assert(BitrateTable[1][1][9] == 128, "MPEG 1 Layer III, index 9");
 static_assert(BitrateTable[1][3][14] == 448, "MPEG 1 Layer I, index 14");
 static_assert(BitrateTable[0][1][8] == 64, "MPEG 2 Layer III, index 8");
 static_assert(SampleRateTable[1][0] == 44100 && SampleRateTable[0][2] == 16000);
+
+// The text of a header's two mode bits: "Stereo", "Joint-Stereo", "Dual-Channel", "Mono".
+const char* modeName(std::int32_t mode);
 
 // Splits four bytes into the thirteen fields; any bit pattern is accepted.
 FrameFields extractFields(const HeaderBytes& bytes);

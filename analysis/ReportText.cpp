@@ -91,7 +91,7 @@ std::string frameLines(const StreamInfo& info) {
     std::string text = labelledLine("MPEG Version", versionText(frame.version), StreamLabelWidth);
     text += labelledLine("MPEG Layer", layerText(frame.layer), StreamLabelWidth);
     text += labelledLine("Sampling Rate", std::to_string(frame.samplingRate) + " Hz", StreamLabelWidth);
-    text += labelledLine("Mode", modeText(frame.mode), StreamLabelWidth);
+    text += labelledLine("Mode", modeName(frame.mode), StreamLabelWidth);
     text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
     text += labelledLine("Duration", secondsText(info.durationSeconds), StreamLabelWidth);
     text += labelledLine("Bitrate Mode", bitrateModeText(info.bitrateMode), StreamLabelWidth);
@@ -121,12 +121,6 @@ std::vector<std::string> tagTexts(const std::vector<TagInfo>& tags) {
 
 std::string layerText(int layer) {
     return "Layer " + std::to_string(layer);
-}
-
-std::string modeText(int mode) {
-    // The header decoder's own text, so that both reports use the same words.
-    const auto modeBits = static_cast<std::uint8_t>((mode & 3) << 6);
-    return decodeFrameHeader({0xFF, 0xFB, 0x90, modeBits}).text(HeaderText::Mode);
 }
 
 std::string labelledLine(std::string_view label, std::string_view value, std::size_t width) {

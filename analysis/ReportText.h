@@ -14,10 +14,6 @@ namespace mpeg {
 // "Layer 1", "Layer 2", "Layer 3", as the header shows the layer.
 std::string layerText(int layer);
 
-// The header's text for a channel mode as the header codes it (0 to 3): "Stereo",
-// "Joint-Stereo", "Dual-Channel", "Mono".
-std::string modeText(int mode);
-
 // "Label:" padded with blanks to `width` characters (at least one blank), the value, a line
 // break.
 std::string labelledLine(std::string_view label, std::string_view value, std::size_t width);

@@ -68,7 +68,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["version"] = ifFound(mpeg::versionText(frame.version));
     stream["layer"] = ifFound(mpeg::layerText(frame.layer));
     stream["samplingRate"] = ifFound(frame.samplingRate);
-    stream["mode"] = ifFound(mpeg::modeText(frame.mode));
+    stream["mode"] = ifFound(std::string(mpeg::modeName(frame.mode)));
     stream["frames"] = info.frames;
     // To the millisecond, as the text shows it.
     stream["durationSeconds"] = std::round(info.durationSeconds * 1000) / 1000;
