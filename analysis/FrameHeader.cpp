@@ -32,6 +32,7 @@ constexpr const char* yesNo(std::int32_t bit) {
 }
 
 constexpr std::array<const char*, 4> LayerNames{"unknown", "Layer 3", "Layer 2", "Layer 1"};
+constexpr std::array<std::string_view, 4> ModeNames{"Stereo", "Joint-Stereo", "Dual-Channel", "Mono"};
 constexpr std::array<const char*, 4> EmphasisNames{"None", "50/15 ms", "-?-", "CCITT j.17"};
 
 FrameTexts textsOf(const FrameFields& f) {
@@ -48,7 +49,7 @@ FrameTexts textsOf(const FrameFields& f) {
     set(HeaderText::SamplingRate, std::to_string(SampleRateTable[f.Version][f.SampleRateIndex]) + " Hz");
     set(HeaderText::Padding, yesNo(f.PaddingBit));
     set(HeaderText::Private, yesNo(f.PrivateBit));
-    set(HeaderText::Mode, modeName(f.Mode));
+    set(HeaderText::Mode, std::string(modeName(f.Mode)));
     set(HeaderText::JointBands, std::to_string(JointBandsTable[f.Layer][f.ModeExtension]));
     set(HeaderText::Copyright, yesNo(f.CopyrightBit));
     set(HeaderText::Original, yesNo(f.OriginalBit));
@@ -58,8 +59,7 @@ FrameTexts textsOf(const FrameFields& f) {
 
 } // namespace
 
-const char* modeName(std::int32_t mode) {
-    constexpr std::array<const char*, 4> ModeNames{"Stereo", "Joint-Stereo", "Dual-Channel", "Mono"};
+std::string_view modeName(std::int32_t mode) {
     return ModeNames[static_cast<std::size_t>(mode & 3)];
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace mpeg {
 
@@ -100,7 +101,7 @@ static_assert(BitrateTable[0][1][8] == 64, "MPEG 2 Layer III, index 8");
 static_assert(SampleRateTable[1][0] == 44100 && SampleRateTable[0][2] == 16000);
 
 // The text of a header's two mode bits: "Stereo", "Joint-Stereo", "Dual-Channel", "Mono".
-const char* modeName(std::int32_t mode);
+std::string_view modeName(std::int32_t mode);
 
 // Splits four bytes into the thirteen fields; any bit pattern is accepted.
 FrameFields extractFields(const HeaderBytes& bytes);
