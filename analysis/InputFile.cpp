@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace mpeg {
 
@@ -44,9 +46,15 @@ int errorCodeFor(int systemError, const std::string& fileName) {
     }
 }
 
+bool makeBlocking(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 } // namespace
 
-InputFile::InputFile(const std::string& fileName) {
+InputFile::InputFile(const std::string& fileName, WaitForData waitForData)
+    : waitForData_(std::move(waitForData)) {
     do {
         descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
@@ -60,9 +68,9 @@ InputFile::InputFile(const std::string& fileName) {
         failure = errorCodeFor(errno, fileName);
     else if (S_ISDIR(info.st_mode))
         failure = IoError::AccessDenied;
-    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
-    else if (const int flags = ::fcntl(descriptor_, F_GETFL);
-             flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes. A
+    // pipe or device stays non-blocking for a caller that waits in its own way (awaitData).
+    else if (!(waitForData_ && !S_ISREG(info.st_mode)) && !makeBlocking(descriptor_))
         failure = errno;
     if (failure != 0) {
         ::close(descriptor_);
@@ -88,8 +96,26 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         const ssize_t got = ::read(descriptor_, destination, count);
         if (got >= 0)
             return static_cast<std::size_t>(got);
-        if (errno != EINTR)
+        // Only a descriptor left non-blocking says "nothing yet"; its caller gave a waitForData.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
+            awaitData();
+        else if (errno != EINTR)
             throw IoError(errorCodeFor(errno, {}));
+    }
+}
+
+// Returns once the descriptor has data, or has ended (its writer gone) or failed, which the
+// next read then tells. Between slices the caller may act, and may give up.
+void InputFile::awaitData() {
+    pollfd ready{descriptor_, POLLIN, 0};
+    for (;;) {
+        const int got = ::poll(&ready, 1, WaitSliceMs);
+        if (got > 0)
+            return;
+        if (got < 0 && errno != EINTR)
+            throw IoError(errno);
+        if (!waitForData_())
+            throw ReadAbandoned();
     }
 }
 
@@ -113,6 +139,8 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, st
             break;
         if (got > 0)
             done += static_cast<std::size_t>(got);
+        else if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
+            awaitData();
         else if (errno != EINTR)
             throw IoError(errorCodeFor(errno, {}));
     }
