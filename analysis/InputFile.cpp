@@ -97,6 +97,7 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         if (got >= 0)
             return static_cast<std::size_t>(got);
         // Only a descriptor left non-blocking says "nothing yet"; its caller gave a waitForData.
+        // The read is tried again after each slice of waiting.
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
             awaitData();
         else if (errno != EINTR)
@@ -104,19 +105,20 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
     }
 }
 
-// Returns once the descriptor has data, or has ended (its writer gone) or failed, which the
-// next read then tells. Between slices the caller may act, and may give up.
+// One slice of waiting: until the descriptor has data, has ended (its writer gone) or failed,
+// which the next read tells, or WaitSliceMs have passed; then the caller may act, and may give
+// up. The caller acts after every slice, even one that ends at once: a device whose poll says
+// "ready" but whose read says "nothing yet" must not keep it from acting.
 void InputFile::awaitData() {
     pollfd ready{descriptor_, POLLIN, 0};
-    for (;;) {
-        const int got = ::poll(&ready, 1, WaitSliceMs);
-        if (got > 0)
-            return;
-        if (got < 0 && errno != EINTR)
-            throw IoError(errno);
-        if (!waitForData_())
-            throw ReadAbandoned();
-    }
+    int got = 0;
+    do {
+        got = ::poll(&ready, 1, WaitSliceMs);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError(errno);
+    if (!waitForData_())
+        throw ReadAbandoned();
 }
 
 std::size_t InputFile::read(std::uint8_t* destination, std::size_t count) {

@@ -9,9 +9,9 @@
 namespace mpeg {
 
 // How a read waits for a pipe or device that has nothing to deliver yet, for a caller that must
-// not stand still meanwhile (a window that has to repaint). It is called once per
-// InputFile::WaitSliceMs while nothing comes; returning false gives the wait up, and the read
-// throws ReadAbandoned. Regular files never wait, so they never call it.
+// not stand still meanwhile (a window that has to repaint). It is called after every slice of
+// waiting, at most InputFile::WaitSliceMs long, until data come; returning false gives the wait
+// up, and the read throws ReadAbandoned. Regular files never wait, so they never call it.
 using WaitForData = std::function<bool()>;
 
 // Thrown by a read whose WaitForData gave the wait up. The caller asked for it: there is no
