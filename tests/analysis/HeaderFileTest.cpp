@@ -113,8 +113,9 @@ public:
             switched_ = ::seteuid(Nobody) == 0;
     }
     ~OrdinaryUser() {
-        if (switched_)
-            (void)::seteuid(0);
+        // Failing to take root's rights back would leave every later test without them.
+        if (switched_ && ::seteuid(0) != 0)
+            ADD_FAILURE() << "could not take back root's rights";
     }
     OrdinaryUser(const OrdinaryUser&) = delete;
     OrdinaryUser& operator=(const OrdinaryUser&) = delete;
