@@ -32,6 +32,22 @@ IoError openError(int systemError, const std::string& fileName) {
     return systemError == ENOENT ? missingEntryError(fileName) : IoError::fromErrno(systemError);
 }
 
+// Checks that the just opened `descriptor` is a file to read and lets its reads wait again; the
+// error when it is not.
+std::optional<IoError> makeReadable(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return IoError::fromErrno(errno);
+    // A folder opens for reading on POSIX systems, but it is not a file.
+    if (S_ISDIR(info.st_mode))
+        return IoError(IoError::AccessDenied);
+    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return IoError::fromErrno(errno);
+    return std::nullopt;
+}
+
 } // namespace
 
 InputFile::InputFile(const std::string& fileName) {
@@ -41,18 +57,7 @@ InputFile::InputFile(const std::string& fileName) {
     if (descriptor_ < 0)
         throw openError(errno, fileName);
 
-    // A folder opens for reading on POSIX systems, but it is not a file.
-    struct stat info {};
-    std::optional<IoError> failure;
-    if (::fstat(descriptor_, &info) != 0)
-        failure = IoError::fromErrno(errno);
-    else if (S_ISDIR(info.st_mode))
-        failure = IoError(IoError::AccessDenied);
-    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
-    else if (const int flags = ::fcntl(descriptor_, F_GETFL);
-             flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        failure = IoError::fromErrno(errno);
-    if (failure) {
+    if (const std::optional<IoError> failure = makeReadable(descriptor_)) {
         ::close(descriptor_);
         descriptor_ = -1;
         throw *failure;

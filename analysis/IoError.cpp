@@ -45,7 +45,7 @@ IoError IoError::fromErrno(int errorNumber) {
     case EISDIR:
         return IoError(AccessDenied);
     default:
-        return IoError(errorNumber, "E/A-Fehler " + std::to_string(errorNumber));
+        return {errorNumber, "E/A-Fehler " + std::to_string(errorNumber)};
     }
 }
 
