@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,35 +21,36 @@ bool isFolder(const std::string& path) {
 
 // "No such file" means the file is missing when its folder exists, and the path is wrong
 // when the folder does not.
-int missingEntryCode(const std::string& fileName) {
+IoError missingEntryError(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');
     if (slash == std::string::npos)
-        return IoError::FileNotFound;
+        return IoError(IoError::FileNotFound);
     const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
-    return isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
+    return IoError(isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound);
 }
 
-int errorCodeFor(int systemError, const std::string& fileName) {
-    switch (systemError) {
-    case ENOENT:
-        return missingEntryCode(fileName);
-    case ENOTDIR:
-        return IoError::PathNotFound;
-    case EMFILE:
-    case ENFILE:
-        return IoError::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return IoError::AccessDenied;
-    default:
-        return systemError;
-    }
+// The error of a failed open of `fileName`.
+IoError openError(int systemError, const std::string& fileName) {
+    return systemError == ENOENT ? missingEntryError(fileName) : IoError::fromErrno(systemError);
 }
 
-bool makeBlocking(int descriptor) {
+// Checks that the just opened `descriptor` is a file to read and lets its reads wait again; the
+// error when it is not. A pipe or device stays non-blocking for a caller that waits in its own
+// way (`callerWaits`, see InputFile::awaitData).
+std::optional<IoError> makeReadable(int descriptor, bool callerWaits) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return IoError::fromErrno(errno);
+    // A folder opens for reading on POSIX systems, but it is not a file.
+    if (S_ISDIR(info.st_mode))
+        return IoError(IoError::AccessDenied);
+    if (callerWaits && !S_ISREG(info.st_mode))
+        return std::nullopt;
+    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
     const int flags = ::fcntl(descriptor, F_GETFL);
-    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0;
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return IoError::fromErrno(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -59,23 +61,12 @@ InputFile::InputFile(const std::string& fileName, WaitForData waitForData)
         descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
     if (descriptor_ < 0)
-        throw IoError(errorCodeFor(errno, fileName));
+        throw openError(errno, fileName);
 
-    // A folder opens for reading on POSIX systems, but it is not a file.
-    struct stat info {};
-    int failure = 0;
-    if (::fstat(descriptor_, &info) != 0)
-        failure = errorCodeFor(errno, fileName);
-    else if (S_ISDIR(info.st_mode))
-        failure = IoError::AccessDenied;
-    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes. A
-    // pipe or device stays non-blocking for a caller that waits in its own way (awaitData).
-    else if (!(waitForData_ && !S_ISREG(info.st_mode)) && !makeBlocking(descriptor_))
-        failure = errno;
-    if (failure != 0) {
+    if (const std::optional<IoError> failure = makeReadable(descriptor_, static_cast<bool>(waitForData_))) {
         ::close(descriptor_);
         descriptor_ = -1;
-        throw IoError(failure);
+        throw *failure;
     }
 }
 
@@ -87,7 +78,7 @@ InputFile::~InputFile() {
 std::int64_t InputFile::size() const {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
     return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
@@ -101,7 +92,7 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
             awaitData();
         else if (errno != EINTR)
-            throw IoError(errorCodeFor(errno, {}));
+            throw IoError::fromErrno(errno);
     }
 }
 
@@ -116,7 +107,7 @@ void InputFile::awaitData() {
         got = ::poll(&ready, 1, WaitSliceMs);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
     if (!waitForData_())
         throw ReadAbandoned();
 }
@@ -144,7 +135,7 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, st
         else if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
             awaitData();
         else if (errno != EINTR)
-            throw IoError(errorCodeFor(errno, {}));
+            throw IoError::fromErrno(errno);
     }
     return done;
 }
@@ -159,7 +150,7 @@ void InputFile::close() {
     descriptor_ = -1;
     // On Linux the descriptor is released even when close reports EINTR; never retry.
     if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
 }
 
 } // namespace mpeg
