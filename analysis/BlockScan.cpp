@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace mpeg {
 
@@ -75,7 +76,13 @@ int FillRun(std::span<const std::uint8_t, BlockSize> block) {
 
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
                 const std::stop_token& stop) {
-    InputFile file(fileName);
+    WaitForData waitForData;
+    if (callbacks.whileWaiting)
+        waitForData = [&callbacks, &stop] {
+            callbacks.whileWaiting();
+            return !stop.stop_requested();
+        };
+    InputFile file(fileName, std::move(waitForData));
     const std::int64_t blocksPerColumn = file.size() / BlockSize / std::max<std::int64_t>(columnCount, 1);
     callbacks.reportScale(blocksPerColumn);
 
@@ -88,7 +95,12 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
     // A stop ends the scan before the next block is read; one made while a block's events are
     // handled also keeps that block's group, complete or not, from being reported.
     while (!stop.stop_requested()) {
-        const auto block = reader.next(BlockSize, BlockBuffer.data());
+        std::span<const std::uint8_t> block;
+        try {
+            block = reader.next(BlockSize, BlockBuffer.data());
+        } catch (const ReadAbandoned&) {
+            return; // stopped while a pipe kept it waiting
+        }
         if (block.size() < BlockSize)
             break;
         best = std::max(best, FillRun(block.first<BlockSize>()));

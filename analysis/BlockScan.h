@@ -32,6 +32,10 @@ struct ScanCallbacks {
     std::function<void(std::int64_t column, int value)> reportColumn;
     // Called after every block, so that an interactive caller can keep its window alive.
     std::function<void()> yieldToEvents;
+    // May be left out. Called every few milliseconds while a pipe or device has nothing to
+    // deliver yet, so that the window stays alive there too; without it such a read blocks
+    // until data come. A stop request ends the wait, and the scan with it.
+    std::function<void()> whileWaiting = {};
 };
 
 // Scans the named file in blocks of BlockSize bytes from offset 0 and reports the largest
@@ -41,7 +45,8 @@ struct ScanCallbacks {
 // because both divisions drop their remainder.
 //
 // A stop request ends the scan before its next block; one made during yieldToEvents ends it
-// right there, and the group of the block just read is not reported, even a complete one.
+// right there, and the group of the block just read is not reported, even a complete one; one
+// made during whileWaiting ends it as it waits.
 // File failures throw IoError; what was reported until then stands.
 void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
                 const std::stop_token& stop = {});

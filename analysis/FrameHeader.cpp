@@ -2,6 +2,8 @@
 
 #include "InputFile.h"
 
+#include <utility>
+
 namespace mpeg {
 
 namespace {
@@ -91,9 +93,9 @@ FrameHeader decodeFrameHeader(const HeaderBytes& bytes) {
     return header;
 }
 
-HeaderBytes readHeaderFile(const std::string& fileName) {
+HeaderBytes readHeaderFile(const std::string& fileName, WaitForData waitForData) {
     HeaderBytes bytes{};
-    InputFile file(fileName);
+    InputFile file(fileName, std::move(waitForData));
     file.readExact(bytes.data(), bytes.size());
     file.close();
     return bytes;

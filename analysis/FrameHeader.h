@@ -1,5 +1,7 @@
 #pragma once
 
+#include "InputFile.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -111,6 +113,7 @@ FrameFields extractFields(const HeaderBytes& bytes);
 FrameHeader decodeFrameHeader(const HeaderBytes& bytes);
 
 // Reads bytes 0 to 3 of the named file; throws IoError when it cannot be read or is shorter.
-HeaderBytes readHeaderFile(const std::string& fileName);
+// A pipe that has sent nothing yet is waited for as InputFile describes for `waitForData`.
+HeaderBytes readHeaderFile(const std::string& fileName, WaitForData waitForData = {});
 
 } // namespace mpeg

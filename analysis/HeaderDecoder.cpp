@@ -1,5 +1,7 @@
 #include "HeaderDecoder.h"
 
+#include <utility>
+
 namespace mpeg {
 
 HeaderBytes HeaderBuffer{};
@@ -7,7 +9,9 @@ FrameFields HeaderFields{};
 FrameTexts HeaderTexts{};
 bool SyncOk = false;
 
-void ReadHeaderBytes(const std::string& fileName) { HeaderBuffer = readHeaderFile(fileName); }
+void ReadHeaderBytes(const std::string& fileName, WaitForData waitForData) {
+    HeaderBuffer = readHeaderFile(fileName, std::move(waitForData));
+}
 
 void DecodeHeader() {
     FrameHeader header = decodeFrameHeader(HeaderBuffer);
@@ -16,6 +20,8 @@ void DecodeHeader() {
     SyncOk = header.syncOk;
 }
 
-std::string BitrateIndexText() { return std::to_string(HeaderFields.BitrateIndex); }
+std::string BitrateIndexText() {
+    return std::to_string(HeaderFields.BitrateIndex);
+}
 
 } // namespace mpeg

@@ -15,8 +15,10 @@ extern FrameTexts HeaderTexts;
 extern bool SyncOk;
 
 // Reads the first four bytes of the named file into HeaderBuffer; throws IoError (and changes
-// nothing) when the file cannot be opened or read, or holds fewer than four bytes.
-void ReadHeaderBytes(const std::string& fileName);
+// nothing) when the file cannot be opened or read, or holds fewer than four bytes. A pipe that
+// has sent nothing yet is waited for as InputFile describes for `waitForData`; ReadAbandoned,
+// when that gives up, changes nothing either.
+void ReadHeaderBytes(const std::string& fileName, WaitForData waitForData = {});
 
 // Decodes HeaderBuffer into HeaderFields, HeaderTexts and SyncOk; cannot fail.
 void DecodeHeader();

@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace mpeg {
 
@@ -33,14 +35,17 @@ IoError openError(int systemError, const std::string& fileName) {
 }
 
 // Checks that the just opened `descriptor` is a file to read and lets its reads wait again; the
-// error when it is not.
-std::optional<IoError> makeReadable(int descriptor) {
+// error when it is not. A pipe or device stays non-blocking for a caller that waits in its own
+// way (`callerWaits`, see InputFile::awaitData).
+std::optional<IoError> makeReadable(int descriptor, bool callerWaits) {
     struct stat info {};
     if (::fstat(descriptor, &info) != 0)
         return IoError::fromErrno(errno);
     // A folder opens for reading on POSIX systems, but it is not a file.
     if (S_ISDIR(info.st_mode))
         return IoError(IoError::AccessDenied);
+    if (callerWaits && !S_ISREG(info.st_mode))
+        return std::nullopt;
     // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -50,14 +55,15 @@ std::optional<IoError> makeReadable(int descriptor) {
 
 } // namespace
 
-InputFile::InputFile(const std::string& fileName) {
+InputFile::InputFile(const std::string& fileName, WaitForData waitForData)
+    : waitForData_(std::move(waitForData)) {
     do {
         descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
     if (descriptor_ < 0)
         throw openError(errno, fileName);
 
-    if (const std::optional<IoError> failure = makeReadable(descriptor_)) {
+    if (const std::optional<IoError> failure = makeReadable(descriptor_, static_cast<bool>(waitForData_))) {
         ::close(descriptor_);
         descriptor_ = -1;
         throw *failure;
@@ -81,9 +87,29 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         const ssize_t got = ::read(descriptor_, destination, count);
         if (got >= 0)
             return static_cast<std::size_t>(got);
-        if (errno != EINTR)
+        // Only a descriptor left non-blocking says "nothing yet"; its caller gave a waitForData.
+        // The read is tried again after each slice of waiting.
+        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
+            awaitData();
+        else if (errno != EINTR)
             throw IoError::fromErrno(errno);
     }
+}
+
+// One slice of waiting: until the descriptor has data, has ended (its writer gone) or failed,
+// which the next read tells, or WaitSliceMs have passed; then the caller may act, and may give
+// up. The caller acts after every slice, even one that ends at once: a device whose poll says
+// "ready" but whose read says "nothing yet" must not keep it from acting.
+void InputFile::awaitData() {
+    pollfd ready{descriptor_, POLLIN, 0};
+    int got = 0;
+    do {
+        got = ::poll(&ready, 1, WaitSliceMs);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw IoError::fromErrno(errno);
+    if (!waitForData_())
+        throw ReadAbandoned();
 }
 
 std::size_t InputFile::read(std::uint8_t* destination, std::size_t count) {
@@ -106,6 +132,8 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, st
             break;
         if (got > 0)
             done += static_cast<std::size_t>(got);
+        else if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
+            awaitData();
         else if (errno != EINTR)
             throw IoError::fromErrno(errno);
     }

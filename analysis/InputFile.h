@@ -2,9 +2,24 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <string>
 
 namespace mpeg {
+
+// How a read waits for a pipe or device that has nothing to deliver yet, for a caller that must
+// not stand still meanwhile (a window that has to repaint). It is called after every slice of
+// waiting, at most InputFile::WaitSliceMs long, until data come; returning false gives the wait
+// up, and the read throws ReadAbandoned. Regular files never wait, so they never call it.
+using WaitForData = std::function<bool()>;
+
+// Thrown by a read whose WaitForData gave the wait up. The caller asked for it: there is no
+// failure to report.
+class ReadAbandoned : public std::exception {
+public:
+    const char* what() const noexcept override { return "Lesen abgebrochen"; }
+};
 
 // An existing file opened by name for reading bytes, closed when the object goes away.
 // Every failing operation throws IoError: the situation's own number and message, or the
@@ -14,9 +29,14 @@ namespace mpeg {
 // This is the one place that talks to the operating system's file interface.
 class InputFile {
 public:
+    // How long one wait for a pipe or device lasts before WaitForData is called again, in ms.
+    static constexpr int WaitSliceMs = 20;
+
     // Opens without waiting: a named pipe that no one writes to opens at once and then reads
-    // as an empty file, instead of freezing the caller until a writer appears.
-    explicit InputFile(const std::string& fileName);
+    // as an empty file, instead of freezing the caller until a writer appears. Without
+    // `waitForData`, a read of a pipe whose writer has sent nothing yet blocks until data come;
+    // with it, such a read waits in slices and calls it between them.
+    explicit InputFile(const std::string& fileName, WaitForData waitForData = {});
     ~InputFile();
 
     InputFile(const InputFile&) = delete;
@@ -43,7 +63,10 @@ public:
     void close();
 
 private:
+    void awaitData();
+
     int descriptor_ = -1;
+    WaitForData waitForData_;
 };
 
 } // namespace mpeg

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace mpeg {
 
@@ -284,7 +285,13 @@ std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, std:
 } // namespace
 
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop) {
-    InputFile file(fileName);
+    // A pipe whose writer has sent nothing yet is waited for only until a stop request.
+    WaitForData waitForData;
+    if (stop.stop_possible())
+        waitForData = [&stop] {
+            return !stop.stop_requested();
+        };
+    InputFile file(fileName, std::move(waitForData));
     // Pipes and devices have no size: their end is where their data ends.
     const std::int64_t size = file.size();
     LookaheadReader reader(file);
@@ -292,17 +299,21 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop)
         reader.setLimit(size);
 
     StreamInfo info;
-    const std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info.tags);
-    if (size > 0) {
-        const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
-            return file.readAt(offset, destination, count);
-        };
-        TrailingTags trailing = findTrailingTags(readAt, size, std::min(audioStart, size));
-        reader.setLimit(trailing.audioEnd);
-        StreamWalker(reader, audioStart, stop).walk(info);
-        info.tags.insert(info.tags.end(), trailing.tags.begin(), trailing.tags.end());
-    } else {
-        StreamWalker(reader, audioStart, stop).walk(info);
+    try {
+        const std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info.tags);
+        if (size > 0) {
+            const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+                return file.readAt(offset, destination, count);
+            };
+            TrailingTags trailing = findTrailingTags(readAt, size, std::min(audioStart, size));
+            reader.setLimit(trailing.audioEnd);
+            StreamWalker(reader, audioStart, stop).walk(info);
+            info.tags.insert(info.tags.end(), trailing.tags.begin(), trailing.tags.end());
+        } else {
+            StreamWalker(reader, audioStart, stop).walk(info);
+        }
+    } catch (const ReadAbandoned&) {
+        return info; // stopped while a pipe kept the walk waiting
     }
     file.close();
     return info;

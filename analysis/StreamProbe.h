@@ -15,7 +15,7 @@ namespace mpeg {
 // Every size that the file states (a tag's length, a frame count) is checked against the file's
 // real size before it is used. A file that shrinks while it is read ends the walk where its data
 // ends. File failures throw IoError. A stop request ends the walk early with what it found so
-// far.
+// far, also while a pipe whose writer has sent nothing yet keeps it waiting.
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop = {});
 
 } // namespace mpeg

@@ -49,7 +49,9 @@ void GraphReadout::recordBar(int scan, std::int64_t column, int value, int x, in
         return;
     if (pixels_.size() <= static_cast<std::size_t>(x))
         pixels_.resize(static_cast<std::size_t>(x) + 1);
-    pixels_[static_cast<std::size_t>(x)] = Bar{scan, column, value};
+    std::optional<Bar>& pixel = pixels_[static_cast<std::size_t>(x)];
+    const std::int64_t landed = pixel && pixel->scan == scan ? pixel->landed + 1 : 1;
+    pixel = Bar{scan, column, value, landed};
 }
 
 void GraphReadout::fitWidth(int pictureWidth) {
@@ -77,7 +79,11 @@ QString GraphReadout::describe(int x) const {
     const QString column = bar->column == x
                                ? QStringLiteral("Spalte %1").arg(x)
                                : QStringLiteral("Spalte %1 (Bildspalte %2)").arg(bar->column).arg(x);
-    return QStringLiteral("%1: %2, %3").arg(column, blocksAndBytes(bar->column), runText(bar->value));
+    QString text = QStringLiteral("%1: %2, %3").arg(column, blocksAndBytes(bar->column), runText(bar->value));
+    if (bar->landed > 1)
+        text += QStringLiteral("; in dieser Bildspalte liegen %1 Spalten, der Balken zeigt die letzte")
+                    .arg(bar->landed);
+    return text;
 }
 
 QString GraphReadout::valuesText() const {

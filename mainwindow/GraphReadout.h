@@ -26,7 +26,9 @@ public:
     void fitWidth(int pictureWidth);
 
     // The tooltip for pixel column `x`, in German: which column and blocks the bar stands for,
-    // their bytes in the file and the value; for a bar of an earlier scan, or none, just that.
+    // their bytes in the file and the value, and where more than one column of the scan landed
+    // there (the last pixel column, when the scan reported more columns than the graph has)
+    // how many did; for a bar of an earlier scan, or none, just that.
     QString describe(int x) const;
 
     // The latest scan's values as tab-separated lines "column, first byte, last byte, value".
@@ -38,8 +40,9 @@ public:
 private:
     struct Bar {
         int scan = 0;
-        std::int64_t column = 0;
+        std::int64_t column = 0; // the last one drawn here, whose bar shows
         int value = 0;
+        std::int64_t landed = 1; // how many of the scan's columns were drawn here
     };
 
     QString blocksAndBytes(std::int64_t column) const;

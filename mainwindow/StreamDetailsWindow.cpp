@@ -24,7 +24,10 @@ namespace {
 // message of the failure that ended the walk.
 QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
     try {
-        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(mpeg::readHeaderFile(fileName));
+        // A pipe whose writer sends nothing must not keep the thread, which the window's end
+        // waits for, beyond a stop.
+        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(
+            mpeg::readHeaderFile(fileName, [&stop] { return !stop.stop_requested(); }));
         const mpeg::StreamInfo info = mpeg::probeStream(fileName, stop);
         // One after the other, as the command line prints them.
         return QString::fromStdString(mpeg::headerReport(fileName, header) + mpeg::streamReport(info));

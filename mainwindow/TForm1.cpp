@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "BlockScan.h"
 #include "HeaderDecoder.h"
+#include "InputFile.h"
 #include "NativeFileName.h"
 #include "ReportText.h"
 #include "StreamDetailsWindow.h"
@@ -27,6 +28,7 @@
 #include <array>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -41,6 +43,20 @@ QFont formFont() {
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
+}
+
+// A click on "Analysiere Redundanz" during a scan starts another one inside it, which holds its
+// own file, a 1 MiB read buffer and some stack until it ends. No one nests scans this deep by
+// hand; a flood of clicks (F5 held down, a program sending them) must not use up the stack.
+constexpr int MaxNestedScans = 32;
+
+// While a pipe or device has nothing to deliver yet, the window goes on as during a scan: it
+// repaints, takes clicks and can be closed. A stop request ends the wait.
+mpeg::WaitForData keepWindowAlive(std::stop_token stop) {
+    return [stop = std::move(stop)] {
+        QCoreApplication::processEvents();
+        return !stop.stop_requested();
+    };
 }
 
 // A dropped file is only read: the program it came from must never take the drop for a move
@@ -132,6 +148,7 @@ void TForm1::openQueuedFile(const QByteArray& nativeName) {
 void TForm1::chooseFile(const QString& shownName, const std::string& exactName) {
     fileName_ = shownName;
     exactName_ = exactName;
+    ++choices_;
     updateActions();
     // An open details window follows the current file.
     if (details_ && details_->isVisible())
@@ -144,7 +161,15 @@ std::string TForm1::nativeFileName() const {
 
 void TForm1::readHeader() {
     const std::string name = nativeFileName();
-    mpeg::ReadHeaderBytes(name);
+    const std::uint64_t choice = choices_;
+    try {
+        mpeg::ReadHeaderBytes(name, keepWindowAlive(closeStop_.get_token()));
+    } catch (const mpeg::ReadAbandoned&) {
+        return; // the window was closed while a pipe kept the read waiting: the tool is ending
+    }
+    // Another file was chosen while a pipe kept this read waiting; the later choice stands.
+    if (choice != choices_)
+        return;
     mpeg::DecodeHeader();
     headerFileName_ = name;
     showHeader();
@@ -162,6 +187,8 @@ void TForm1::showHeader() {
 }
 
 void TForm1::Button2Click() {
+    if (runningScans_ >= MaxNestedScans)
+        return;
     const int columns = Bars1->width();
     int scan = 0; // the number the graph's record knows this scan by, once it has begun
     const mpeg::ScanCallbacks callbacks{
@@ -172,6 +199,7 @@ void TForm1::Button2Click() {
             },
         .reportColumn = [this, &scan](std::int64_t column, int value) { showColumn(scan, column, value); },
         .yieldToEvents = [] { QCoreApplication::processEvents(); },
+        .whileWaiting = [] { QCoreApplication::processEvents(); },
     };
     ++runningScans_;
     updateActions();
@@ -204,6 +232,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // A scan would otherwise keep the tool alive until it reached the end of its file, which
     // for a growing file or a device never comes.
     stopScans();
+    closeStop_.request_stop();
+    closeStop_ = std::stop_source{};
     if (details_)
         details_->close();
     QWidget::closeEvent(event);

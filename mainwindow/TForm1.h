@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <stop_token>
 #include <string>
@@ -95,8 +96,13 @@ private:
     std::string exactName_;
     // The file whose header the read-outs show; empty before the first successful read.
     std::string headerFileName_;
+    // Counts the files chosen, so that a header read that waited for a pipe can tell whether
+    // another file was chosen meanwhile.
+    std::uint64_t choices_ = 0;
     // Closing the window stops every scan running in it (nested ones included).
     std::stop_source scanStop_;
+    // Closing the window ends every header read that waits for a pipe.
+    std::stop_source closeStop_;
     int runningScans_ = 0;
     GraphReadout readout_;
     std::unique_ptr<StreamDetailsWindow> details_;

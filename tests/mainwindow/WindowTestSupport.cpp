@@ -18,8 +18,14 @@
 #include <QRgb>
 #include <QToolTip>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace windowtest {
 
@@ -293,6 +299,52 @@ StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<
     scan.problems = runScanCommand(form);
     QObject::disconnect(watcher);
     return scan;
+}
+
+PipeWriter::PipeWriter(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkfifo(name.constData(), 0600) != 0)
+        qFatal("cannot make the pipe %s", name.constData());
+    // Opened for reading too, so that the open neither waits for a reader nor fails for want of
+    // one, and a reader that goes never makes a write fail.
+    descriptor_ = ::open(name.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor_ < 0)
+        qFatal("cannot open the pipe %s", name.constData());
+    watchdog_ = std::jthread([this](const std::stop_token& stop) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, std::chrono::seconds(10), [] { return false; });
+        if (!stop.stop_requested()) {
+            fired_ = true;
+            closeOnce();
+        }
+    });
+}
+
+PipeWriter::~PipeWriter() {
+    watchdog_.request_stop();
+    watchdog_.join();
+    closeOnce();
+}
+
+void PipeWriter::send(const QByteArray& data) {
+    const int descriptor = descriptor_;
+    if (descriptor < 0 && fired_)
+        return; // the test fails on watchdogFired()
+    if (descriptor < 0 || ::write(descriptor, data.constData(), static_cast<std::size_t>(data.size())) !=
+                              static_cast<ssize_t>(data.size()))
+        qFatal("cannot write %lld bytes into the pipe", static_cast<long long>(data.size()));
+}
+
+void PipeWriter::close() {
+    closeOnce();
+}
+
+void PipeWriter::closeOnce() {
+    const int descriptor = descriptor_.exchange(-1);
+    if (descriptor >= 0)
+        ::close(descriptor);
 }
 
 QStringList editTexts(const TForm1& form) {

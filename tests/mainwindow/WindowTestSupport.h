@@ -15,9 +15,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 class QFileDialog;
 class QMenu;
@@ -158,6 +160,34 @@ struct StoppedScan {
 // a scan draw a column more than 5 past `at` after that, the window is closed, so that a stop that
 // ends nothing cannot hold up the test. Returns when every scan has ended.
 StoppedScan scanStoppedAt(TForm1& form, int nestAt, int at, const std::function<void()>& stop);
+
+// A named pipe and its writing end, held by the test: a read of the pipe finds a writer that has
+// sent nothing yet, and gets what the test sends when it sends it. Should a read freeze the
+// window all the same, a watchdog ends the pipe after 10 s (the reader then sees its end), so
+// that the test fails instead of hanging.
+class PipeWriter {
+public:
+    // Makes the pipe at `path` and opens its writing end. A failure ends the test program.
+    explicit PipeWriter(const QString& path);
+    ~PipeWriter();
+    PipeWriter(const PipeWriter&) = delete;
+    PipeWriter& operator=(const PipeWriter&) = delete;
+
+    // Writes `data` into the pipe, which holds 64 KiB; more ends the test program.
+    void send(const QByteArray& data);
+    // The writer goes: once the pipe is empty, its reader sees the end.
+    void close();
+    // Whether the watchdog had to end the pipe.
+    bool watchdogFired() const { return fired_; }
+
+private:
+    // Also reached from the watchdog's thread: whichever comes first closes.
+    void closeOnce();
+
+    std::atomic<int> descriptor_;
+    std::atomic<bool> fired_ = false;
+    std::jthread watchdog_;
+};
 
 // The thirteen read-outs, Edit1 to Edit13.
 QStringList editTexts(const TForm1& form);

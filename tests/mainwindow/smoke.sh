@@ -2,7 +2,9 @@
 # Starts the real tool on a virtual X server, waits for its window, takes a picture of it and
 # checks that the picture shows something, then ends the tool. Then starts it with a file on
 # its command line and reads the header it shows through its "copy report" shortcut, opens the
-# stream details, and starts it with a missing file, which brings the message box.
+# stream details, and starts it with a missing file, which brings the message box. Last it starts
+# it with a named pipe whose writer sends nothing: the window goes on, and closing it ends the
+# tool.
 # Usage: smoke.sh <path of the mpegheader executable> <path of mpegheader-cli>
 set -euo pipefail
 
@@ -170,3 +172,41 @@ box=$(find_window '"Mpegheader": \("mpegheader"')
 [ -n "$box" ] || fail "no message box came for a missing file"
 [ -n "$(find_window "\"$caption\"")" ] || fail "no window came with the missing file"
 echo "with a missing file: message box $box"
+stop_tool
+
+# --- A named pipe on the command line whose writer sends nothing. The window waits for the
+# header but goes on: Ctrl+I brings the stream details, whose walk waits for the pipe too. Closing
+# the window as a window manager would ends both waits, and the tool.
+pipe="$work/pipe"
+mkfifo "$pipe"
+# This script is the writer: opened for reading and writing, the pipe opens without waiting for a
+# reader. The tool must not inherit this end.
+exec {writer}<>"$pipe"
+QT_QPA_PLATFORM=xcb "$exe" "$pipe" >"$work/log" 2>&1 {writer}>&- &
+pid=$!
+window=$(find_window "\"$caption\"")
+[ -n "$window" ] || fail "no window \"$caption\" appeared with a pipe"
+waiting=
+for _ in $(seq 300); do
+    [ "$(readlink "/proc/$pid/fd/"* 2>/dev/null | grep -cxF "$pipe")" -gt 0 ] && { waiting=1; break; }
+    sleep 0.1
+done
+[ -n "$waiting" ] || fail "the tool never opened the pipe"
+xdotool windowfocus --sync "$window"
+xdotool key --clearmodifiers ctrl+i
+details=$(find_window '"Stream-Details – pipe"')
+[ -n "$details" ] || fail "no stream details window appeared while the header read waited for the pipe"
+python3=/usr/bin/python3
+[ -x "$python3" ] || python3=python3
+"$python3" "$here/close-window.py" "$window"
+for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "the tool still runs 10 s after its window was closed"
+status=0
+wait "$pid" || status=$?
+pid=
+[ "$status" -eq 0 ] || fail "the tool ended with status $status after its window was closed"
+exec {writer}>&-
+echo "with a silent pipe: stream details window $details while waiting; the close ended the tool"

@@ -114,11 +114,32 @@ void TestGraphReadout::toolTipTellsColumn_data() {
                                       << QStringLiteral("Spalte 0: Blöcke 0–1, Bytes 0–833, "
                                                         "längster Füllbytes-Lauf: 2 Bytes")
                                       << 2;
+    // 41 columns, 459 to 499, were drawn into the last pixel column; the bar is 499's.
     QTest::newRow("the last pixel column, where the columns beyond it landed")
         << manyColumns() << 459
         << QStringLiteral("Spalte 499 (Bildspalte 459): Blöcke 998–999, Bytes 416166–416999, "
-                          "längster Füllbytes-Lauf: 25 Bytes")
+                          "längster Füllbytes-Lauf: 25 Bytes; in dieser Bildspalte liegen 41 Spalten, "
+                          "der Balken zeigt die letzte")
         << 25;
+    QTest::newRow("the column before the last pixel column")
+        << manyColumns() << 458
+        << QStringLiteral(
+               "Spalte 458: Blöcke 916–917, Bytes 381972–382805, längster Füllbytes-Lauf: 40 Bytes")
+        << 40;
+    // One column more than the graph has: two share the last pixel column.
+    QList<int> oneTooMany;
+    for (int block = 0; block < GraphWidth + 1; ++block)
+        oneTooMany << 2 + block % 50;
+    QTest::newRow("one column more than pixels")
+        << oneTooMany << 459
+        << QStringLiteral("Spalte 460 (Bildspalte 459): Block 460, Bytes 191820–192236, längster "
+                          "Füllbytes-Lauf: 12 Bytes; in dieser Bildspalte liegen 2 Spalten, der Balken "
+                          "zeigt die letzte")
+        << 12;
+    QTest::newRow("exactly as many columns as pixels")
+        << oneTooMany.mid(0, GraphWidth) << 459
+        << QStringLiteral("Spalte 459: Block 459, Bytes 191403–191819, längster Füllbytes-Lauf: 11 Bytes")
+        << 11;
     // Fewer blocks than columns: the scale is 0, one block per column.
     const QList<int> few{2, 417, 80, 79, 78, 3, 40, 2, 200, 77};
     QTest::newRow("one block per column")
@@ -152,31 +173,37 @@ void TestGraphReadout::toolTipBeforeAnyScan() {
 void TestGraphReadout::toolTipOfEarlierScan_data() {
     QTest::addColumn<QList<int>>("runs"); // of the later scan
     QTest::addColumn<int>("tail");
+    QTest::addColumn<qint64>("scale"); // of the later scan
     QTest::addColumn<int>("x");
     QTest::addColumn<QString>("text");
 
     const QList<int> five{10, 11, 12, 13, 14};
     QTest::newRow("reached by the later scan")
-        << five << 0 << 2
+        << five << 0 << qint64(0) << 2
         << QStringLiteral("Spalte 2: Block 2, Bytes 834–1250, längster Füllbytes-Lauf: 12 Bytes");
     QTest::newRow("beyond the later scan")
-        << five << 0 << 100
+        << five << 0 << qint64(0) << 100
         << QStringLiteral("Spalte 100: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes");
     QTest::newRow("the later scan found no block")
-        << QList<int>{} << 300 << 0
+        << QList<int>{} << 300 << qint64(0) << 0
         << QStringLiteral("Spalte 0: Balken eines früheren Scans, längster Füllbytes-Lauf: 60 Bytes");
+    // The earlier scan drew eleven columns into the last pixel column, the later one just one.
+    QTest::newRow("the later scan reached the last pixel column once")
+        << QList<int>(GraphWidth, 30) << 0 << qint64(1) << 459
+        << QStringLiteral("Spalte 459: Block 459, Bytes 191403–191819, längster Füllbytes-Lauf: 30 Bytes");
 }
 
 void TestGraphReadout::toolTipOfEarlierScan() {
     QFETCH(QList<int>, runs);
     QFETCH(int, tail);
+    QFETCH(qint64, scale);
     QFETCH(int, x);
     QFETCH(QString, text);
 
     // 470 blocks: one per column, the last eleven on the last pixel column.
     headerAndScan(window_.fixture(QStringLiteral("first.mp3"), scanFile(QList<int>(470, 60))));
     headerAndScan(window_.fixture(QStringLiteral("second.mp3"), scanFile(runs, tail)));
-    QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    QCOMPARE(window_.form().Label13->text(), scaleText(scale));
     QCOMPARE(toolTip(x), text);
 }
 
@@ -219,7 +246,8 @@ void TestGraphReadout::toolTipWhenGraphShrinksDuringScan() {
 
     QCOMPARE(toolTip(459),
              QStringLiteral("Spalte 659 (Bildspalte 459): Blöcke 1318–1319, Bytes 549606–550439, "
-                            "längster Füllbytes-Lauf: 33 Bytes"));
+                            "längster Füllbytes-Lauf: 33 Bytes; in dieser Bildspalte liegen 201 Spalten, "
+                            "der Balken zeigt die letzte"));
     QCOMPARE(toolTip(458), QStringLiteral("Spalte 458: Blöcke 916–917, Bytes 381972–382805, "
                                           "längster Füllbytes-Lauf: 40 Bytes"));
 }

@@ -1,13 +1,84 @@
-// Inputs a user can pick that are not plain files with plain names: a named pipe, an endless
-// device, and names with spaces, quotes, line breaks, a leading dash, non-ASCII letters or bytes
-// that are not UTF-8. None may freeze the window or reach the file system altered.
+// Inputs a user can pick that are not plain files with plain names: a named pipe (without a
+// writer, or with one that sends nothing for a while), an endless device, and names with spaces,
+// quotes, line breaks, a leading dash, non-ASCII letters or bytes that are not UTF-8. None may
+// freeze the window or reach the file system altered.
 #include "WindowTestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 
 using namespace windowtest;
+
+namespace {
+
+// Counts the paint events that reach a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget)
+        : widget_(widget) {
+        widget_->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+// What the window did while a command waited for a pipe: the turns of a timer, each asking the
+// form to repaint, and the paint events that reached the form.
+struct Waited {
+    int ticks = 0;
+    int paints = 0;
+};
+
+// Runs `command`, a click that ends up reading a pipe whose writer sends nothing. Once the
+// command waits (it has not returned, and no dialog is up), a timer turns every 10 ms and asks
+// the form to repaint; after ten turns and two paints it calls `act` (which sends data or
+// closes the window) once.
+Waited whileWaiting(TForm1& form, const std::function<void()>& command, const std::function<void()>& act) {
+    Waited waited;
+    PaintCounter paints(&form);
+    bool running = true;
+    bool acted = false;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, &form, [&] {
+        if (!running || QApplication::activeModalWidget() != nullptr)
+            return;
+        if (++waited.ticks == 1)
+            paints.count = 0; // from the wait on
+        form.update();
+        if (!acted && waited.ticks >= 10 && paints.count >= 2) {
+            acted = true;
+            act();
+        }
+    });
+    timer.start();
+    command();
+    running = false;
+    waited.paints = paints.count;
+    return waited;
+}
+
+QByteArray testData(const QString& name) {
+    QFile file(QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the test data %s", qPrintable(name));
+    return file.readAll();
+}
+
+} // namespace
 
 class TestOddInputs : public QObject {
     Q_OBJECT
@@ -17,6 +88,9 @@ private slots:
     void cleanup();
 
     void pipeWithoutWriterReadsAsEmptyFile();
+    void silentPipeKeepsWindowAlive_data();
+    void silentPipeKeepsWindowAlive();
+    void laterChoiceOutlivesWaitingHeaderRead();
     void endlessDeviceScansUntilWindowCloses();
     void awkwardNamesReachFileSystemUnchanged_data();
     void awkwardNamesReachFileSystemUnchanged();
@@ -50,6 +124,100 @@ void TestOddInputs::pipeWithoutWriterReadsAsEmptyFile() {
     WindowState expected = before;
     expected.fileName = fifo;
     QCOMPARE(windowState(window_.form()), expected);
+}
+
+void TestOddInputs::silentPipeKeepsWindowAlive_data() {
+    QTest::addColumn<bool>("scan"); // the scan command; otherwise the header command
+    QTest::addColumn<bool>("data"); // the writer sends data at last; otherwise the window is closed
+
+    QTest::newRow("header, window closed") << false << false;
+    QTest::newRow("header, data at last") << false << true;
+    QTest::newRow("scan, window closed") << true << false;
+    QTest::newRow("scan, data at last") << true << true;
+}
+
+// A pipe whose writer has sent nothing yet: while a command waits for it, the window repaints
+// and takes events. Closing the window ends the wait, and the command with it, without a box;
+// data that come at last go the way of a file's.
+void TestOddInputs::silentPipeKeepsWindowAlive() {
+    QFETCH(bool, scan);
+    QFETCH(bool, data);
+    TForm1& form = window_.form();
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
+    PipeWriter writer(fifo);
+    const QString encoding = QStringLiteral("l3_44100_128_joint.mp3");
+    const QList<int> runs{30, 31, 32};
+    if (scan) {
+        // The pipe becomes the current file: its header is there at once.
+        writer.send(goodHeader());
+        QCOMPARE(runHeaderCommand(form, fifo), QString());
+        QVERIFY(form.Button2->isEnabled());
+    }
+    const QByteArray sent = scan ? scanFile(runs) : testData(encoding);
+    const WindowState before = windowState(form);
+
+    ModalDriver driver;
+    if (!scan)
+        driver.chooseFile(fifo);
+    const Waited waited = whileWaiting(
+        form, [&] { QTest::mouseClick(scan ? form.Button2 : form.Button1, Qt::LeftButton); },
+        [&] {
+            if (data) {
+                writer.send(sent);
+                writer.close();
+            } else {
+                form.close();
+            }
+        });
+    QCOMPARE(driver.problems(), QString()); // no box
+    QVERIFY(!writer.watchdogFired());
+    QVERIFY2(waited.ticks >= 10, qPrintable(QStringLiteral("%1 turns while waiting").arg(waited.ticks)));
+    QVERIFY2(waited.paints >= 2, qPrintable(QStringLiteral("%1 paints while waiting").arg(waited.paints)));
+    QCOMPARE(form.isVisible(), data);
+
+    if (!scan && !data) {
+        WindowState expected = before;
+        expected.fileName = fifo;
+        QCOMPARE(windowState(form), expected);
+    } else if (!scan) {
+        // The header as the file itself gives it.
+        const WindowState fromPipe = windowState(form);
+        QCOMPARE(runHeaderCommand(form, QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(encoding)),
+                 QString());
+        QCOMPARE(fromPipe.edits, editTexts(form));
+        QCOMPARE(fromPipe.label14, form.Label14->text());
+        QCOMPARE(fromPipe.button2Enabled, form.Button2->isEnabled());
+        QCOMPARE(fromPipe.fileName, fifo);
+    } else {
+        // A pipe has no size: one block per column, as many as came.
+        QCOMPARE(form.Label13->text(), scaleText(0));
+        const QList<int> bars = data ? runs : QList<int>{};
+        QCOMPARE(barHeights(form.Bars1->image()), bars + QList<int>(GraphWidth - bars.size(), 0));
+    }
+}
+
+// While a pipe keeps the header read waiting, the user chooses another file, whose header shows;
+// what the pipe sends later must not take its place.
+void TestOddInputs::laterChoiceOutlivesWaitingHeaderRead() {
+    TForm1& form = window_.form();
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
+    PipeWriter writer(fifo);
+    const QString file = window_.fixture(QStringLiteral("audio.mp3"), scanFile({30}));
+
+    ModalDriver driver;
+    driver.chooseFile(fifo);
+    QString innerProblems = QStringLiteral("the other file was never chosen");
+    whileWaiting(
+        form, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); },
+        [&] {
+            innerProblems = runHeaderCommand(form, file);
+            writer.send(hexBytes("00 00 00 00"));
+            writer.close();
+        });
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(innerProblems, QString());
+    QVERIFY(!writer.watchdogFired());
+    QCOMPARE(windowState(form), (WindowState{goodHeaderTexts(), QStringLiteral("9"), true, file}));
 }
 
 // /dev/zero never ends: its scan runs until the window is closed, which ends it.

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 using namespace windowtest;
 
@@ -17,6 +19,16 @@ QList<int> shown(const QList<int>& values) {
     for (int column = 0; column < values.size() && column < GraphWidth; ++column)
         heights[column] = std::min(values[column], GraphHeight - 1);
     return heights;
+}
+
+// How many of this process's open descriptors name the file at `path`: one per scan reading it.
+int openDescriptors(const QString& path) {
+    const QString file = QFileInfo(path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    int count = 0;
+    for (const QString& entry : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
+        count += QFileInfo(descriptors.filePath(entry)).symLinkTarget() == file ? 1 : 0;
+    return count;
 }
 
 } // namespace
@@ -38,6 +50,7 @@ private slots:
     void failureKeepsWhatWasShown_data();
     void failureKeepsWhatWasShown();
     void scanWithinScanRunsToItsEndThenOuterResumes();
+    void scansNestNoDeeperThanLimit();
     void resizeDuringScanRefitsGraph();
     void closeEndsRunningScans_data();
     void closeEndsRunningScans();
@@ -294,6 +307,62 @@ void TestRedundancyCommand::scanWithinScanRunsToItsEndThenOuterResumes() {
     QCOMPARE(window_.form().Label13->text(), scaleText(3));
     QCOMPARE(shownBarHeights(window_.form()), QList<int>(50, 60) + QList<int>(GraphWidth - 50, 20));
     QCOMPARE(window_.form().FileName(), inner);
+}
+
+// Clicks on the button during a scan, each one from within the scan started last, as a flood of
+// clicks (F5 held down) gives them: each starts a scan inside the running one, up to 32 deep;
+// the clicks beyond that do nothing, and every scan then runs to its end.
+void TestRedundancyCommand::scansNestNoDeeperThanLimit() {
+    constexpr int Clicks = 40;
+    constexpr int Limit = 32;
+    QList<int> runs;
+    for (int block = 0; block < GraphWidth; ++block)
+        runs << 2 + block % 60;
+    const QString path = window_.fixture(QStringLiteral("audio.mp3"), scanFile(runs));
+    QCOMPARE(runHeaderCommand(window_.form(), path), QString());
+    TForm1& form = window_.form();
+
+    // The scans under way when each click came, as the descriptors open on the file tell.
+    QList<int> running;
+    QString problems;
+    // Scans that drew their last column: each draws columns 0 to 459 in turn.
+    int finished = 0;
+    int lastDrawn = -1;
+    const QMetaObject::Connection lastColumns = connect(form.Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+        if (bars->BarValue() == 0)
+            return; // a paint that is not one of the scans'
+        if (bars->BarIndex() == GraphWidth - 1 && lastDrawn != GraphWidth - 1)
+            ++finished;
+        lastDrawn = bars->BarIndex();
+    });
+    std::function<void()> click = [&] {
+        running << openDescriptors(path);
+        // The next click comes at the next turn of the event loop: within the scan this one
+        // starts, or within the one running now when this one starts none.
+        if (running.size() < Clicks)
+            QTimer::singleShot(0, &form, click);
+        ModalDriver driver;
+        QTest::mouseClick(form.Button2, Qt::LeftButton);
+        problems += driver.problems();
+    };
+    click();
+    disconnect(lastColumns);
+
+    QList<int> expected;
+    for (int k = 0; k < Clicks; ++k)
+        expected << std::min(k, Limit);
+    QCOMPARE(running, expected);
+    QCOMPARE(problems, QString()); // no box
+    QCOMPARE(finished, Limit);
+    QCOMPARE(openDescriptors(path), 0);
+    // As after one scan: the scale, every bar, and the button ready for the next scan.
+    QCOMPARE(form.Label13->text(), scaleText(1));
+    QCOMPARE(shownBarHeights(form), shown(runs));
+    QVERIFY(form.Button2->isEnabled());
+    const QList<int> few{30, 31, 32};
+    QCOMPARE(runHeaderCommand(form, window_.fixture(QStringLiteral("other.mp3"), scanFile(few))), QString());
+    QCOMPARE(runScanCommand(form), QString());
+    QCOMPARE(shownBarHeights(form), shown(few + runs.mid(few.size())));
 }
 
 void TestRedundancyCommand::resizeDuringScanRefitsGraph() {

@@ -51,6 +51,8 @@ private slots:
     void closingStopsWalk();
     void anotherFileStopsWalk();
     void closingFormEndsWalk();
+    void closingFormEndsWalkWaitingForPipe_data();
+    void closingFormEndsWalkWaitingForPipe();
 
 private:
     QString hugeFile();
@@ -243,6 +245,29 @@ void TestStreamDetails::closingFormEndsWalk() {
     window_.form().close();
     QVERIFY(!details->isVisible());
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+}
+
+void TestStreamDetails::closingFormEndsWalkWaitingForPipe_data() {
+    QTest::addColumn<int>("headers"); // sent before the details open; the header command takes one
+
+    QTest::newRow("waiting for the header") << 1;
+    QTest::newRow("waiting for the stream") << 2;
+}
+
+// A pipe whose writer sends nothing more: the details wait for it, and closing the window must
+// still end their walk, which the window's end waits for.
+void TestStreamDetails::closingFormEndsWalkWaitingForPipe() {
+    QFETCH(int, headers);
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
+    PipeWriter writer(fifo);
+    writer.send(goodHeader().repeated(headers));
+    QCOMPARE(runHeaderCommand(window_.form(), fifo), QString());
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details->isBusy());
+    window_.form().close();
+    QVERIFY(!details->isVisible());
+    QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+    QVERIFY(!writer.watchdogFired());
 }
 
 int main(int argc, char* argv[]) {
