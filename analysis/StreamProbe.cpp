@@ -281,7 +281,12 @@ std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, std:
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop) {
     InputFile file(fileName);
     // Pipes and devices have no size: their end is where their data ends.
-    const std::int64_t size = file.size();
+    StreamInfo info = probeStream(file, file.size(), stop);
+    file.close();
+    return info;
+}
+
+StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop) {
     LookaheadReader reader(file);
     if (size > 0)
         reader.setLimit(size);
@@ -299,7 +304,6 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop)
     } else {
         StreamWalker(reader, audioStart, stop).walk(info);
     }
-    file.close();
     return info;
 }
 

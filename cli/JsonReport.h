@@ -2,8 +2,7 @@
 
 #include "Report.h"
 
-#include <memory>
-#include <vector>
+#include <string_view>
 
 namespace cli {
 
@@ -23,12 +22,16 @@ class Console;
 // "error": {"code": 2, "message": "Datei nicht gefunden."}, next to whatever was read before
 // the failure. Every string comes out as valid UTF-8: a file name that is not has each invalid
 // byte replaced by U+FFFD.
+//
+// The text is handed to the console as the results come, member by member and column by column,
+// so that the memory a run takes does not grow with the columns of a scan or the number of files:
+// an endless input gives an endless array, written as it goes. Its members come in the order the
+// results do, which is the order of the keys above.
 class JsonReport : public Report {
 public:
     enum class Layout { Array, Lines };
 
     explicit JsonReport(Console& console, Layout layout = Layout::Array);
-    ~JsonReport() override;
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
@@ -40,15 +43,15 @@ public:
     void finish() override;
 
 private:
-    struct File;
-
-    // Moves the scan's scale and columns into the file's object.
+    // Writes ,"key": and then the value, as the object's next member.
+    void member(std::string_view key, std::string_view value);
+    // Closes the scan's column array and object, when a scan is open.
     void endScan();
 
     Console& console_;
     Layout layout_;
-    std::unique_ptr<File> file_;
-    std::vector<int> columns_;
+    bool inScan_ = false;
+    bool anyColumn_ = false;
     bool wroteAny_ = false;
 };
 

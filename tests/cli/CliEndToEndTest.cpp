@@ -164,7 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ColumnsCase{"WithEqualsSign", {"--columns=7"}, 131, 7},
                       ColumnsCase{"LeadingZeroIsDecimal", {"--columns", "010"}, 92, 10},
                       ColumnsCase{"MoreThanBlocks", {"--columns", "1000"}, 0, 920},
-                      ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1}),
+                      ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1},
+                      // 920 / 3 = 306 groups and 2 blocks left over, which take no part.
+                      ColumnsCase{"BlocksPerColumn", {"--blocks-per-column", "3"}, 3, 306},
+                      ColumnsCase{"BlocksPerColumnOverridesColumns",
+                                  {"--blocks-per-column=920", "--columns", "7"},
+                                  920,
+                                  1},
+                      ColumnsCase{"BlocksPerColumnMoreThanBlocks", {"--blocks-per-column", "921"}, 921, 0}),
     ByLabel());
 
 struct FailureCase {
@@ -244,8 +251,8 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--json | --json-lines] [-r]\n"
-        "                      [--files-from LIST [--null]] [--] FILE...\n";
+        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
+        "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 
@@ -259,6 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ColumnsLeadingBlank", {"--columns", " 4", "a.mp3"}},
                       UsageCase{"ColumnsTooLarge", {"--columns", "99999999999999999999", "a.mp3"}},
                       UsageCase{"ColumnsWithoutValue", {"--columns"}},
+                      UsageCase{"BlocksPerColumnZero", {"--blocks-per-column", "0", "a.mp3"}},
+                      UsageCase{"BlocksPerColumnNotANumber", {"--blocks-per-column", "2x", "a.mp3"}},
                       UsageCase{"UnknownOption", {"--bogus", "a.mp3"}},
                       UsageCase{"DashNameWithoutDoubleDash", {"-x.mp3"}}, UsageCase{"NoFile", {"--scan"}},
                       UsageCase{"NoArguments", {}}, UsageCase{"NullWithoutFilesFrom", {"--null", "a.mp3"}},
@@ -302,8 +311,8 @@ TEST_F(CliTest, NamesThatAreNotUtf8StillGiveValidJson) {
     EXPECT_EQ(json[0]["syncOk"], true);
     EXPECT_EQ(json[1]["file"], replacement + "missing.mp3");
     EXPECT_EQ(json[1]["error"]["code"], 2);
-    // Standard error names the file as given, byte for byte.
-    EXPECT_EQ(result.err, "\xC3missing.mp3: Datei nicht gefunden.\n");
+    // Standard error shows the byte that is not UTF-8 escaped.
+    EXPECT_EQ(result.err, "\\xc3missing.mp3: Datei nicht gefunden.\n");
     EXPECT_EQ(result.exitStatus, 1);
 }
 

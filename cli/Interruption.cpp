@@ -1,0 +1,97 @@
+#include "Interruption.h"
+
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
+#include <system_error>
+#include <unistd.h>
+#endif
+
+namespace cli {
+
+#ifdef _WIN32
+
+// The console's own Ctrl+C handling stays: the run ends at once.
+Interruption::Interruption() = default;
+Interruption::~Interruption() = default;
+void Interruption::waitForSignals() {}
+
+#else
+
+namespace {
+
+sigset_t bothSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
+bool ignoredAtStart(int signal) {
+    struct sigaction action {};
+    return ::sigaction(signal, nullptr, &action) == 0 && action.sa_handler == SIG_IGN;
+}
+
+// Ends the program with `signal` as if it had never been caught: the default action, which for
+// both signals ends the process. Called in the waiting thread, the one thread that takes it.
+[[noreturn]] void dieOf(int signal) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    ::sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal);
+    // Not reached: the default action of SIGINT and SIGTERM ends the process.
+    ::_exit(128 + signal);
+}
+
+} // namespace
+
+Interruption::Interruption() {
+    // Blocked even when ignored: a blocked signal stays pending, the waiting thread takes it and
+    // passes over it, and the destructor's wake-up call arrives in any case.
+    const sigset_t signals = bothSignals();
+    ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    try {
+        waiter_ = std::thread([this] { waitForSignals(); });
+    } catch (const std::system_error&) {
+        // Without the thread, the signals end the program at once, as in any program.
+        ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    }
+}
+
+Interruption::~Interruption() {
+    if (!waiter_.joinable())
+        return;
+    // The waiting thread takes its leave when it finds ending_ set after its next signal.
+    ending_.store(true);
+    ::pthread_kill(waiter_.native_handle(), SIGTERM);
+    waiter_.join();
+}
+
+void Interruption::waitForSignals() {
+    const sigset_t signals = bothSignals();
+    const bool ignoreInterrupt = ignoredAtStart(SIGINT);
+    const bool ignoreTerminate = ignoredAtStart(SIGTERM);
+    for (;;) {
+        int signal = 0;
+        if (::sigwait(&signals, &signal) != 0)
+            continue;
+        if (ending_.load())
+            return;
+        if ((signal == SIGINT && ignoreInterrupt) || (signal == SIGTERM && ignoreTerminate))
+            continue;
+        int none = 0;
+        if (signal_.compare_exchange_strong(none, signal))
+            stop_.request_stop();
+        else
+            dieOf(signal);
+    }
+}
+
+#endif
+
+} // namespace cli
