@@ -136,12 +136,11 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(atLeastOne);
     std::string blocksText;
-    CLI::Option* blocksOption =
-        app.add_option("--blocks-per-column", blocksText,
-                       "Blocks per column of the scan (N >= 1), for any input; overrides --columns")
-            ->type_name("N")
-            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-            ->check(atLeastOne);
+    CLI::Option* blocksOption = app.add_option("--blocks-per-column", blocksText,
+                                               "Blocks per column of the scan (N >= 1); overrides --columns")
+                                    ->type_name("N")
+                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                    ->check(atLeastOne);
     CLI::Option* jsonOption = app.add_flag("--json", json_, "Print the results as one JSON array")
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--json-lines", jsonLines_, "Print one JSON object per file and line, each when it is done")

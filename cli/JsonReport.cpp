@@ -146,11 +146,10 @@ void JsonReport::failure(const mpeg::IoError& error) {
 void JsonReport::endFile() {
     endScan();
     console_.write("}");
-    if (layout_ == Layout::Lines) {
-        // A reader of the lines gets each file as soon as it is done.
+    if (layout_ == Layout::Lines)
         console_.write("\n");
-        console_.flush();
-    }
+    // A reader gets each file as soon as it is done, and a run that is cut short later keeps it.
+    console_.flush();
 }
 
 void JsonReport::finish() {

@@ -13,9 +13,8 @@ class Console;
 //   {"file": "a.mp3", "header": {"sync": "Sync ok", ...}, "bitrateIndex": 9, "syncOk": true,
 //    "stream": {"firstFrameOffset": 0, ...}, "scan": {"blocksPerColumn": 2, "columns": [417, 2, 4]}}
 //
-// As one array (Layout::Array), written out in large pieces, or as bare lines without an array
-// around them (Layout::Lines), each written out as soon as its file is done, for a reader that
-// takes one file at a time. data/mpegheader-cli.schema.json describes both.
+// As one array (Layout::Array), or as bare lines without an array around them (Layout::Lines),
+// for a reader that takes one file at a time. data/mpegheader-cli.schema.json describes both.
 //
 // "stream" is there when the details were asked for and "scan" when a scan was started. A file
 // that fails carries
@@ -25,8 +24,9 @@ class Console;
 //
 // The text is handed to the console as the results come, member by member and column by column,
 // so that the memory a run takes does not grow with the columns of a scan or the number of files:
-// an endless input gives an endless array, written as it goes. Its members come in the order the
-// results do, which is the order of the keys above.
+// an endless input gives an endless array, written out in pieces as it goes. Each file's object
+// is written out as soon as the file is done. Its members come in the order the results do, which
+// is the order of the keys above.
 class JsonReport : public Report {
 public:
     enum class Layout { Array, Lines };

@@ -1,5 +1,4 @@
 // Runs the built mpegheader-cli on files made here and checks what it prints and returns.
-#include "BlockFiles.h"
 #include "CliTest.h"
 
 #include <algorithm>
@@ -40,16 +39,6 @@ const Json Mpeg1Layer3Json = {
 // columns are the larger of blocks 0 and 1, 2 and 3, 4 and 5; block 6 and the tail take no part.
 const std::vector<int> SevenBlocks{10, 30, 417, 2, 5, 4, 200};
 const std::vector<int> SevenBlocksColumns{30, 417, 5};
-
-// A file of blocks with these fill runs, the first starting with the header bytes `header` (so
-// its run must leave bytes 0 to 3 alone: at most 413), then `tail` bytes of filler.
-Bytes blockFile(const Bytes& header, const std::vector<int>& fillRuns, std::size_t tail = 0) {
-    Bytes bytes = blocksFile(fillRuns, tail);
-    if (bytes.size() < header.size())
-        bytes.resize(header.size());
-    std::copy(header.begin(), header.end(), bytes.begin());
-    return bytes;
-}
 
 TEST_F(CliTest, PrintsTheHeaderTextsUnderTheWindowsLabelsFileByFile) {
     folder.write("a.mp3", blockFile(Mpeg1Layer3, {2}));
@@ -160,18 +149,16 @@ TEST_P(ColumnCountTest, FitsTheBlocksIntoTheColumnsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, ColumnCountTest,
-    ::testing::Values(ColumnsCase{"Default460", {}, 2, 460}, ColumnsCase{"One", {"--columns", "1"}, 920, 1},
-                      ColumnsCase{"WithEqualsSign", {"--columns=7"}, 131, 7},
-                      ColumnsCase{"LeadingZeroIsDecimal", {"--columns", "010"}, 92, 10},
-                      ColumnsCase{"MoreThanBlocks", {"--columns", "1000"}, 0, 920},
-                      ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1},
-                      // 920 / 3 = 306 groups and 2 blocks left over, which take no part.
-                      ColumnsCase{"BlocksPerColumn", {"--blocks-per-column", "3"}, 3, 306},
-                      ColumnsCase{"BlocksPerColumnOverridesColumns",
-                                  {"--blocks-per-column=920", "--columns", "7"},
-                                  920,
-                                  1},
-                      ColumnsCase{"BlocksPerColumnMoreThanBlocks", {"--blocks-per-column", "921"}, 921, 0}),
+    ::testing::Values(
+        ColumnsCase{"Default460", {}, 2, 460}, ColumnsCase{"One", {"--columns", "1"}, 920, 1},
+        ColumnsCase{"WithEqualsSign", {"--columns=7"}, 131, 7},
+        ColumnsCase{"LeadingZeroIsDecimal", {"--columns", "010"}, 92, 10},
+        ColumnsCase{"MoreThanBlocks", {"--columns", "1000"}, 0, 920},
+        ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1},
+        // 920 / 3 = 306 groups and 2 blocks left over, which take no part.
+        ColumnsCase{"BlocksPerColumn", {"--blocks-per-column", "3"}, 3, 306},
+        ColumnsCase{"BlocksPerColumnOverridesColumns", {"--blocks-per-column=920", "--columns", "7"}, 920, 1},
+        ColumnsCase{"BlocksPerColumnMoreThanBlocks", {"--blocks-per-column", "921"}, 921, 0}),
     ByLabel());
 
 struct FailureCase {
@@ -351,12 +338,28 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* part : {"Usage: mpegheader-cli", "--details", "--scan", "--columns N=460", "--json",
-                             "--json-lines", "-r,--recursive", "--files-from LIST", "--null", "--version",
-                             "firstFrameOffset", "mpegheader-cli.schema.json", "byte order",
+    for (const char* part : {"Usage: mpegheader-cli",
+                             "--details",
+                             "--scan",
+                             "--columns N=460",
+                             "--json",
+                             "--json-lines",
+                             "-r,--recursive",
+                             "--files-from LIST",
+                             "--null",
+                             "--version",
+                             "firstFrameOffset",
+                             "mpegheader-cli.schema.json",
+                             "byte order",
                              "Ein Teilstrich = N MPEG Bl\xC3\xB6"
                              "cke",
-                             "neither walked nor scanned", "U+FFFD", "Exit status:"})
+                             "neither walked nor scanned",
+                             "U+FFFD",
+                             "Exit status:",
+                             "--blocks-per-column N",
+                             "size cannot be known",
+                             "\\x1b",
+                             "130 after SIGINT"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
