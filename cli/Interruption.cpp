@@ -1,8 +1,8 @@
 #include "Interruption.h"
 
 #ifndef _WIN32
+#include <csignal>
 #include <pthread.h>
-#include <signal.h>
 #include <system_error>
 #include <unistd.h>
 #endif
@@ -51,8 +51,8 @@ bool ignoredAtStart(int signal) {
 } // namespace
 
 Interruption::Interruption() {
-    // Blocked even when ignored: a blocked signal stays pending, the waiting thread takes it and
-    // passes over it, and the destructor's wake-up call arrives in any case.
+    // Blocked even when ignored: a blocked signal stays pending, and the waiting thread takes it
+    // and passes over it; the destructor's wake-up call arrives in any case.
     const sigset_t signals = bothSignals();
     ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
@@ -66,9 +66,10 @@ Interruption::Interruption() {
 Interruption::~Interruption() {
     if (!waiter_.joinable())
         return;
-    // The waiting thread takes its leave when it finds ending_ set after its next signal.
+    // A wake-up call: the waiting thread takes its leave when it finds ending_ set after the
+    // signal it waits for.
     ending_.store(true);
-    ::pthread_kill(waiter_.native_handle(), SIGTERM);
+    ::pthread_kill(waiter_.native_handle(), SIGINT);
     waiter_.join();
 }
 
@@ -77,18 +78,18 @@ void Interruption::waitForSignals() {
     const bool ignoreInterrupt = ignoredAtStart(SIGINT);
     const bool ignoreTerminate = ignoredAtStart(SIGTERM);
     for (;;) {
-        int signal = 0;
-        if (::sigwait(&signals, &signal) != 0)
+        int received = 0;
+        if (::sigwait(&signals, &received) != 0)
             continue;
         if (ending_.load())
             return;
-        if ((signal == SIGINT && ignoreInterrupt) || (signal == SIGTERM && ignoreTerminate))
+        if ((received == SIGINT && ignoreInterrupt) || (received == SIGTERM && ignoreTerminate))
             continue;
         int none = 0;
-        if (signal_.compare_exchange_strong(none, signal))
+        if (signal_.compare_exchange_strong(none, received))
             stop_.request_stop();
         else
-            dieOf(signal);
+            dieOf(received);
     }
 }
 

@@ -36,7 +36,11 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     if (child_ < 0)
         throw std::runtime_error("fork failed");
     if (child_ == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. The signals that tests send act as
+        // they would in a shell's foreground job, also when the tests run where they are ignored
+        // (a background job ignores SIGINT).
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
             ::dup2(error, STDERR_FILENO) < 0 || ::chdir(workingFolder.c_str()) != 0)
             ::_exit(127);

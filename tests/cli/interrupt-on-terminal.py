@@ -26,6 +26,8 @@ def main():
     program, output_file, *arguments = sys.argv[1:]
     child, terminal = pty.fork()
     if child == 0:
+        # As in a shell's foreground job, also when the tests run where SIGINT is ignored.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
         output = os.open(output_file, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
         os.dup2(output, 1)
         attributes = termios.tcgetattr(0)
