@@ -22,7 +22,8 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // The file's size in bytes (0 for pipes and devices, which have none).
+    // The size of a regular file in bytes; 0 for anything else, pipes and devices (the window's
+    // scan and walk take it so). knownSize() gives a block device's size too.
     std::int64_t size() const;
 
     // The file's size in bytes where there is one: the length of a regular file, the capacity of
