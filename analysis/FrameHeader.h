@@ -26,7 +26,8 @@ struct FrameFields {
     std::int32_t ModeExtension = 0; // joint-stereo bound
     std::int32_t CopyrightBit = 0;
     std::int32_t OriginalBit = 0;
-    std::int32_t Emphasis = 0; // 0 none, 1 50/15 µs, 2 reserved, 3 CCITT J.17
+    std::int32_t Emphasis = 0; // 0 none, 1 "50/15 ms" as the window shows it (time constants of
+                               // 50 and 15 µs), 2 reserved, 3 CCITT J.17
 
     friend bool operator==(const FrameFields&, const FrameFields&) = default;
 };
@@ -60,7 +61,7 @@ struct FrameHeader {
 
 // Bitrates in kbit/s, [Version][Layer][BitrateIndex], with Version and Layer as the header codes
 // them. Index 0 (free format) and 15 (forbidden) have no rate and show -1; the reserved layer
-// has none either.
+// (code 0) shows 0 kbit/s for indices 1 to 14.
 using BitrateRow = std::array<std::int32_t, 16>;
 inline constexpr BitrateRow NoLayerBitrates{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
 inline constexpr std::array<std::array<BitrateRow, 4>, 2> BitrateTable{{
@@ -87,7 +88,7 @@ inline constexpr std::array<std::array<std::int32_t, 4>, 2> SampleRateTable{{
 }};
 
 // The joint-stereo bound of Layers I and II, [Layer][ModeExtension]: the first subband coded
-// as intensity stereo. It is shown for every layer and mode; the reserved layer has none.
+// as intensity stereo. It is shown for every layer and mode; the reserved layer shows -1.
 inline constexpr std::array<std::array<std::int32_t, 4>, 4> JointBandsTable{{
     {-1, -1, -1, -1}, // reserved
     {4, 8, 12, 16},   // Layer III

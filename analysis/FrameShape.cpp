@@ -10,7 +10,7 @@ namespace mpeg {
 namespace {
 
 // The header word's fields that frame walking needs (see the layout in FrameHeader.cpp); the
-// version takes two bits here, the second of which the 12-bit sync word of MPEG 1 and 2 counts
+// version takes two bits here, the first of which the 12-bit sync word of MPEG 1 and 2 counts
 // as its last bit.
 constexpr std::uint32_t SyncMask = 0xFFE00000u;
 constexpr int VersionShift = 19, LayerShift = 17, ProtectionShift = 16, BitrateShift = 12,

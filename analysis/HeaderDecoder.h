@@ -15,7 +15,7 @@ extern FrameTexts HeaderTexts;
 extern bool SyncOk;
 
 // Reads the first four bytes of the named file into HeaderBuffer; throws IoError (and changes
-// nothing) when the file cannot be opened or holds fewer than four bytes.
+// nothing) when the file cannot be opened or read, or holds fewer than four bytes.
 void ReadHeaderBytes(const std::string& fileName);
 
 // Decodes HeaderBuffer into HeaderFields, HeaderTexts and SyncOk; cannot fail.

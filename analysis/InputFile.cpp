@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,30 +19,33 @@ bool isFolder(const std::string& path) {
 
 // "No such file" means the file is missing when its folder exists, and the path is wrong
 // when the folder does not.
-int missingEntryCode(const std::string& fileName) {
+IoError missingEntryError(const std::string& fileName) {
     const auto slash = fileName.find_last_of('/');
     if (slash == std::string::npos)
-        return IoError::FileNotFound;
+        return IoError(IoError::FileNotFound);
     const std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
-    return isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound;
+    return IoError(isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound);
 }
 
-int errorCodeFor(int systemError, const std::string& fileName) {
-    switch (systemError) {
-    case ENOENT:
-        return missingEntryCode(fileName);
-    case ENOTDIR:
-        return IoError::PathNotFound;
-    case EMFILE:
-    case ENFILE:
-        return IoError::TooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-        return IoError::AccessDenied;
-    default:
-        return systemError;
-    }
+// The error of a failed open of `fileName`.
+IoError openError(int systemError, const std::string& fileName) {
+    return systemError == ENOENT ? missingEntryError(fileName) : IoError::fromErrno(systemError);
+}
+
+// Checks that the just opened `descriptor` is a file to read and lets its reads wait again; the
+// error when it is not.
+std::optional<IoError> makeReadable(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        return IoError::fromErrno(errno);
+    // A folder opens for reading on POSIX systems, but it is not a file.
+    if (S_ISDIR(info.st_mode))
+        return IoError(IoError::AccessDenied);
+    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return IoError::fromErrno(errno);
+    return std::nullopt;
 }
 
 } // namespace
@@ -51,23 +55,12 @@ InputFile::InputFile(const std::string& fileName) {
         descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);
     if (descriptor_ < 0)
-        throw IoError(errorCodeFor(errno, fileName));
+        throw openError(errno, fileName);
 
-    // A folder opens for reading on POSIX systems, but it is not a file.
-    struct stat info {};
-    int failure = 0;
-    if (::fstat(descriptor_, &info) != 0)
-        failure = errorCodeFor(errno, fileName);
-    else if (S_ISDIR(info.st_mode))
-        failure = IoError::AccessDenied;
-    // Reads may wait again from here on: a pipe with a writer delivers its data as it comes.
-    else if (const int flags = ::fcntl(descriptor_, F_GETFL);
-             flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        failure = errno;
-    if (failure != 0) {
+    if (const std::optional<IoError> failure = makeReadable(descriptor_)) {
         ::close(descriptor_);
         descriptor_ = -1;
-        throw IoError(failure);
+        throw *failure;
     }
 }
 
@@ -79,14 +72,14 @@ InputFile::~InputFile() {
 std::int64_t InputFile::size() const {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
     return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 std::optional<std::int64_t> InputFile::knownSize() const {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
     if (S_ISREG(info.st_mode))
         return static_cast<std::int64_t>(info.st_size);
     if (!S_ISBLK(info.st_mode))
@@ -96,13 +89,13 @@ std::optional<std::int64_t> InputFile::knownSize() const {
     const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
     const off_t end = position < 0 ? -1 : ::lseek(descriptor_, 0, SEEK_END);
     if (end < 0 || ::lseek(descriptor_, position, SEEK_SET) < 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
     return static_cast<std::int64_t>(end);
 }
 
 void InputFile::seek(std::int64_t offset) {
     if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
 }
 
 std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
@@ -111,7 +104,7 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         if (got >= 0)
             return static_cast<std::size_t>(got);
         if (errno != EINTR)
-            throw IoError(errorCodeFor(errno, {}));
+            throw IoError::fromErrno(errno);
     }
 }
 
@@ -136,7 +129,7 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, st
         if (got > 0)
             done += static_cast<std::size_t>(got);
         else if (errno != EINTR)
-            throw IoError(errorCodeFor(errno, {}));
+            throw IoError::fromErrno(errno);
     }
     return done;
 }
@@ -151,7 +144,7 @@ void InputFile::close() {
     descriptor_ = -1;
     // On Linux the descriptor is released even when close reports EINTR; never retry.
     if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
-        throw IoError(errno);
+        throw IoError::fromErrno(errno);
 }
 
 } // namespace mpeg

@@ -8,7 +8,8 @@
 namespace mpeg {
 
 // An existing file opened by name for reading bytes, closed when the object goes away.
-// Every failing operation throws IoError with the error number the user's message is keyed on.
+// Every failing operation throws IoError: the situation's own number and message, or the
+// system's error number with "E/A-Fehler N".
 // Sizes are 64-bit, so files over 4 GiB are read whole.
 //
 // This is the one place that talks to the operating system's file interface.

@@ -1,23 +1,51 @@
 #include "IoError.h"
 
+#include <cerrno>
+
 namespace mpeg {
 
-IoError::IoError(int code) : std::runtime_error(messageFor(code)), code_(code) {}
+namespace {
 
-std::string IoError::messageFor(int code) {
-    switch (code) {
-    case FileNotFound:
+const char* messageOf(IoError::Cause cause) {
+    switch (cause) {
+    case IoError::FileNotFound:
         return "Datei nicht gefunden";
-    case PathNotFound:
+    case IoError::PathNotFound:
         return "Ungültiger Dateiname";
-    case TooManyOpenFiles:
+    case IoError::TooManyOpenFiles:
         return "Zu viele geöffnete Dateien";
-    case AccessDenied:
+    case IoError::AccessDenied:
         return "Dateizugriff verweigert";
-    case ReadPastEnd:
+    case IoError::ReadPastEnd:
         return "Versuch hinter dem Dateiende zu lesen";
+    }
+    return "";
+}
+
+} // namespace
+
+IoError::IoError(Cause cause)
+    : IoError(cause, messageOf(cause)) {}
+
+IoError::IoError(int code, const std::string& message)
+    : std::runtime_error(message)
+    , code_(code) {}
+
+IoError IoError::fromErrno(int errorNumber) {
+    switch (errorNumber) {
+    case ENOENT:
+        return IoError(FileNotFound);
+    case ENOTDIR:
+        return IoError(PathNotFound);
+    case EMFILE:
+    case ENFILE:
+        return IoError(TooManyOpenFiles);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+        return IoError(AccessDenied);
     default:
-        return "E/A-Fehler " + std::to_string(code);
+        return {errorNumber, "E/A-Fehler " + std::to_string(errorNumber)};
     }
 }
 

@@ -5,26 +5,37 @@
 
 namespace mpeg {
 
-// The one kind of failure in the tool: a file operation that did not work. It carries the
-// error number of the failure (2 file not found, 3 folder not found, 4 too many open files,
-// 5 access denied, 100 read past the end, otherwise the system's number) and the German
-// message the user sees, without a final full stop.
+// The one kind of failure in the tool: a file operation that did not work. It carries the number
+// the user's message goes with and that message in German, without a final full stop.
+//
+// Five situations have a message of their own and a fixed number:
+//   2 file not found, 3 folder on the path not found, 4 too many open files, 5 access denied,
+//   100 read past the end of the file.
+// Every other failure is the system's: it carries the system's error number N and shows
+// "E/A-Fehler N", also when N equals one of the five numbers (EIO is 5 on Linux, ENETDOWN 100).
 class IoError : public std::runtime_error {
 public:
-    explicit IoError(int code);
+    enum Cause : int {
+        FileNotFound = 2,
+        PathNotFound = 3,
+        TooManyOpenFiles = 4,
+        AccessDenied = 5,
+        ReadPastEnd = 100,
+    };
+
+    explicit IoError(Cause cause);
+
+    // The error for the errno of a failed system call. ENOENT is FileNotFound (a caller that
+    // knows a folder on the path is missing makes PathNotFound itself), ENOTDIR PathNotFound,
+    // EMFILE and ENFILE TooManyOpenFiles, EACCES, EPERM and EISDIR AccessDenied; any other
+    // number is a system error "E/A-Fehler N".
+    static IoError fromErrno(int errorNumber);
 
     int code() const noexcept { return code_; }
 
-    static constexpr int FileNotFound = 2;
-    static constexpr int PathNotFound = 3;
-    static constexpr int TooManyOpenFiles = 4;
-    static constexpr int AccessDenied = 5;
-    static constexpr int ReadPastEnd = 100;
-
-    // The message for an error number, as listed above; "E/A-Fehler N" for any other.
-    static std::string messageFor(int code);
-
 private:
+    IoError(int code, const std::string& message);
+
     int code_;
 };
 

@@ -25,7 +25,8 @@ constexpr int ConfirmingFrames = 3;
 // Free-format frames say nothing of their length; the distance to the next header tells. The
 // standard lets decoders stop at the highest bitrate of the table, but encoders go beyond (lame
 // up to 640 kbit/s): the longest frame then is MPEG 2.5 Layer III at 8 kHz, 72 * 640000 / 8000 =
-// 5760 bytes. The shortest must hold header, CRC and side information.
+// 5760 bytes. The shortest must hold header, CRC and side information, without its padding:
+// every frame of the stream is that long, and only some are padded.
 constexpr int MinFreeFormatLength = 4 + 2 + 9;
 constexpr int MaxFreeFormatLength = 5760 + 1;
 
@@ -102,13 +103,17 @@ StreamWalker::Frame StreamWalker::frameAt(std::int64_t offset, const FrameShape*
 }
 
 // A free-format frame runs to the next header of its kind. All frames of a stream have the one
-// bitrate, so the distance is measured once; every later frame is that plus its padding.
+// bitrate, so the distance is measured once; every later frame is that plus its padding. The
+// unpadded part is a whole number of slots (4 bytes in Layer I).
 int StreamWalker::freeFormatLength(std::int64_t offset, const FrameShape& shape) {
+    const int padding = paddingBytes(shape);
     if (freeFormatBase_ != 0)
-        return freeFormatBase_ + paddingBytes(shape);
+        return freeFormatBase_ + padding;
+    const std::size_t slot = shape.layer == 1 ? 4 : 1;
     const auto bytes = reader_.peek(offset, MaxFreeFormatLength + HeaderSize);
-    for (std::size_t distance = MinFreeFormatLength; distance + HeaderSize <= bytes.size(); ++distance) {
-        if (bytes[distance] != 0xFF)
+    for (std::size_t distance = MinFreeFormatLength + static_cast<std::size_t>(padding);
+         distance + HeaderSize <= bytes.size(); ++distance) {
+        if (bytes[distance] != 0xFF || (distance - static_cast<std::size_t>(padding)) % slot != 0)
             continue;
         const auto next = frameShapeOf(headerWord(bytes.data() + distance));
         if (next && next->bitrateIndex == 0 && next->sameStreamAs(shape))

@@ -26,7 +26,7 @@ mpeg::IoError folderError(const std::error_code& error) {
         return mpeg::IoError(mpeg::IoError::PathNotFound);
     if (error == std::errc::too_many_files_open || error == std::errc::too_many_files_open_in_system)
         return mpeg::IoError(mpeg::IoError::TooManyOpenFiles);
-    return mpeg::IoError(error.value());
+    return mpeg::IoError::fromErrno(error.value());
 }
 
 // Whether the walk takes an entry as a file, as a folder to go into, or not at all.

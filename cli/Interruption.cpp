@@ -1,22 +1,11 @@
 #include "Interruption.h"
 
-#ifndef _WIN32
 #include <csignal>
 #include <pthread.h>
 #include <system_error>
 #include <unistd.h>
-#endif
 
 namespace cli {
-
-#ifdef _WIN32
-
-// The console's own Ctrl+C handling stays: the run ends at once.
-Interruption::Interruption() = default;
-Interruption::~Interruption() = default;
-void Interruption::waitForSignals() {}
-
-#else
 
 namespace {
 
@@ -92,7 +81,5 @@ void Interruption::waitForSignals() {
             dieOf(received);
     }
 }
-
-#endif
 
 } // namespace cli

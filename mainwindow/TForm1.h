@@ -32,7 +32,8 @@ public:
 
     QFileDialog* OpenDialog1;
 
-    // The file chosen last in the dialog; it changes only when the user confirms the dialog.
+    // The current file: chosen last in the dialog or named on the command line or by a drop. A
+    // cancelled dialog leaves it alone.
     QString FileName() const { return fileName_; }
 
     // The header command on a file named elsewhere (the command line, a drop), by its bytes:

@@ -62,6 +62,10 @@ const FailureCase FailureCases[] = {
      "Versuch hinter dem Dateiende zu lesen"},
     {"EmptyFile", [](const TempFolder& folder) { return folder.write("empty.mp3", {}); }, 100,
      "Versuch hinter dem Dateiende zu lesen"},
+    // A real EIO (5 on Linux): address 0 of the process's memory is never mapped. It keeps the
+    // system's number and does not borrow the message of access denied.
+    {"ReadErrorOfTheSystem", [](const TempFolder&) -> std::string { return "/proc/self/mem"; }, 5,
+     "E/A-Fehler 5"},
 };
 
 class HeaderFileFailureTest : public ::testing::TestWithParam<FailureCase> {
@@ -109,8 +113,9 @@ public:
             switched_ = ::seteuid(Nobody) == 0;
     }
     ~OrdinaryUser() {
-        if (switched_)
-            (void)::seteuid(0);
+        // Failing to take root's rights back would leave every later test without them.
+        if (switched_ && ::seteuid(0) != 0)
+            ADD_FAILURE() << "could not take back root's rights";
     }
     OrdinaryUser(const OrdinaryUser&) = delete;
     OrdinaryUser& operator=(const OrdinaryUser&) = delete;

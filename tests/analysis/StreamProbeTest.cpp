@@ -32,6 +32,8 @@ constexpr std::uint32_t Mpeg2L2At64 = 0xFFF584C4;        // 24000 Hz, 384 bytes
 constexpr std::uint32_t Mpeg1L1At288 = 0xFFFF9000;       // 44100 Hz, 78 slots of 4 bytes
 constexpr std::uint32_t FreeFormatL3 = 0xFFFB0064;       // 44100 Hz, length from the stream
 constexpr std::uint32_t FreeFormatL3Padded = 0xFFFB0264;
+constexpr std::uint32_t FreeFormatL1 = 0xFFFF0000; // 44100 Hz, slots of 4 bytes
+constexpr std::uint32_t FreeFormatL1Padded = 0xFFFF0200;
 
 // A file image put together piece by piece. Frame bodies are zeros, which hold no false sync.
 class StreamBuilder {
@@ -218,6 +220,35 @@ TEST_F(StreamProbeTest, FreeFormatFramesOfAnotherLengthBreakTheChain) {
     EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 1306 + 1306, 1000 - 306}}));
     EXPECT_EQ(info.bitrateMode, BitrateMode::FreeFormat);
     EXPECT_EQ(info.minBitrate, std::lround(1000 * 8 * 44100 / 1152.0 / 1000));
+}
+
+TEST_F(StreamProbeTest, FreeFormatLayer1CountsWholeSlots) {
+    // 400 bytes are 100 slots; a padded frame has one slot more.
+    StreamBuilder stream;
+    for (int i = 0; i < 3; ++i)
+        stream.frames(FreeFormatL1Padded, 1, 404).frames(FreeFormatL1, 1, 400);
+
+    const StreamInfo info = probe(stream);
+
+    ASSERT_EQ(info.firstFrameOffset, 0);
+    EXPECT_EQ(info.frames, 6);
+    EXPECT_TRUE(info.syncLosses.empty());
+    EXPECT_EQ(info.minBitrate, std::lround(400 * 8 * 44100 / 384.0 / 1000));
+}
+
+TEST_F(StreamProbeTest, FreeFormatFramesAreNeverShorterThanHeaderAndSideInformation) {
+    // A padded frame 15 bytes before the next header leaves 11 (Layer I) or 14 (Layer III)
+    // bytes for the unpadded frames: too short to hold header, CRC and side information, so they
+    // are not frames of that length. (The walk may still take every few headers for one longer
+    // frame; the stream is nonsense either way.)
+    const std::vector<StreamBuilder> streams{
+        StreamBuilder().frames(FreeFormatL1Padded, 1, 15).frames(FreeFormatL1, 200, 11),
+        StreamBuilder().frames(FreeFormatL3Padded, 1, 15).frames(FreeFormatL3, 200, 14),
+    };
+    for (const StreamBuilder& stream : streams) {
+        const StreamInfo info = probe(stream);
+        EXPECT_LE(info.frames * 15, stream.size());
+    }
 }
 
 TEST_F(StreamProbeTest, ListsLeadingTagsAndFindsTheFrameBehindThem) {

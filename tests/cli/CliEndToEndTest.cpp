@@ -218,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, FailingFileTest,
                                                        "Ung\xC3\xBCltiger Dateiname."},
                                            FailureCase{"Folder", "folder", 5, "Dateizugriff verweigert."},
                                            FailureCase{"ShorterThanHeader", "short.mp3", 100,
-                                                       "Versuch hinter dem Dateiende zu lesen."}),
+                                                       "Versuch hinter dem Dateiende zu lesen."},
+                                           // A real EIO, 5 on Linux: the system's number and its own message.
+                                           FailureCase{"ReadError", "/proc/self/mem", 5, "E/A-Fehler 5."}),
                          ByLabel());
 
 struct UsageCase {

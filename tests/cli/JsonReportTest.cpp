@@ -20,7 +20,7 @@ TEST(JsonReport, ScanThatFailsPartWayKeepsItsColumnsNextToTheError) {
     report.scale(3);
     report.column(0, 417);
     report.column(1, 2);
-    report.failure(mpeg::IoError(5));
+    report.failure(mpeg::IoError(mpeg::IoError::AccessDenied));
     report.endFile();
     report.finish();
 
@@ -39,7 +39,7 @@ TEST(JsonReport, EveryFileIsAnObjectOnALineOfItsOwn) {
 
     for (const char* name : {"a.mp3", "b.mp3"}) {
         report.beginFile(name);
-        report.failure(mpeg::IoError(2));
+        report.failure(mpeg::IoError(mpeg::IoError::FileNotFound));
         report.endFile();
     }
     report.finish();

@@ -96,7 +96,7 @@ TEST(NameList, ReadErrorPassesThroughAfterTheNamesBeforeIt) {
     NameList list(
         [&](char* destination, std::size_t /*count*/) -> std::size_t {
             if (!std::exchange(first, false))
-                throw mpeg::IoError(5);
+                throw mpeg::IoError(mpeg::IoError::AccessDenied);
             std::memcpy(destination, "a\nb", 3);
             return 3;
         },

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QSet>
 #include <QWindow>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 
@@ -304,20 +305,28 @@ void TestForm::errorBox_data() {
     QTest::addColumn<std::shared_ptr<std::exception>>("error");
     QTest::addColumn<QString>("text");
 
-    auto io = [](int code) {
-        return std::make_shared<mpeg::IoError>(code);
+    auto io = [](mpeg::IoError::Cause cause) {
+        return std::make_shared<mpeg::IoError>(cause);
+    };
+    auto fromSystem = [](int errorNumber) {
+        return std::make_shared<mpeg::IoError>(mpeg::IoError::fromErrno(errorNumber));
     };
     auto other = [](const char* message) {
         return std::make_shared<std::runtime_error>(message);
     };
-    QTest::newRow("file not found") << std::shared_ptr<std::exception>(io(2)) << "Datei nicht gefunden.";
-    QTest::newRow("folder not found") << std::shared_ptr<std::exception>(io(3)) << "Ungültiger Dateiname.";
-    QTest::newRow("too many files") << std::shared_ptr<std::exception>(io(4))
+    QTest::newRow("file not found") << std::shared_ptr<std::exception>(io(mpeg::IoError::FileNotFound))
+                                    << "Datei nicht gefunden.";
+    QTest::newRow("folder not found")
+        << std::shared_ptr<std::exception>(io(mpeg::IoError::PathNotFound)) << "Ungültiger Dateiname.";
+    QTest::newRow("too many files") << std::shared_ptr<std::exception>(io(mpeg::IoError::TooManyOpenFiles))
                                     << "Zu viele geöffnete Dateien.";
-    QTest::newRow("access denied") << std::shared_ptr<std::exception>(io(5)) << "Dateizugriff verweigert.";
-    QTest::newRow("past the end") << std::shared_ptr<std::exception>(io(100))
+    QTest::newRow("access denied") << std::shared_ptr<std::exception>(io(mpeg::IoError::AccessDenied))
+                                   << "Dateizugriff verweigert.";
+    QTest::newRow("past the end") << std::shared_ptr<std::exception>(io(mpeg::IoError::ReadPastEnd))
                                   << "Versuch hinter dem Dateiende zu lesen.";
-    QTest::newRow("other number") << std::shared_ptr<std::exception>(io(32)) << "E/A-Fehler 32.";
+    QTest::newRow("other number") << std::shared_ptr<std::exception>(fromSystem(EPIPE)) << "E/A-Fehler 32.";
+    QTest::newRow("system number equal to access denied")
+        << std::shared_ptr<std::exception>(fromSystem(EIO)) << "E/A-Fehler 5.";
     QTest::newRow("ends in a letter beyond ASCII")
         << std::shared_ptr<std::exception>(other("Datei zu groß")) << QStringLiteral("Datei zu groß.");
     QTest::newRow("ends in a full stop")
