@@ -74,8 +74,12 @@ int FillRun(std::span<const std::uint8_t, BlockSize> block) {
     return BlockSize - k;
 }
 
-void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
-                const std::stop_token& stop) {
+std::int64_t blocksPerColumnFor(std::int64_t fileSize, std::int64_t columnCount) {
+    return fileSize / BlockSize / std::max<std::int64_t>(columnCount, 1);
+}
+
+ScanOutcome ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
+                       const std::stop_token& stop) {
     WaitForData waitForData;
     if (callbacks.whileWaiting)
         waitForData = [&callbacks, &stop] {
@@ -83,12 +87,21 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
             return !stop.stop_requested();
         };
     InputFile file(fileName, std::move(waitForData));
-    const std::int64_t blocksPerColumn = file.size() / BlockSize / std::max<std::int64_t>(columnCount, 1);
+    const std::int64_t size = file.size();
+    BufferedReader reader(file);
+    const ScanOutcome outcome =
+        ScanBlocks(reader, blocksPerColumnFor(size, columnCount), size, callbacks, stop);
+    file.close();
+    return outcome;
+}
+
+ScanOutcome ScanBlocks(BufferedReader& reader, std::int64_t blocksPerColumn, std::int64_t expectedSize,
+                       const ScanCallbacks& callbacks, const std::stop_token& stop) {
     callbacks.reportScale(blocksPerColumn);
 
     // Every group holds blocksPerColumn blocks, or one when that is 0.
     const std::int64_t groupSize = std::max<std::int64_t>(blocksPerColumn, 1);
-    BufferedReader reader(file);
+    ScanOutcome outcome;
     std::int64_t column = 0;
     std::int64_t blocksInGroup = 0;
     int best = 0;
@@ -99,10 +112,15 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
         try {
             block = reader.next(BlockSize, BlockBuffer.data());
         } catch (const ReadAbandoned&) {
-            return; // stopped while a pipe kept it waiting
+            return outcome; // stopped while a pipe kept it waiting
         }
-        if (block.size() < BlockSize)
+        outcome.bytesRead += static_cast<std::int64_t>(block.size());
+        if (block.size() < BlockSize) {
+            // A file that was read to its end without a stop: fewer bytes than it had at the
+            // start mean that it was cut short meanwhile.
+            outcome.endedEarly = outcome.bytesRead < expectedSize;
             break;
+        }
         best = std::max(best, FillRun(block.first<BlockSize>()));
         callbacks.yieldToEvents();
         if (++blocksInGroup == groupSize && !stop.stop_requested()) {
@@ -111,7 +129,7 @@ void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const Sca
             best = 0;
         }
     }
-    file.close();
+    return outcome;
 }
 
 std::string ScaleText(std::int64_t blocksPerColumn) {

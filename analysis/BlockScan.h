@@ -9,6 +9,8 @@
 
 namespace mpeg {
 
+class BufferedReader;
+
 // The length of an unpadded MPEG 1 Layer III frame at 128 kbit/s and 44100 Hz:
 // 144 * 128000 / 44100 = 417 bytes. The scan cuts every file into blocks of this size.
 inline constexpr int BlockSize = 417;
@@ -38,6 +40,19 @@ struct ScanCallbacks {
     std::function<void()> whileWaiting = {};
 };
 
+// How a scan ended.
+struct ScanOutcome {
+    // Bytes read, up to where the file ended or the scan was stopped.
+    std::int64_t bytesRead = 0;
+    // The file ended before the size it had when the scan began: it became shorter while it was
+    // read. Not set for a stop, nor for a file of unknown size.
+    bool endedEarly = false;
+};
+
+// The blocks per column that fit a file of `fileSize` bytes into `columnCount` columns:
+// (fileSize / 417) / columnCount, 0 when there are fewer blocks than columns.
+std::int64_t blocksPerColumnFor(std::int64_t fileSize, std::int64_t columnCount);
+
 // Scans the named file in blocks of BlockSize bytes from offset 0 and reports the largest
 // FillRun of every group of BlocksPerColumn = (size / 417) / columnCount blocks (one block
 // per group when that is 0). The scan ends at the first block that the file cannot fill; a
@@ -48,8 +63,15 @@ struct ScanCallbacks {
 // right there, and the group of the block just read is not reported, even a complete one; one
 // made during whileWaiting ends it as it waits.
 // File failures throw IoError; what was reported until then stands.
-void ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
-                const std::stop_token& stop = {});
+ScanOutcome ScanBlocks(const std::string& fileName, std::int64_t columnCount, const ScanCallbacks& callbacks,
+                       const std::stop_token& stop = {});
+
+// The same scan over what `reader` hands out from its position on, as the blocks of a file
+// from offset 0, reporting `blocksPerColumn` as the scale (one block per group when it is 0).
+// `expectedSize` is the size of the file when the scan begins, 0 when it has none; a file that
+// ends before it has shrunk.
+ScanOutcome ScanBlocks(BufferedReader& reader, std::int64_t blocksPerColumn, std::int64_t expectedSize,
+                       const ScanCallbacks& callbacks, const std::stop_token& stop = {});
 
 // The scale as the front ends show it: "Ein Teilstrich = N MPEG Blöcke".
 std::string ScaleText(std::int64_t blocksPerColumn);

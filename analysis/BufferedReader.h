@@ -17,6 +17,12 @@ public:
 
     explicit BufferedReader(InputFile& file, std::size_t capacity = DefaultCapacity);
 
+    // A reader that hands out `readAlready` first, bytes that were read from the file before (a
+    // pipe cannot give them again), and then what the file holds from its position on. At most
+    // `capacity` bytes.
+    BufferedReader(InputFile& file, std::span<const std::uint8_t> readAlready,
+                   std::size_t capacity = DefaultCapacity);
+
     // Reads up to `count` bytes; fewer arrive only when the file ends.
     std::size_t read(std::uint8_t* destination, std::size_t count);
 

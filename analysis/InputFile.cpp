@@ -82,6 +82,28 @@ std::int64_t InputFile::size() const {
     return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
+std::optional<std::int64_t> InputFile::knownSize() const {
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0)
+        throw IoError::fromErrno(errno);
+    if (S_ISREG(info.st_mode))
+        return static_cast<std::int64_t>(info.st_size);
+    if (!S_ISBLK(info.st_mode))
+        return std::nullopt;
+    // A block device states no length; its end is where a seek to the end lands. The position
+    // of read() is put back.
+    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+    const off_t end = position < 0 ? -1 : ::lseek(descriptor_, 0, SEEK_END);
+    if (end < 0 || ::lseek(descriptor_, position, SEEK_SET) < 0)
+        throw IoError::fromErrno(errno);
+    return static_cast<std::int64_t>(end);
+}
+
+void InputFile::seek(std::int64_t offset) {
+    if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw IoError::fromErrno(errno);
+}
+
 std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
     for (;;) {
         const ssize_t got = ::read(descriptor_, destination, count);

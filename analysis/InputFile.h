@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace mpeg {
@@ -42,8 +43,18 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // The file's size in bytes (0 for pipes and devices, which have none).
+    // The size of a regular file in bytes; 0 for anything else, pipes and devices (the window's
+    // scan and walk take it so). knownSize() gives a block device's size too.
     std::int64_t size() const;
+
+    // The file's size in bytes where there is one: the length of a regular file, the capacity of
+    // a block device (a disk, a partition, a loop device). Pipes, terminals, sockets and character
+    // devices such as /dev/zero have none.
+    std::optional<std::int64_t> knownSize() const;
+
+    // Moves the position of read() to `offset` bytes from the start. Throws IoError with the
+    // system's number when the file cannot be positioned: 29 (ESPIPE) for a pipe.
+    void seek(std::int64_t offset);
 
     // One read from the system: returns what is there now, at most `count` bytes, and 0 only
     // when the file ends. A pipe returns what its writer has written so far.

@@ -293,7 +293,12 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop)
         };
     InputFile file(fileName, std::move(waitForData));
     // Pipes and devices have no size: their end is where their data ends.
-    const std::int64_t size = file.size();
+    StreamInfo info = probeStream(file, file.size(), stop);
+    file.close();
+    return info;
+}
+
+StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop) {
     LookaheadReader reader(file);
     if (size > 0)
         reader.setLimit(size);
@@ -315,7 +320,6 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop)
     } catch (const ReadAbandoned&) {
         return info; // stopped while a pipe kept the walk waiting
     }
-    file.close();
     return info;
 }
 

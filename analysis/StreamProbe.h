@@ -2,10 +2,13 @@
 
 #include "StreamInfo.h"
 
+#include <cstdint>
 #include <stop_token>
 #include <string>
 
 namespace mpeg {
+
+class InputFile;
 
 // Walks the named file once from start to end: the ID3v2 tags at its start, the first frame
 // that the frames after it confirm, every frame after that (counting them, their bitrates and
@@ -17,5 +20,10 @@ namespace mpeg {
 // ends. File failures throw IoError. A stop request ends the walk early with what it found so
 // far, also while a pipe whose writer has sent nothing yet keeps it waiting.
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop = {});
+
+// The same walk over a file that is open already, read from its position on, which must be
+// offset 0. `size` is the file's size, 0 when it has none (a pipe, a character device): the walk
+// then ends where the data ends and looks for no tags at the end. The file stays open.
+StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop = {});
 
 } // namespace mpeg

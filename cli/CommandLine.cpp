@@ -35,6 +35,17 @@ constexpr const char* Footer = R"(Output:
   the sync word. While a scan runs longer than half a second and standard error is a
   terminal, its progress is shown there (never with JSON).
 
+  --blocks-per-column N sets the size of the groups directly, for any input, instead of
+  fitting the file into columns. Input whose size cannot be known (a pipe, /dev/stdin, a
+  character device) cannot be fitted: without this option every block is a column of its
+  own, and standard error says so once per run. A block device's size is its capacity.
+
+  Each FILE is opened once: the header, the stream walk and the scan read the same open file,
+  so a pipe (/dev/stdin) gives the same header and columns as the file it carries. The walk
+  needs a file it can read at any offset: for a pipe --details fails with "E/A-Fehler 29".
+  A file that becomes shorter while it is scanned keeps the columns read until then, and
+  standard error says that it shrank.
+
   --json prints one JSON array with an object per file:
     {"file": ..., "header": {"sync": ..., "version": ..., "layer": ..., "protection": ...,
      "bitrate": ..., "samplingRate": ..., "padding": ..., "private": ..., "mode": ...,
@@ -62,19 +73,29 @@ Files:
   per line, after the FILE arguments; with --null the names end in a NUL byte instead, as
   "find -print0" writes them. Names are taken byte for byte; empty names are skipped.
 
+  File names in the text output and in messages show control characters and bytes that are
+  not UTF-8 escaped, as \n, \t, \x1b or \xff, and a backslash as \\; the JSON output has
+  them as they are (see above).
+
 Errors:
   A file that cannot be read is reported on standard error as "FILE: message." and the
   other files are still processed; so is a folder that cannot be listed and a LIST that
   cannot be read. A file whose header cannot be read (missing, unreadable, shorter than four
   bytes) is neither walked nor scanned, so every file has at most one error. A scan that
-  fails part way keeps the columns printed before the failure.
+  fails part way keeps the columns printed before the failure. Output that cannot be
+  written (a full disk, a reader that has gone) ends the run at once with status 1.
+
+  SIGINT (Ctrl+C) and SIGTERM end a run at the next block: the progress line is erased, the
+  output collected so far is written (JSON then ends where the run was cut off) and the
+  status is 130 or 143. A second signal ends the run at once.
 
 Exit status:
-  0 when every file was read, 1 when any file failed, 2 for a mistake on the command line.
+  0 when every file was read, 1 when any file failed or the output could not be written, 2
+  for a mistake on the command line, 130 after SIGINT and 143 after SIGTERM.
 )";
 
 // Whole decimal numbers from 1 up; no sign, no octal or hexadecimal forms, no blanks.
-std::optional<std::int64_t> columnCount(const std::string& text) {
+std::optional<std::int64_t> positiveCount(const std::string& text) {
     std::int64_t value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -87,8 +108,8 @@ std::optional<std::int64_t> columnCount(const std::string& text) {
 
 std::string CommandLine::usage() {
     return std::string("Usage: ") + ProgramName +
-           " [--details] [--scan] [--columns N] [--json | --json-lines] [-r]\n"
-           "                      [--files-from LIST [--null]] [--] FILE...\n"
+           " [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
+           "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n"
            "Try '" +
            ProgramName + " --help' for more information.\n";
 }
@@ -103,17 +124,23 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--scan", scan_, "Also run the block fill scan")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    const CLI::Validator atLeastOne(
+        [](const std::string& text) {
+            return positiveCount(text) ? std::string() : "'" + text + "' is not a whole number of at least 1";
+        },
+        "");
     std::string columnsText = std::to_string(DefaultColumns);
     app.add_option("--columns", columnsText, "Number of columns the scan fits the file into (N >= 1)")
         ->type_name("N")
         ->default_str(columnsText)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return columnCount(text) ? std::string()
-                                         : "'" + text + "' is not a whole number of at least 1";
-            },
-            ""));
+        ->check(atLeastOne);
+    std::string blocksText;
+    CLI::Option* blocksOption = app.add_option("--blocks-per-column", blocksText,
+                                               "Blocks per column of the scan (N >= 1); overrides --columns")
+                                    ->type_name("N")
+                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                    ->check(atLeastOne);
     CLI::Option* jsonOption = app.add_flag("--json", json_, "Print the results as one JSON array")
                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--json-lines", jsonLines_, "Print one JSON object per file and line, each when it is done")
@@ -146,7 +173,9 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         err << ProgramName << ": " << error.what() << '\n' << usage();
         return UsageError;
     }
-    columns_ = *columnCount(columnsText);
+    columns_ = *positiveCount(columnsText);
+    if (blocksOption->count() != 0)
+        blocksPerColumn_ = positiveCount(blocksText);
     if (filesFromOption->count() != 0)
         filesFrom_ = listName;
     return std::nullopt;

@@ -10,8 +10,8 @@ namespace cli {
 
 // The command line of mpegheader-cli:
 //
-//   mpegheader-cli [--details] [--scan] [--columns N] [--json | --json-lines] [-r]
-//                  [--files-from LIST [--null]] [--] FILE...
+//   mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]
+//                  [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...
 //
 // FILE may be left out when --files-from gives the names.
 class CommandLine {
@@ -31,6 +31,8 @@ public:
     bool details() const { return details_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
+    // The blocks per column of the scan when given; they override the columns.
+    const std::optional<std::int64_t>& blocksPerColumn() const { return blocksPerColumn_; }
     bool json() const { return json_; }
     bool jsonLines() const { return jsonLines_; }
     bool recursive() const { return recursive_; }
@@ -50,6 +52,7 @@ private:
     bool recursive_ = false;
     bool nullSeparated_ = false;
     std::int64_t columns_ = DefaultColumns;
+    std::optional<std::int64_t> blocksPerColumn_;
     std::vector<std::string> files_;
     std::optional<std::string> filesFrom_;
 };

@@ -45,10 +45,8 @@ void Console::clearProgress() {
 void Console::flush() {
     writePending();
     out_.flush();
-}
-
-bool Console::good() const {
-    return out_.good();
+    if (!out_)
+        throw WriteFailed();
 }
 
 void Console::writePending() {
@@ -59,6 +57,8 @@ void Console::writePending() {
     // The progress line may follow on the same terminal, so the text must be there first.
     out_.flush();
     pending_.clear();
+    if (!out_)
+        throw WriteFailed();
 }
 
 } // namespace cli

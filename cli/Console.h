@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <iosfwd>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,9 +13,17 @@ namespace cli {
 // Output is collected and written in pieces of PieceSize bytes, not line by line. Both streams
 // may be the same terminal, so the progress line is erased before anything else is written;
 // the next progress update draws it again. Output never ends up behind the progress text.
+//
+// A write to standard output that fails (a full disk, a reader that has gone away) throws
+// WriteFailed: nothing after it could reach the reader either, so the run ends there.
 class Console {
 public:
     static constexpr std::size_t PieceSize = std::size_t{64} << 10;
+
+    struct WriteFailed : std::runtime_error {
+        WriteFailed()
+            : std::runtime_error("the output could not be written") {}
+    };
 
     Console(std::ostream& out, std::ostream& err);
 
@@ -35,9 +44,6 @@ public:
 
     // Writes out everything collected for standard output.
     void flush();
-
-    // False once writing to standard output has failed.
-    bool good() const;
 
 private:
     void writePending();

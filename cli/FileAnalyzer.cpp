@@ -1,16 +1,17 @@
 #include "FileAnalyzer.h"
 
 #include "BlockScan.h"
+#include "BufferedReader.h"
 #include "Console.h"
 #include "FileNames.h"
-#include "FrameHeader.h"
+#include "InputFile.h"
 #include "IoError.h"
+#include "PrintableName.h"
 #include "Report.h"
 #include "ScanProgress.h"
 #include "StreamProbe.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
 
 namespace cli {
 
@@ -31,13 +32,18 @@ std::string progressLabel(std::size_t number, std::optional<std::size_t> count) 
 FileAnalyzer::FileAnalyzer(Report& report, Console& console, Options options)
     : report_(report)
     , console_(console)
-    , options_(options) {}
+    , options_(std::move(options)) {}
 
 bool FileAnalyzer::analyze(FileNames& files) {
     bool allRead = true;
     const std::optional<std::size_t> count = files.count();
     std::size_t number = 0;
-    while (std::optional<NextFile> file = files.next()) {
+    while (!options_.stop.stop_requested()) {
+        std::optional<NextFile> file = files.next();
+        if (!file) {
+            report_.finish();
+            break;
+        }
         ++number;
         if (file->error) {
             report_.beginFile(file->name);
@@ -48,7 +54,6 @@ bool FileAnalyzer::analyze(FileNames& files) {
         }
         allRead = analyzeFile(file->name, progressLabel(number, count)) && allRead;
     }
-    report_.finish();
     return allRead;
 }
 
@@ -56,11 +61,16 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
     report_.beginFile(fileName);
     bool read = true;
     try {
-        report_.header(mpeg::decodeFrameHeader(mpeg::readHeaderFile(fileName)));
-        if (options_.details)
-            report_.details(mpeg::probeStream(fileName));
-        if (options_.scanColumns)
-            scan(fileName, progressLabel);
+        mpeg::InputFile file(fileName);
+        mpeg::HeaderBytes header{};
+        file.readExact(header.data(), header.size());
+        report_.header(mpeg::decodeFrameHeader(header));
+        if (options_.details && !walk(file))
+            return read;
+        if ((options_.scanColumns || options_.blocksPerColumn) &&
+            !scan(file, header, fileName, progressLabel))
+            return read;
+        file.close();
     } catch (const mpeg::IoError& error) {
         reportFailure(fileName, error);
         read = false;
@@ -69,12 +79,25 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
     return read;
 }
 
-void FileAnalyzer::reportFailure(const std::string& name, const mpeg::IoError& error) {
-    report_.failure(error);
-    console_.error(name + ": " + mpeg::asSentence(error.what()));
+bool FileAnalyzer::walk(mpeg::InputFile& file) {
+    file.seek(0);
+    const mpeg::StreamInfo info = mpeg::probeStream(file, file.knownSize().value_or(0), options_.stop);
+    // A walk cut short has counted part of the stream only.
+    if (options_.stop.stop_requested())
+        return false;
+    report_.details(info);
+    return true;
 }
 
-void FileAnalyzer::scan(const std::string& fileName, const std::string& progressLabel) {
+bool FileAnalyzer::scan(mpeg::InputFile& file, const mpeg::HeaderBytes& header, const std::string& fileName,
+                        const std::string& progressLabel) {
+    // The scan reads on from the end of the header, where the walk, when there was one, left the
+    // file at its end.
+    if (options_.details)
+        file.seek(static_cast<std::int64_t>(header.size()));
+    const std::optional<std::int64_t> size = file.knownSize();
+    mpeg::BufferedReader reader(file, header);
+
     mpeg::ScanCallbacks callbacks;
     callbacks.reportScale = [this](std::int64_t blocksPerColumn) {
         report_.scale(blocksPerColumn);
@@ -83,28 +106,50 @@ void FileAnalyzer::scan(const std::string& fileName, const std::string& progress
         report_.column(column, value);
     };
     ScanProgress* const progress = options_.progress;
-    if (progress == nullptr) {
-        // No event loop to serve: the scan runs at full speed.
-        callbacks.yieldToEvents = [] {
+    // No event loop to serve: without progress the scan runs at full speed.
+    callbacks.yieldToEvents = [] {
+    };
+    if (progress != nullptr) {
+        progress->start(progressLabel, size.value_or(0));
+        callbacks.yieldToEvents = [progress] {
+            progress->block();
         };
-        mpeg::ScanBlocks(fileName, *options_.scanColumns, callbacks);
-        return;
     }
 
-    // Only for the percentage; the scan takes the size itself. Without one, nothing is shown.
-    std::error_code sizeError;
-    const auto size = std::filesystem::file_size(fileName, sizeError);
-    progress->start(progressLabel, sizeError ? 0 : static_cast<std::int64_t>(size));
-    callbacks.yieldToEvents = [progress] {
-        progress->block();
-    };
+    mpeg::ScanOutcome outcome;
     try {
-        mpeg::ScanBlocks(fileName, *options_.scanColumns, callbacks);
+        outcome = mpeg::ScanBlocks(reader, blocksPerColumn(size), size.value_or(0), callbacks, options_.stop);
     } catch (...) {
-        progress->finish();
+        if (progress != nullptr)
+            progress->finish();
         throw;
     }
-    progress->finish();
+    if (progress != nullptr)
+        progress->finish();
+    if (options_.stop.stop_requested())
+        return false;
+    if (outcome.endedEarly)
+        console_.error(printableName(fileName) + ": the file became shorter during the scan");
+    return true;
+}
+
+std::int64_t FileAnalyzer::blocksPerColumn(const std::optional<std::int64_t>& fileSize) {
+    if (options_.blocksPerColumn)
+        return *options_.blocksPerColumn;
+    if (!fileSize && !toldSizeUnknown_) {
+        toldSizeUnknown_ = true;
+        console_.error("mpegheader-cli: size unknown: one block per column; see --blocks-per-column");
+    }
+    return mpeg::blocksPerColumnFor(fileSize.value_or(0), options_.scanColumns.value_or(1));
+}
+
+void FileAnalyzer::reportFailure(const std::string& name, const mpeg::IoError& error) {
+    report_.failure(error);
+    std::string line = printableName(name) + ": " + mpeg::asSentence(error.what());
+    // Only the walk positions the file; the system's number alone would not tell why.
+    if (error.code() == ESPIPE)
+        line += " Stream details need a seekable file, not a pipe.";
+    console_.error(line);
 }
 
 } // namespace cli

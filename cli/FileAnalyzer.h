@@ -1,12 +1,16 @@
 #pragma once
 
+#include "FrameHeader.h"
+
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 namespace mpeg {
+class InputFile;
 class IoError;
-}
+} // namespace mpeg
 
 namespace cli {
 
@@ -20,16 +24,27 @@ class ScanProgress;
 // report and as "FILE: message." on standard error, and the next file follows; so is a folder or
 // a list of names that cannot be read.
 //
+// Each file is opened once, and the header, the walk and the scan read that one open file: the
+// scan gets the header's four bytes first and reads on from there, so that a pipe, which hands
+// out its bytes only once, is scanned from its first byte. The walk reads the file from offset 0
+// again and looks at its end for tags; a file that cannot be positioned, a pipe, fails there with
+// the system's ESPIPE, before it is read any further.
+//
 // A file whose header cannot be read is neither walked nor scanned: a missing or unreadable file
 // would only fail once more, and one shorter than the header holds no frame and no block. Each
 // file thus has at most one error. A scan that fails part way keeps the columns reported until
 // then.
+//
+// A stop request ends the walk or the scan at its next block and the run with it: the file in
+// progress gets neither endFile nor any further result, and the report is not finished.
 class FileAnalyzer {
 public:
     struct Options {
-        bool details = false;                    // walk the stream for its details
-        std::optional<std::int64_t> scanColumns; // scan with this many columns
-        ScanProgress* progress = nullptr;        // shows how far long scans have come
+        bool details = false;                        // walk the stream for its details
+        std::optional<std::int64_t> scanColumns;     // scan with this many columns
+        std::optional<std::int64_t> blocksPerColumn; // scan with groups of this size instead
+        ScanProgress* progress = nullptr;            // shows how far long scans have come
+        std::stop_token stop;
     };
 
     FileAnalyzer(Report& report, Console& console, Options options);
@@ -40,12 +55,17 @@ public:
 
 private:
     bool analyzeFile(const std::string& fileName, const std::string& progressLabel);
+    // Both false when a stop request cut them short; failures throw IoError.
+    bool walk(mpeg::InputFile& file);
+    bool scan(mpeg::InputFile& file, const mpeg::HeaderBytes& header, const std::string& fileName,
+              const std::string& progressLabel);
+    std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);
     void reportFailure(const std::string& name, const mpeg::IoError& error);
-    void scan(const std::string& fileName, const std::string& progressLabel);
 
     Report& report_;
     Console& console_;
     Options options_;
+    bool toldSizeUnknown_ = false;
 };
 
 } // namespace cli

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <utility>
 
 namespace cli {
 
@@ -85,79 +87,87 @@ Json streamJson(const mpeg::StreamInfo& info) {
     return stream;
 }
 
-} // namespace
+// Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
+std::string dumped(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
-// The object of the file in progress. Keys keep the order in which they are set.
-struct JsonReport::File {
-    Json object;
-    std::optional<std::int64_t> blocksPerColumn;
-};
+} // namespace
 
 JsonReport::JsonReport(Console& console, Layout layout)
     : console_(console)
     , layout_(layout) {}
 
-JsonReport::~JsonReport() = default;
-
 void JsonReport::beginFile(const std::string& fileName) {
-    file_ = std::make_unique<File>();
-    file_->object["file"] = fileName;
-    columns_.clear();
+    if (layout_ == Layout::Array)
+        console_.write(wroteAny_ ? ",\n" : "[\n");
+    wroteAny_ = true;
+    console_.write("{\"file\":");
+    console_.write(dumped(fileName));
 }
 
 void JsonReport::header(const mpeg::FrameHeader& header) {
     Json texts = Json::object();
     for (std::size_t i = 0; i < HeaderKeys.size(); ++i)
         texts[HeaderKeys[i]] = header.texts[i];
-    file_->object["header"] = std::move(texts);
-    file_->object["bitrateIndex"] = header.fields.BitrateIndex;
-    file_->object["syncOk"] = header.syncOk;
+    member("header", dumped(texts));
+    member("bitrateIndex", dumped(header.fields.BitrateIndex));
+    member("syncOk", dumped(header.syncOk));
 }
 
 void JsonReport::details(const mpeg::StreamInfo& info) {
-    file_->object["stream"] = streamJson(info);
+    member("stream", dumped(streamJson(info)));
 }
 
 void JsonReport::scale(std::int64_t blocksPerColumn) {
-    file_->blocksPerColumn = blocksPerColumn;
+    member("scan", "{\"blocksPerColumn\":");
+    console_.write(dumped(blocksPerColumn));
+    console_.write(",\"columns\":[");
+    inScan_ = true;
+    anyColumn_ = false;
 }
 
 void JsonReport::column(std::int64_t /*column*/, int value) {
-    // Columns arrive numbered 0, 1, 2, ...: the position in the array is the number.
-    columns_.push_back(value);
+    // Columns arrive numbered 0, 1, 2, ...: the position in the array is the number. Called for
+    // every column of a scan: formatted without allocations.
+    std::array<char, 16> text{};
+    char* end = text.data();
+    if (std::exchange(anyColumn_, true))
+        *end++ = ',';
+    end = std::to_chars(end, text.data() + text.size(), value).ptr;
+    console_.write(std::string_view(text.data(), static_cast<std::size_t>(end - text.data())));
 }
 
 void JsonReport::failure(const mpeg::IoError& error) {
-    if (file_->blocksPerColumn)
-        endScan();
-    file_->object["error"] = {{"code", error.code()}, {"message", mpeg::asSentence(error.what())}};
+    endScan();
+    member("error", dumped({{"code", error.code()}, {"message", mpeg::asSentence(error.what())}}));
 }
 
 void JsonReport::endFile() {
-    if (file_->blocksPerColumn)
-        endScan();
-    if (layout_ == Layout::Array)
-        console_.write(wroteAny_ ? ",\n" : "[\n");
-    wroteAny_ = true;
-    // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
-    console_.write(file_->object.dump(-1, ' ', false, Json::error_handler_t::replace));
-    file_.reset();
-    if (layout_ == Layout::Lines) {
-        // A reader of the lines gets each file as soon as it is done.
+    endScan();
+    console_.write("}");
+    if (layout_ == Layout::Lines)
         console_.write("\n");
-        console_.flush();
-    }
-}
-
-void JsonReport::endScan() {
-    file_->object["scan"] = {{"blocksPerColumn", *file_->blocksPerColumn}, {"columns", columns_}};
-    file_->blocksPerColumn.reset();
+    // A reader gets each file as soon as it is done, and a run that is cut short later keeps it.
+    console_.flush();
 }
 
 void JsonReport::finish() {
     if (layout_ == Layout::Array)
         console_.write(wroteAny_ ? "\n]\n" : "[]\n");
     console_.flush();
+}
+
+void JsonReport::member(std::string_view key, std::string_view value) {
+    console_.write(",\"");
+    console_.write(key);
+    console_.write("\":");
+    console_.write(value);
+}
+
+void JsonReport::endScan() {
+    if (std::exchange(inScan_, false))
+        console_.write("]}");
 }
 
 } // namespace cli

@@ -2,8 +2,7 @@
 
 #include "Report.h"
 
-#include <memory>
-#include <vector>
+#include <string_view>
 
 namespace cli {
 
@@ -14,21 +13,25 @@ class Console;
 //   {"file": "a.mp3", "header": {"sync": "Sync ok", ...}, "bitrateIndex": 9, "syncOk": true,
 //    "stream": {"firstFrameOffset": 0, ...}, "scan": {"blocksPerColumn": 2, "columns": [417, 2, 4]}}
 //
-// As one array (Layout::Array), written out in large pieces, or as bare lines without an array
-// around them (Layout::Lines), each written out as soon as its file is done, for a reader that
-// takes one file at a time. data/mpegheader-cli.schema.json describes both.
+// As one array (Layout::Array), or as bare lines without an array around them (Layout::Lines),
+// for a reader that takes one file at a time. data/mpegheader-cli.schema.json describes both.
 //
 // "stream" is there when the details were asked for and "scan" when a scan was started. A file
 // that fails carries
 // "error": {"code": 2, "message": "Datei nicht gefunden."}, next to whatever was read before
 // the failure. Every string comes out as valid UTF-8: a file name that is not has each invalid
 // byte replaced by U+FFFD.
+//
+// The text is handed to the console as the results come, member by member and column by column,
+// so that the memory a run takes does not grow with the columns of a scan or the number of files:
+// an endless input gives an endless array, written out in pieces as it goes. Each file's object
+// is written out as soon as the file is done. Its members come in the order the results do, which
+// is the order of the keys above.
 class JsonReport : public Report {
 public:
     enum class Layout { Array, Lines };
 
     explicit JsonReport(Console& console, Layout layout = Layout::Array);
-    ~JsonReport() override;
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
@@ -40,15 +43,15 @@ public:
     void finish() override;
 
 private:
-    struct File;
-
-    // Moves the scan's scale and columns into the file's object.
+    // Writes ,"key": and then the value, as the object's next member.
+    void member(std::string_view key, std::string_view value);
+    // Closes the scan's column array and object, when a scan is open.
     void endScan();
 
     Console& console_;
     Layout layout_;
-    std::unique_ptr<File> file_;
-    std::vector<int> columns_;
+    bool inScan_ = false;
+    bool anyColumn_ = false;
     bool wroteAny_ = false;
 };
 

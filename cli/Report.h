@@ -13,6 +13,8 @@ namespace cli {
 // this order: beginFile; header when the first four bytes could be read; with the details, details
 // once the stream has been walked; with a scan, scale and then column for every complete group;
 // failure when something could not be read; endFile. finish comes once, after the last file.
+// A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no endFile,
+// and finish does not come.
 //
 // A folder or a list of names that cannot be read is reported like a file: beginFile with its
 // name, failure, endFile.

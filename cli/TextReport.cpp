@@ -2,6 +2,7 @@
 
 #include "BlockScan.h"
 #include "Console.h"
+#include "PrintableName.h"
 #include "ReportText.h"
 
 #include <array>
@@ -14,7 +15,8 @@ TextReport::TextReport(Console& console)
     : console_(console) {}
 
 void TextReport::beginFile(const std::string& fileName) {
-    fileName_ = fileName;
+    // A line break or an escape sequence in the name must not reach the lines or the terminal.
+    fileName_ = printableName(fileName);
 }
 
 void TextReport::header(const mpeg::FrameHeader& header) {

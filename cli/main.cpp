@@ -2,6 +2,7 @@
 #include "Console.h"
 #include "FileAnalyzer.h"
 #include "FileNames.h"
+#include "Interruption.h"
 #include "JsonReport.h"
 #include "ScanProgress.h"
 #include "Terminal.h"
@@ -14,12 +15,19 @@
 
 namespace {
 
+constexpr int Failure = 1;
+
 std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli::Console& console) {
     if (commandLine.json())
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Array);
     if (commandLine.jsonLines())
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Lines);
     return std::make_unique<cli::TextReport>(console);
+}
+
+int outputFailed() {
+    std::cerr << "mpegheader-cli: " << cli::Console::WriteFailed().what() << '\n';
+    return Failure;
 }
 
 } // namespace
@@ -29,11 +37,16 @@ int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
 
     cli::CommandLine commandLine;
-    if (const auto status = commandLine.parse(argc, argv, std::cout, std::cerr))
+    if (const auto status = commandLine.parse(argc, argv, std::cout, std::cerr)) {
+        // The help and the version are output too, and may fail to arrive as well.
+        if (!std::cout.flush())
+            return outputFailed();
         return *status;
+    }
 
+    const cli::Interruption interruption;
+    cli::Console console(std::cout, std::cerr);
     try {
-        cli::Console console(std::cout, std::cerr);
         const std::unique_ptr<cli::Report> report = reportFor(commandLine, console);
 
         const bool json = commandLine.json() || commandLine.jsonLines();
@@ -43,9 +56,12 @@ int main(int argc, char* argv[]) {
 
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
-        if (commandLine.scan())
+        if (commandLine.scan()) {
             options.scanColumns = commandLine.columns();
+            options.blocksPerColumn = commandLine.blocksPerColumn();
+        }
         options.progress = progress ? &*progress : nullptr;
+        options.stop = interruption.token();
         cli::FileAnalyzer analyzer(*report, console, options);
 
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
@@ -53,13 +69,20 @@ int main(int argc, char* argv[]) {
                              std::cin);
         const bool allRead = analyzer.analyze(files);
 
-        if (!console.good()) {
-            std::cerr << "mpegheader-cli: the output could not be written\n";
-            return 1;
-        }
-        return allRead ? 0 : 1;
+        // After a stop the report is left unfinished; what it holds so far still goes out.
+        console.flush();
+        if (interruption.signal() != 0)
+            return interruption.exitStatus();
+        return allRead ? 0 : Failure;
+    } catch (const cli::Console::WriteFailed&) {
+        return outputFailed();
     } catch (const std::exception& error) {
+        // The files finished before still reach the reader.
+        try {
+            console.flush();
+        } catch (const cli::Console::WriteFailed&) {
+        }
         std::cerr << "mpegheader-cli: " << error.what() << '\n';
-        return 1;
+        return Failure;
     }
 }

@@ -12,7 +12,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -41,6 +41,13 @@ for target in "${targets[@]}"; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
         taggedSeed >"$corpus/tagged.seed"
+    elif [[ $target == NameFuzzer ]]; then
+        # File names: a forged line, an escape sequence, a C1 control, UTF-8 of every length,
+        # a byte that is not UTF-8 and a backslash.
+        printf 'a\nSync Word:     FAKE\t\r' >"$corpus/controls.seed"
+        printf '\x1b[31mred\xc2\x9b0m.mp3' >"$corpus/escapes.seed"
+        printf 'Stra\xc3\x9fe \xe9\x9f\xb3 \xf0\x9f\x8e\xb5.mp3' >"$corpus/utf8.seed"
+        printf '\xff\xc0\xaf\xed\xa0\x80 a\\x41.mp3' >"$corpus/invalid.seed"
     else
         for seed in "$root"/tests/data/*.mp[23]; do
             { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"
@@ -50,6 +57,7 @@ for target in "${targets[@]}"; do
     # The prober takes any file up to 1 MiB; the others need less to reach everything.
     max_len=400000
     [[ $target == ProbeFuzzer ]] && max_len=$((1 << 20))
+    [[ $target == NameFuzzer ]] && max_len=4096
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \

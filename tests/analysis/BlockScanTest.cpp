@@ -3,12 +3,15 @@
 #include "BlockScan.h"
 
 #include "BlockFiles.h"
+#include "BufferedReader.h"
 #include "CaseName.h"
 #include "ErrorCapture.h"
+#include "InputFile.h"
 #include "ScanRecorder.h"
 #include "TempFolder.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -180,13 +183,15 @@ TEST_P(ScanScaleTest, ScaleColumnsAndOneYieldPerFullBlock) {
     ScanRecorder recorder;
     recorder.logYields = false;
 
-    ScanBlocks(fileName, c.columnCount, recorder.callbacks());
+    const ScanOutcome outcome = ScanBlocks(fileName, c.columnCount, recorder.callbacks());
 
     EXPECT_EQ(recorder.scales, (std::vector<std::int64_t>{c.blocksPerColumn}));
     std::vector<std::int64_t> expectedColumns(c.columnsReported);
     std::iota(expectedColumns.begin(), expectedColumns.end(), 0);
     EXPECT_EQ(recorder.columns, expectedColumns);
     EXPECT_EQ(recorder.yields, c.fullBlocks);
+    EXPECT_EQ(outcome.bytesRead, c.fullBlocks * BlockSize + static_cast<std::int64_t>(c.tail));
+    EXPECT_FALSE(outcome.endedEarly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScanScaleTest, ::testing::ValuesIn(ScaleCases), caseName<ScaleCase>);
@@ -317,13 +322,53 @@ TEST_F(BlockScanTest, FileThatShrinksDuringTheScanEndsAtItsNewEnd) {
     };
     const auto columnCount = static_cast<std::int64_t>(runs.size());
 
-    const auto error = ioErrorOf([&] { ScanBlocks(fileName, columnCount, recorder.callbacks()); });
+    ScanOutcome outcome;
+    const auto error = ioErrorOf([&] { outcome = ScanBlocks(fileName, columnCount, recorder.callbacks()); });
 
     EXPECT_FALSE(error.has_value()) << error->what();
     EXPECT_EQ(recorder.scales, (std::vector<std::int64_t>{1}));
     EXPECT_EQ(recorder.yields, 10058);
     EXPECT_EQ(recorder.columns.size(), 10058u);
     EXPECT_EQ(recorder.columns.back(), 10057);
+    EXPECT_EQ(outcome.bytesRead, static_cast<std::int64_t>(NewSize));
+    EXPECT_TRUE(outcome.endedEarly);
+}
+
+// A stop ends the scan before the file does, but the file has not become shorter.
+TEST_F(BlockScanTest, StopIsNoEarlyEnd) {
+    const std::string fileName = writeBlocks("ten.bin", std::vector<int>(10, 2));
+    std::stop_source stop;
+    ScanRecorder recorder;
+    recorder.onYield = [&] {
+        if (recorder.yields == 3)
+            stop.request_stop();
+    };
+
+    const ScanOutcome outcome = ScanBlocks(fileName, 1, recorder.callbacks(), stop.get_token());
+
+    EXPECT_EQ(outcome.bytesRead, 3 * BlockSize);
+    EXPECT_FALSE(outcome.endedEarly);
+}
+
+// The scan over a reader that was handed the first bytes of the file already, as a front end
+// that read the header from a pipe has them: the blocks are the file's from offset 0, and the
+// scale is the one given.
+TEST_F(BlockScanTest, ReaderWithTheFirstBytesReadAlreadyScansFromOffsetZero) {
+    const std::vector<int> runs{417, 2, 99, 3, 250, 7, 30};
+    const std::vector<std::uint8_t> bytes = blocksFile(runs, 10);
+    InputFile file(folder.write("seven.bin", bytes));
+    std::array<std::uint8_t, 4> header{};
+    file.readExact(header.data(), header.size());
+    BufferedReader reader(file, header);
+    ScanRecorder recorder;
+
+    const ScanOutcome outcome =
+        ScanBlocks(reader, 2, static_cast<std::int64_t>(bytes.size()), recorder.callbacks());
+
+    EXPECT_EQ(recorder.scales, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(recorder.values, (std::vector<int>{417, 99, 250}));
+    EXPECT_EQ(outcome.bytesRead, static_cast<std::int64_t>(bytes.size()));
+    EXPECT_FALSE(outcome.endedEarly);
 }
 
 // The scale of a file over 4 GiB needs 64-bit sizes; its first columns are enough to show that

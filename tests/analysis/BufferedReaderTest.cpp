@@ -5,6 +5,7 @@
 #include "InputFile.h"
 #include "TempFolder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -75,6 +76,31 @@ TEST_P(BufferedReaderTest, PiecesJoinToTheFile) {
         EXPECT_GT(inPlace, 0);
     }
     EXPECT_EQ(reader.read(piece.data(), 1), 0u) << "a read after the end";
+}
+
+// Bytes read from the file before the reader was made come first, then the file from where they
+// ended, also when they fill the buffer whole.
+TEST_P(BufferedReaderTest, BytesReadAlreadyComeFirst) {
+    const PieceCase& c = GetParam();
+    std::vector<std::uint8_t> content(c.fileSize);
+    std::mt19937 random(static_cast<unsigned>(c.fileSize * 3 + c.capacity));
+    for (auto& byte : content)
+        byte = static_cast<std::uint8_t>(random());
+    InputFile file(folder.write("random.bin", content));
+    std::vector<std::uint8_t> first(std::min<std::size_t>({4, c.capacity, c.fileSize}));
+    file.readExact(first.data(), first.size());
+    BufferedReader reader(file, first, c.capacity);
+
+    std::vector<std::uint8_t> joined;
+    std::vector<std::uint8_t> piece(c.pieces.front());
+    for (;;) {
+        const auto got = reader.next(piece.size(), piece.data());
+        joined.insert(joined.end(), got.begin(), got.end());
+        if (got.size() < piece.size())
+            break;
+    }
+
+    EXPECT_EQ(joined, content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BufferedReaderTest, ::testing::ValuesIn(PieceCases), [](const auto& row) {

@@ -121,12 +121,12 @@ TEST_F(WalkTest, FollowsALinkToAFolderOnlyWhenItIsNamed) {
     EXPECT_EQ(fileNames(objects), expected);
 }
 
-TEST_F(WalkTest, TextNamesTheFilesByteForByte) {
+TEST_F(WalkTest, TextNamesTheFilesAsFoundWithBytesThatAreNotUtf8Escaped) {
     const ProgramResult result = run({"-r", "t/a", "t/\xFF.mp3"});
 
     EXPECT_NE(result.out.find("File:          t/a/deep/x.mp3\n"), std::string::npos);
     EXPECT_NE(result.out.find("File:          t/a/z.mp3\n"), std::string::npos);
-    EXPECT_NE(result.out.find("File:          t/\xFF.mp3\n"), std::string::npos);
+    EXPECT_NE(result.out.find("File:          t/\\xff.mp3\n"), std::string::npos);
     EXPECT_EQ(result.exitStatus, 0);
 }
 
@@ -151,7 +151,7 @@ TEST_F(WalkTest, FolderThatCannotBeListedIsAFailureAndTheWalkGoesOn) {
     EXPECT_EQ(lines.err, "t/locked: Dateizugriff verweigert.\n");
     EXPECT_EQ(lines.exitStatus, 1);
     EXPECT_EQ(text.err, "t/locked: Dateizugriff verweigert.\n");
-    EXPECT_NE(text.out.find("File:          t/\xFF.mp3\n"), std::string::npos) << "the walk stopped";
+    EXPECT_NE(text.out.find("File:          t/\\xff.mp3\n"), std::string::npos) << "the walk stopped";
     EXPECT_EQ(text.exitStatus, 1);
 }
 

@@ -1,5 +1,4 @@
 // Runs the built mpegheader-cli on files made here and checks what it prints and returns.
-#include "BlockFiles.h"
 #include "CliTest.h"
 
 #include <algorithm>
@@ -40,16 +39,6 @@ const Json Mpeg1Layer3Json = {
 // columns are the larger of blocks 0 and 1, 2 and 3, 4 and 5; block 6 and the tail take no part.
 const std::vector<int> SevenBlocks{10, 30, 417, 2, 5, 4, 200};
 const std::vector<int> SevenBlocksColumns{30, 417, 5};
-
-// A file of blocks with these fill runs, the first starting with the header bytes `header` (so
-// its run must leave bytes 0 to 3 alone: at most 413), then `tail` bytes of filler.
-Bytes blockFile(const Bytes& header, const std::vector<int>& fillRuns, std::size_t tail = 0) {
-    Bytes bytes = blocksFile(fillRuns, tail);
-    if (bytes.size() < header.size())
-        bytes.resize(header.size());
-    std::copy(header.begin(), header.end(), bytes.begin());
-    return bytes;
-}
 
 TEST_F(CliTest, PrintsTheHeaderTextsUnderTheWindowsLabelsFileByFile) {
     folder.write("a.mp3", blockFile(Mpeg1Layer3, {2}));
@@ -160,11 +149,16 @@ TEST_P(ColumnCountTest, FitsTheBlocksIntoTheColumnsAsked) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cli, ColumnCountTest,
-    ::testing::Values(ColumnsCase{"Default460", {}, 2, 460}, ColumnsCase{"One", {"--columns", "1"}, 920, 1},
-                      ColumnsCase{"WithEqualsSign", {"--columns=7"}, 131, 7},
-                      ColumnsCase{"LeadingZeroIsDecimal", {"--columns", "010"}, 92, 10},
-                      ColumnsCase{"MoreThanBlocks", {"--columns", "1000"}, 0, 920},
-                      ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1}),
+    ::testing::Values(
+        ColumnsCase{"Default460", {}, 2, 460}, ColumnsCase{"One", {"--columns", "1"}, 920, 1},
+        ColumnsCase{"WithEqualsSign", {"--columns=7"}, 131, 7},
+        ColumnsCase{"LeadingZeroIsDecimal", {"--columns", "010"}, 92, 10},
+        ColumnsCase{"MoreThanBlocks", {"--columns", "1000"}, 0, 920},
+        ColumnsCase{"LastOneWins", {"--columns", "5", "--columns", "1"}, 920, 1},
+        // 920 / 3 = 306 groups and 2 blocks left over, which take no part.
+        ColumnsCase{"BlocksPerColumn", {"--blocks-per-column", "3"}, 3, 306},
+        ColumnsCase{"BlocksPerColumnOverridesColumns", {"--blocks-per-column=920", "--columns", "7"}, 920, 1},
+        ColumnsCase{"BlocksPerColumnMoreThanBlocks", {"--blocks-per-column", "921"}, 921, 0}),
     ByLabel());
 
 struct FailureCase {
@@ -246,8 +240,8 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--json | --json-lines] [-r]\n"
-        "                      [--files-from LIST [--null]] [--] FILE...\n";
+        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
+        "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 
@@ -261,6 +255,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"ColumnsLeadingBlank", {"--columns", " 4", "a.mp3"}},
                       UsageCase{"ColumnsTooLarge", {"--columns", "99999999999999999999", "a.mp3"}},
                       UsageCase{"ColumnsWithoutValue", {"--columns"}},
+                      UsageCase{"BlocksPerColumnZero", {"--blocks-per-column", "0", "a.mp3"}},
+                      UsageCase{"BlocksPerColumnNotANumber", {"--blocks-per-column", "2x", "a.mp3"}},
                       UsageCase{"UnknownOption", {"--bogus", "a.mp3"}},
                       UsageCase{"DashNameWithoutDoubleDash", {"-x.mp3"}}, UsageCase{"NoFile", {"--scan"}},
                       UsageCase{"NoArguments", {}}, UsageCase{"NullWithoutFilesFrom", {"--null", "a.mp3"}},
@@ -304,8 +300,8 @@ TEST_F(CliTest, NamesThatAreNotUtf8StillGiveValidJson) {
     EXPECT_EQ(json[0]["syncOk"], true);
     EXPECT_EQ(json[1]["file"], replacement + "missing.mp3");
     EXPECT_EQ(json[1]["error"]["code"], 2);
-    // Standard error names the file as given, byte for byte.
-    EXPECT_EQ(result.err, "\xC3missing.mp3: Datei nicht gefunden.\n");
+    // Standard error shows the byte that is not UTF-8 escaped.
+    EXPECT_EQ(result.err, "\\xc3missing.mp3: Datei nicht gefunden.\n");
     EXPECT_EQ(result.exitStatus, 1);
 }
 
@@ -344,12 +340,28 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
 
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* part : {"Usage: mpegheader-cli", "--details", "--scan", "--columns N=460", "--json",
-                             "--json-lines", "-r,--recursive", "--files-from LIST", "--null", "--version",
-                             "firstFrameOffset", "mpegheader-cli.schema.json", "byte order",
+    for (const char* part : {"Usage: mpegheader-cli",
+                             "--details",
+                             "--scan",
+                             "--columns N=460",
+                             "--json",
+                             "--json-lines",
+                             "-r,--recursive",
+                             "--files-from LIST",
+                             "--null",
+                             "--version",
+                             "firstFrameOffset",
+                             "mpegheader-cli.schema.json",
+                             "byte order",
                              "Ein Teilstrich = N MPEG Bl\xC3\xB6"
                              "cke",
-                             "neither walked nor scanned", "U+FFFD", "Exit status:"})
+                             "neither walked nor scanned",
+                             "U+FFFD",
+                             "Exit status:",
+                             "--blocks-per-column N",
+                             "size cannot be known",
+                             "\\x1b",
+                             "130 after SIGINT"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 

@@ -1,15 +1,29 @@
 #pragma once
 
+#include "BlockFiles.h"
 #include "RunProgram.h"
 #include "SchemaCheck.h"
 #include "TempFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 using Json = nlohmann::ordered_json;
+
+// A file of blocks with these fill runs, the first starting with the header bytes `header` (so
+// its run must leave bytes 0 to 3 alone: at most 413), then `tail` bytes of filler.
+inline std::vector<std::uint8_t> blockFile(const std::vector<std::uint8_t>& header,
+                                           const std::vector<int>& fillRuns, std::size_t tail = 0) {
+    std::vector<std::uint8_t> bytes = blocksFile(fillRuns, tail);
+    if (bytes.size() < header.size())
+        bytes.resize(header.size());
+    std::copy(header.begin(), header.end(), bytes.begin());
+    return bytes;
+}
 
 // Names the cases of a table after their labels.
 struct ByLabel {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 RunningProgram::RunningProgram(const std::string& program, const std::vector<std::string>& arguments,
                                const std::string& workingFolder) {
@@ -35,7 +36,11 @@ RunningProgram::RunningProgram(const std::string& program, const std::vector<std
     if (child_ < 0)
         throw std::runtime_error("fork failed");
     if (child_ == 0) {
-        // Only async-signal-safe calls from here to exec.
+        // Only async-signal-safe calls from here to exec. The signals that tests send act as
+        // they would in a shell's foreground job, also when the tests run where they are ignored
+        // (a background job ignores SIGINT).
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         if (::dup2(input[0], STDIN_FILENO) < 0 || ::dup2(output[1], STDOUT_FILENO) < 0 ||
             ::dup2(error, STDERR_FILENO) < 0 || ::chdir(workingFolder.c_str()) != 0)
             ::_exit(127);
@@ -95,12 +100,50 @@ std::string RunningProgram::readLine(std::chrono::milliseconds timeout) {
     return std::exchange(pending_, {});
 }
 
-ProgramResult RunningProgram::finish() {
+std::size_t RunningProgram::discard(std::size_t count, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::size_t got = std::min(count, pending_.size());
+    pending_.erase(0, got);
+    std::vector<char> piece(std::size_t{1} << 16);
+    while (got < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{output_, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        const ssize_t read = ::read(output_, piece.data(), std::min(piece.size(), count - got));
+        if (read <= 0)
+            break;
+        got += static_cast<std::size_t>(read);
+    }
+    return got;
+}
+
+void RunningProgram::closeOutput() {
+    if (output_ >= 0)
+        ::close(output_);
+    output_ = -1;
+}
+
+void RunningProgram::signal(int signal) const {
+    ::kill(child_, signal);
+}
+
+ProgramResult RunningProgram::finish(std::chrono::milliseconds timeout) {
     closeInput();
+    const bool limited = timeout.count() != 0;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto left = [deadline] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
+    };
     ProgramResult result;
     result.out = std::exchange(pending_, {});
     char piece[4096];
-    for (;;) {
+    while (output_ >= 0) {
+        pollfd ready{output_, POLLIN, 0};
+        if (limited && (left().count() <= 0 || ::poll(&ready, 1, static_cast<int>(left().count())) <= 0))
+            break;
         const ssize_t got = ::read(output_, piece, sizeof piece);
         if (got < 0 && errno == EINTR)
             continue;
@@ -108,11 +151,9 @@ ProgramResult RunningProgram::finish() {
             break;
         result.out.append(piece, static_cast<std::size_t>(got));
     }
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
+    result.exitStatus = waitForExit(child_, limited ? std::max(left(), std::chrono::milliseconds(1))
+                                                    : std::chrono::milliseconds(0));
     child_ = -1;
-    result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::ifstream err(errorPath_, std::ios::binary);
     std::ostringstream text;
     text << err.rdbuf();

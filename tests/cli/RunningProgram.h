@@ -25,8 +25,21 @@ public:
     // what came without a line break when the output ends or `timeout` passes first.
     std::string readLine(std::chrono::milliseconds timeout);
 
-    // Ends the input, reads the rest of the output and waits for the program to end.
-    ProgramResult finish();
+    // Reads and drops output until `count` bytes have come, the output ends or `timeout` passes;
+    // returns how many came.
+    std::size_t discard(std::size_t count, std::chrono::milliseconds timeout);
+
+    // Stops reading: from here on the program's writes to standard output fail.
+    void closeOutput();
+
+    // Sends `signal` to the program.
+    void signal(int signal) const;
+
+    pid_t pid() const { return child_; }
+
+    // Ends the input, reads the rest of the output and waits for the program to end; when
+    // `timeout` is not zero, kills it when it has not ended by then (exit status -1).
+    ProgramResult finish(std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
 private:
     void closeInput();
