@@ -29,6 +29,13 @@ IoError missingEntryError(const std::string& fileName) {
     return IoError(isFolder(folder) ? IoError::FileNotFound : IoError::PathNotFound);
 }
 
+struct stat statusOf(int descriptor) {
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0)
+        throw IoError::fromErrno(errno);
+    return info;
+}
+
 // The error of a failed open of `fileName`.
 IoError openError(int systemError, const std::string& fileName) {
     return systemError == ENOENT ? missingEntryError(fileName) : IoError::fromErrno(systemError);
@@ -76,16 +83,12 @@ InputFile::~InputFile() {
 }
 
 std::int64_t InputFile::size() const {
-    struct stat info {};
-    if (::fstat(descriptor_, &info) != 0)
-        throw IoError::fromErrno(errno);
+    const struct stat info = statusOf(descriptor_);
     return S_ISREG(info.st_mode) ? static_cast<std::int64_t>(info.st_size) : 0;
 }
 
 std::optional<std::int64_t> InputFile::knownSize() const {
-    struct stat info {};
-    if (::fstat(descriptor_, &info) != 0)
-        throw IoError::fromErrno(errno);
+    const struct stat info = statusOf(descriptor_);
     if (S_ISREG(info.st_mode))
         return static_cast<std::int64_t>(info.st_size);
     if (!S_ISBLK(info.st_mode))
@@ -109,13 +112,18 @@ std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
         const ssize_t got = ::read(descriptor_, destination, count);
         if (got >= 0)
             return static_cast<std::size_t>(got);
-        // Only a descriptor left non-blocking says "nothing yet"; its caller gave a waitForData.
-        // The read is tried again after each slice of waiting.
-        if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
-            awaitData();
-        else if (errno != EINTR)
-            throw IoError::fromErrno(errno);
+        readFailed(errno);
     }
+}
+
+// A read that failed with `error` is tried again after an interruption, and after a slice of
+// waiting when the descriptor has nothing yet: only one left non-blocking says so, and only for
+// a caller that gave a waitForData. Any other failure is thrown.
+void InputFile::readFailed(int error) {
+    if ((error == EAGAIN || error == EWOULDBLOCK) && waitForData_)
+        awaitData();
+    else if (error != EINTR)
+        throw IoError::fromErrno(error);
 }
 
 // One slice of waiting: until the descriptor has data, has ended (its writer gone) or failed,
@@ -154,10 +162,8 @@ std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, st
             break;
         if (got > 0)
             done += static_cast<std::size_t>(got);
-        else if ((errno == EAGAIN || errno == EWOULDBLOCK) && waitForData_)
-            awaitData();
-        else if (errno != EINTR)
-            throw IoError::fromErrno(errno);
+        else
+            readFailed(errno);
     }
     return done;
 }

@@ -74,6 +74,7 @@ public:
     void close();
 
 private:
+    void readFailed(int error);
     void awaitData();
 
     int descriptor_ = -1;

@@ -65,10 +65,13 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
         mpeg::HeaderBytes header{};
         file.readExact(header.data(), header.size());
         report_.header(mpeg::decodeFrameHeader(header));
-        if (options_.details && !walk(file))
+        const bool scanning = options_.scanColumns || options_.blocksPerColumn;
+        // The size the walk and the scan go by, taken once before either reads on.
+        const std::optional<std::int64_t> size =
+            options_.details || scanning ? file.knownSize() : std::nullopt;
+        if (options_.details && !walk(file, size))
             return read;
-        if ((options_.scanColumns || options_.blocksPerColumn) &&
-            !scan(file, header, fileName, progressLabel))
+        if (scanning && !scan(file, size, header, fileName, progressLabel))
             return read;
         file.close();
     } catch (const mpeg::IoError& error) {
@@ -79,9 +82,9 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
     return read;
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size) {
     file.seek(0);
-    const mpeg::StreamInfo info = mpeg::probeStream(file, file.knownSize().value_or(0), options_.stop);
+    const mpeg::StreamInfo info = mpeg::probeStream(file, size.value_or(0), options_.stop);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
@@ -89,13 +92,13 @@ bool FileAnalyzer::walk(mpeg::InputFile& file) {
     return true;
 }
 
-bool FileAnalyzer::scan(mpeg::InputFile& file, const mpeg::HeaderBytes& header, const std::string& fileName,
+bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size,
+                        const mpeg::HeaderBytes& header, const std::string& fileName,
                         const std::string& progressLabel) {
     // The scan reads on from the end of the header, where the walk, when there was one, left the
     // file at its end.
     if (options_.details)
         file.seek(static_cast<std::int64_t>(header.size()));
-    const std::optional<std::int64_t> size = file.knownSize();
     mpeg::BufferedReader reader(file, header);
 
     mpeg::ScanCallbacks callbacks;

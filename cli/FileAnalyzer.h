@@ -56,9 +56,9 @@ public:
 private:
     bool analyzeFile(const std::string& fileName, const std::string& progressLabel);
     // Both false when a stop request cut them short; failures throw IoError.
-    bool walk(mpeg::InputFile& file);
-    bool scan(mpeg::InputFile& file, const mpeg::HeaderBytes& header, const std::string& fileName,
-              const std::string& progressLabel);
+    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size);
+    bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
+              const std::string& fileName, const std::string& progressLabel);
     std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);
     void reportFailure(const std::string& name, const mpeg::IoError& error);
 
