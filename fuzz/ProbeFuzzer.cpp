@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "StreamProbe.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -60,8 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto lost = shapeAt(data, fileSize, loss.offset);
         check(!lost || !lost->sameStreamAs(info.firstFrame) ||
               (lost->bitrateIndex == 0) != (info.firstFrame.bitrateIndex == 0));
-        const auto resumed = shapeAt(data, fileSize, loss.offset + loss.skipped);
-        check(!resumed || resumed->sameStreamAs(info.firstFrame));
+        // The walk goes on at a frame of its stream, or the skip runs to the end of the audio:
+        // the end of the file or a tag behind it, whose bytes may look like any header.
+        const std::int64_t resumeAt = loss.offset + loss.skipped;
+        const bool audioEnds = resumeAt == fileSize || std::any_of(info.tags.begin(), info.tags.end(),
+                                                                   [resumeAt](const mpeg::TagInfo& tag) {
+                                                                       return tag.offset == resumeAt;
+                                                                   });
+        const auto resumed = shapeAt(data, fileSize, resumeAt);
+        check(audioEnds || !resumed || resumed->sameStreamAs(info.firstFrame));
     }
     return 0;
 }
