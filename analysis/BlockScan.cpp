@@ -1,7 +1,7 @@
-#include "BlockScan.h"
+#include "analysis/BlockScan.h"
 
-#include "BufferedReader.h"
-#include "InputFile.h"
+#include "analysis/BufferedReader.h"
+#include "analysis/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

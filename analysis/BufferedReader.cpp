@@ -1,6 +1,6 @@
-#include "BufferedReader.h"
+#include "analysis/BufferedReader.h"
 
-#include "InputFile.h"
+#include "analysis/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

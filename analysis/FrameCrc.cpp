@@ -1,4 +1,4 @@
-#include "FrameCrc.h"
+#include "analysis/FrameCrc.h"
 
 #include <array>
 #include <numeric>

@@ -1,87 +1,66 @@
-#include "FrameHeader.h"
+#include "analysis/FrameHeader.h"
 
-#include "InputFile.h"
-
+#include <string_view>
 #include <utility>
 
 namespace mpeg {
 
 namespace {
 
-// The header as one big-endian word, bit 31 being the first bit of the file:
-//
-//   AAAAAAAA AAAABCCD EEEEFFGH IIJJKLMM
-//
-//   A syncword            E bitrate_index        I mode
-//   B ID (version)        F sampling_frequency   J mode_extension
-//   C layer               G padding_bit          K copyright
-//   D protection_bit      H private_bit          L original/copy
-//                                                M emphasis
-struct BitField {
-    int shift;
-    int width;
-};
-constexpr BitField SyncBits{20, 12}, VersionBits{19, 1}, LayerBits{17, 2}, ProtectionBits{16, 1},
-    BitrateBits{12, 4}, SampleRateBits{10, 2}, PaddingBits{9, 1}, PrivateBits{8, 1}, ModeBits{6, 2},
-    ModeExtensionBits{4, 2}, CopyrightBits{3, 1}, OriginalBits{2, 1}, EmphasisBits{0, 2};
+// The joint-stereo bound of Layers I and II, [layer code][mode_extension]: the first subband
+// coded as intensity stereo. It is shown for every layer and mode; the reserved layer shows -1.
+constexpr std::array<std::array<std::int32_t, 4>, 4> JointBandsTable{{
+    {-1, -1, -1, -1}, // reserved
+    {4, 8, 12, 16},   // Layer III
+    {4, 8, 12, 16},   // Layer II
+    {4, 8, 12, 16},   // Layer I
+}};
 
-constexpr std::int32_t take(std::uint32_t word, BitField field) {
-    return static_cast<std::int32_t>((word >> field.shift) & ((1u << field.width) - 1u));
-}
-
-constexpr const char* yesNo(std::int32_t bit) {
-    return bit != 0 ? "Yes" : "No";
-}
-
-constexpr std::array<const char*, 4> LayerNames{"unknown", "Layer 3", "Layer 2", "Layer 1"};
-constexpr std::array<std::string_view, 4> ModeNames{"Stereo", "Joint-Stereo", "Dual-Channel", "Mono"};
-constexpr std::array<const char*, 4> EmphasisNames{"None", "50/15 ms", "-?-", "CCITT j.17"};
+// "50/15 ms" as the window shows it stands for time constants of 50 and 15 µs.
+constexpr std::array<std::string_view, 4> EmphasisNames{"None", "50/15 ms", "-?-", "CCITT j.17"};
 
 FrameTexts textsOf(const FrameFields& f) {
     FrameTexts t;
-    auto set = [&t](HeaderText which, std::string text) {
-        t[static_cast<std::size_t>(which)] = std::move(text);
+    auto set = [&t](HeaderText which, std::string_view text) {
+        t[static_cast<std::size_t>(which)] = std::string(text);
     };
+    // The 12-bit syncword knows MPEG 1 and MPEG 2 only: ID 1 or 0.
+    const int versionCode = f.Version == 1 ? Mpeg1Code : Mpeg2Code;
     set(HeaderText::Sync, f.Sync == 0xFFF ? "Sync ok" : "Sync nicht $FFF");
     set(HeaderText::Version, f.Version == 1 ? "MPEG 1" : "MPEG 2");
-    set(HeaderText::Layer, LayerNames[f.Layer]);
+    set(HeaderText::Layer, layerName(f.Layer));
     // The bit is 0 when a CRC protects the frame, so "Yes" goes with 0 here.
-    set(HeaderText::Protection, yesNo(1 - f.Protection));
+    set(HeaderText::Protection, yesNo(f.Protection == 0));
     set(HeaderText::Bitrate, std::to_string(BitrateTable[f.Version][f.Layer][f.BitrateIndex]) + " kBit/s");
-    set(HeaderText::SamplingRate, std::to_string(SampleRateTable[f.Version][f.SampleRateIndex]) + " Hz");
-    set(HeaderText::Padding, yesNo(f.PaddingBit));
-    set(HeaderText::Private, yesNo(f.PrivateBit));
-    set(HeaderText::Mode, std::string(modeName(f.Mode)));
+    set(HeaderText::SamplingRate, std::to_string(SamplingRateTable[versionCode][f.SampleRateIndex]) + " Hz");
+    set(HeaderText::Padding, yesNo(f.PaddingBit != 0));
+    set(HeaderText::Private, yesNo(f.PrivateBit != 0));
+    set(HeaderText::Mode, modeName(f.Mode));
     set(HeaderText::JointBands, std::to_string(JointBandsTable[f.Layer][f.ModeExtension]));
-    set(HeaderText::Copyright, yesNo(f.CopyrightBit));
-    set(HeaderText::Original, yesNo(f.OriginalBit));
+    set(HeaderText::Copyright, yesNo(f.CopyrightBit != 0));
+    set(HeaderText::Original, yesNo(f.OriginalBit != 0));
     set(HeaderText::Emphasis, EmphasisNames[f.Emphasis]);
     return t;
 }
 
 } // namespace
 
-std::string_view modeName(std::int32_t mode) {
-    return ModeNames[static_cast<std::size_t>(mode & 3)];
-}
-
 FrameFields extractFields(const HeaderBytes& bytes) {
-    const std::uint32_t word = std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 |
-                               std::uint32_t{bytes[2]} << 8 | std::uint32_t{bytes[3]};
+    const std::uint32_t word = headerWord(bytes.data());
     FrameFields f;
-    f.Sync = take(word, SyncBits);
-    f.Version = take(word, VersionBits);
-    f.Layer = take(word, LayerBits);
-    f.Protection = take(word, ProtectionBits);
-    f.BitrateIndex = take(word, BitrateBits);
-    f.SampleRateIndex = take(word, SampleRateBits);
-    f.PaddingBit = take(word, PaddingBits);
-    f.PrivateBit = take(word, PrivateBits);
-    f.Mode = take(word, ModeBits);
-    f.ModeExtension = take(word, ModeExtensionBits);
-    f.CopyrightBit = take(word, CopyrightBits);
-    f.OriginalBit = take(word, OriginalBits);
-    f.Emphasis = take(word, EmphasisBits);
+    f.Sync = take(word, field::Sync);
+    f.Version = take(word, field::Version);
+    f.Layer = take(word, field::Layer);
+    f.Protection = take(word, field::Protection);
+    f.BitrateIndex = take(word, field::BitrateIndex);
+    f.SampleRateIndex = take(word, field::SampleRateIndex);
+    f.PaddingBit = take(word, field::Padding);
+    f.PrivateBit = take(word, field::Private);
+    f.Mode = take(word, field::Mode);
+    f.ModeExtension = take(word, field::ModeExtension);
+    f.CopyrightBit = take(word, field::Copyright);
+    f.OriginalBit = take(word, field::Original);
+    f.Emphasis = take(word, field::Emphasis);
     return f;
 }
 
@@ -91,14 +70,6 @@ FrameHeader decodeFrameHeader(const HeaderBytes& bytes) {
     header.texts = textsOf(header.fields);
     header.syncOk = header.fields.Sync == 0xFFF;
     return header;
-}
-
-HeaderBytes readHeaderFile(const std::string& fileName, WaitForData waitForData) {
-    HeaderBytes bytes{};
-    InputFile file(fileName, std::move(waitForData));
-    file.readExact(bytes.data(), bytes.size());
-    file.close();
-    return bytes;
 }
 
 } // namespace mpeg

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "InputFile.h"
+#include "analysis/HeaderLayout.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace mpeg {
 
-// The four bytes at the start of an MPEG audio frame (ISO/IEC 11172-3, and 13818-3 for the
-// lower sampling frequencies of MPEG 2), byte 0 first as it stands in the file.
-using HeaderBytes = std::array<std::uint8_t, 4>;
+// The display decoder: the four bytes at offset 0 of a file read as an MPEG 1 or MPEG 2 frame
+// header (ISO/IEC 11172-3, 13818-3) with a 12-bit syncword, whatever they hold, split into
+// thirteen fields and their texts. The stream walk reads headers its own way (FrameShape.h).
 
 // The thirteen fields of a frame header, as the numbers the bits hold.
 struct FrameFields {
@@ -61,59 +60,10 @@ struct FrameHeader {
     const std::string& text(HeaderText which) const { return texts[static_cast<std::size_t>(which)]; }
 };
 
-// Bitrates in kbit/s, [Version][Layer][BitrateIndex], with Version and Layer as the header codes
-// them. Index 0 (free format) and 15 (forbidden) have no rate and show -1; the reserved layer
-// (code 0) shows 0 kbit/s for indices 1 to 14.
-using BitrateRow = std::array<std::int32_t, 16>;
-inline constexpr BitrateRow NoLayerBitrates{-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1};
-inline constexpr std::array<std::array<BitrateRow, 4>, 2> BitrateTable{{
-    {{
-        // Version 0: MPEG 2, ISO/IEC 13818-3
-        NoLayerBitrates,
-        {-1, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},      // Layer III
-        {-1, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, -1},      // Layer II
-        {-1, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, -1}, // Layer I
-    }},
-    {{
-        // Version 1: MPEG 1, ISO/IEC 11172-3
-        NoLayerBitrates,
-        {-1, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, -1},     // Layer III
-        {-1, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, -1},    // Layer II
-        {-1, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, -1}, // Layer I
-    }},
-}};
-
-// Sampling frequencies in Hz, [Version][SampleRateIndex]; index 3 is reserved.
-inline constexpr std::array<std::array<std::int32_t, 4>, 2> SampleRateTable{{
-    {22050, 24000, 16000, -1}, // MPEG 2
-    {44100, 48000, 32000, -1}, // MPEG 1
-}};
-
-// The joint-stereo bound of Layers I and II, [Layer][ModeExtension]: the first subband coded
-// as intensity stereo. It is shown for every layer and mode; the reserved layer shows -1.
-inline constexpr std::array<std::array<std::int32_t, 4>, 4> JointBandsTable{{
-    {-1, -1, -1, -1}, // reserved
-    {4, 8, 12, 16},   // Layer III
-    {4, 8, 12, 16},   // Layer II
-    {4, 8, 12, 16},   // Layer I
-}};
-
-static_assert(BitrateTable[1][1][9] == 128, "MPEG 1 Layer III, index 9");
-static_assert(BitrateTable[1][3][14] == 448, "MPEG 1 Layer I, index 14");
-static_assert(BitrateTable[0][1][8] == 64, "MPEG 2 Layer III, index 8");
-static_assert(SampleRateTable[1][0] == 44100 && SampleRateTable[0][2] == 16000);
-
-// The text of a header's two mode bits: "Stereo", "Joint-Stereo", "Dual-Channel", "Mono".
-std::string_view modeName(std::int32_t mode);
-
 // Splits four bytes into the thirteen fields; any bit pattern is accepted.
 FrameFields extractFields(const HeaderBytes& bytes);
 
 // Fields, texts and the sync flag of four bytes, whatever they hold.
 FrameHeader decodeFrameHeader(const HeaderBytes& bytes);
-
-// Reads bytes 0 to 3 of the named file; throws IoError when it cannot be read or is shorter.
-// A pipe that has sent nothing yet is waited for as InputFile describes for `waitForData`.
-HeaderBytes readHeaderFile(const std::string& fileName, WaitForData waitForData = {});
 
 } // namespace mpeg

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "analysis/HeaderLayout.h"
+
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 namespace mpeg {
@@ -10,6 +11,8 @@ namespace mpeg {
 // The version as the two ID bits after the 11-bit sync code it: MPEG 2.5 is the unofficial
 // extension to 8, 11.025 and 12 kHz that shortens the sync word by one bit.
 enum class MpegVersion : std::uint8_t { Mpeg25 = 0, Reserved = 1, Mpeg2 = 2, Mpeg1 = 3 };
+static_assert(static_cast<int>(MpegVersion::Mpeg25) == Mpeg25Code &&
+              static_cast<int>(MpegVersion::Mpeg1) == Mpeg1Code);
 
 // "MPEG 1", "MPEG 2", "MPEG 2.5".
 std::string versionText(MpegVersion version);
@@ -37,12 +40,6 @@ struct FrameShape {
     }
 };
 
-// The header word of four bytes, the first byte in the top bits.
-constexpr std::uint32_t headerWord(const std::uint8_t* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
-           std::uint32_t{bytes[3]};
-}
-
 // The frame that a header word starts, when it can start one: all 11 sync bits set, the version
 // not reserved, the layer not reserved, the bitrate index not 15 and the sampling-rate index not
 // 3. Emphasis 2 (reserved) is accepted; encoders do not write it, but it breaks no frame.
@@ -56,10 +53,7 @@ int bitrateOfLength(const FrameShape& shape, int length);
 // Bytes of Layer III side information after the header (and its CRC): 32 or 17 in MPEG 1
 // (stereo or mono), 17 or 9 in MPEG 2 and 2.5.
 constexpr int sideInfoSize(const FrameShape& shape) {
-    const bool mono = shape.mode == 3;
-    if (shape.version == MpegVersion::Mpeg1)
-        return mono ? 17 : 32;
-    return mono ? 9 : 17;
+    return layer3SideInfoBytes(shape.version == MpegVersion::Mpeg1, shape.mode == MonoMode);
 }
 
 } // namespace mpeg

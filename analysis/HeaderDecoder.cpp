@@ -1,4 +1,4 @@
-#include "HeaderDecoder.h"
+#include "analysis/HeaderDecoder.h"
 
 #include <utility>
 

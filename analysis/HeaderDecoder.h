@@ -1,6 +1,7 @@
 #pragma once
 
-#include "FrameHeader.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/InputFile.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Id3v2Tag.h"
+#include "analysis/Id3v2Tag.h"
 
 namespace mpeg {
 

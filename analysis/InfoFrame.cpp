@@ -1,6 +1,6 @@
-#include "InfoFrame.h"
+#include "analysis/InfoFrame.h"
 
-#include "FrameCrc.h"
+#include "analysis/FrameCrc.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,6 @@ namespace mpeg {
 namespace {
 
 using Bytes = std::span<const std::uint8_t>;
-
-constexpr std::size_t HeaderSize = 4;
 
 // Whether `size` bytes from `offset` lie inside `bytes`.
 bool fits(Bytes bytes, std::size_t offset, std::size_t size) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameShape.h"
-#include "StreamInfo.h"
+#include "analysis/FrameShape.h"
+#include "analysis/StreamInfo.h"
 
 #include <cstdint>
 #include <optional>

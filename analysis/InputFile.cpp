@@ -1,6 +1,6 @@
-#include "InputFile.h"
+#include "analysis/InputFile.h"
 
-#include "IoError.h"
+#include "analysis/IoError.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -179,6 +179,14 @@ void InputFile::close() {
     // On Linux the descriptor is released even when close reports EINTR; never retry.
     if (descriptor >= 0 && ::close(descriptor) != 0 && errno != EINTR)
         throw IoError::fromErrno(errno);
+}
+
+std::array<std::uint8_t, 4> readHeaderFile(const std::string& fileName, WaitForData waitForData) {
+    std::array<std::uint8_t, 4> bytes{};
+    InputFile file(fileName, std::move(waitForData));
+    file.readExact(bytes.data(), bytes.size());
+    file.close();
+    return bytes;
 }
 
 } // namespace mpeg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -80,5 +81,10 @@ private:
     int descriptor_ = -1;
     WaitForData waitForData_;
 };
+
+// Reads bytes 0 to 3 of the named file, where a frame header stands when it starts with one;
+// throws IoError when it cannot be read or is shorter. A pipe that has sent nothing yet is
+// waited for as for `waitForData` above.
+std::array<std::uint8_t, 4> readHeaderFile(const std::string& fileName, WaitForData waitForData = {});
 
 } // namespace mpeg

@@ -1,4 +1,4 @@
-#include "IoError.h"
+#include "analysis/IoError.h"
 
 #include <cerrno>
 

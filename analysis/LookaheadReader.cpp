@@ -1,6 +1,6 @@
-#include "LookaheadReader.h"
+#include "analysis/LookaheadReader.h"
 
-#include "InputFile.h"
+#include "analysis/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ReportText.h"
+#include "analysis/ReportText.h"
 
 #include <algorithm>
 #include <array>
@@ -38,10 +38,6 @@ std::string listLines(std::string_view label, const std::vector<std::string>& va
     for (std::size_t i = 1; i < values.size(); ++i)
         text += continuationLine(values[i]);
     return text;
-}
-
-std::string yesNo(bool value) {
-    return value ? "Yes" : "No";
 }
 
 std::string kbitText(int kbits) {
@@ -120,7 +116,7 @@ std::vector<std::string> tagTexts(const std::vector<TagInfo>& tags) {
 } // namespace
 
 std::string layerText(int layer) {
-    return "Layer " + std::to_string(layer);
+    return std::string(layerName(layerCodeOf(layer)));
 }
 
 std::string labelledLine(std::string_view label, std::string_view value, std::size_t width) {

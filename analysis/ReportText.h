@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FrameHeader.h"
-#include "StreamInfo.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/StreamInfo.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "StreamInfo.h"
+#include "analysis/StreamInfo.h"
 
 namespace mpeg {
 

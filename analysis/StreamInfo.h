@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameShape.h"
+#include "analysis/FrameShape.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,11 @@
-#include "StreamProbe.h"
+#include "analysis/StreamProbe.h"
 
-#include "FrameCrc.h"
-#include "Id3v2Tag.h"
-#include "InfoFrame.h"
-#include "InputFile.h"
-#include "LookaheadReader.h"
-#include "TrailingTags.h"
+#include "analysis/FrameCrc.h"
+#include "analysis/Id3v2Tag.h"
+#include "analysis/InfoFrame.h"
+#include "analysis/InputFile.h"
+#include "analysis/LookaheadReader.h"
+#include "analysis/TrailingTags.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,10 +35,8 @@ constexpr int MaxFreeFormatLength = 5760 + 1;
 constexpr std::int64_t FramesPerStopCheck = 4096;
 constexpr std::size_t SearchPiece = std::size_t{64} << 10;
 
-constexpr std::size_t HeaderSize = 4;
-
 constexpr int paddingBytes(const FrameShape& shape) {
-    return shape.padding ? (shape.layer == 1 ? 4 : 1) : 0;
+    return mpeg::paddingBytes(shape.layer, shape.padding);
 }
 
 // One pass over the frames between the leading and the trailing tags.

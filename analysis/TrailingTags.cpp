@@ -1,6 +1,6 @@
-#include "TrailingTags.h"
+#include "analysis/TrailingTags.h"
 
-#include "Id3v2Tag.h"
+#include "analysis/Id3v2Tag.h"
 
 #include <algorithm>
 #include <array>

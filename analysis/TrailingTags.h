@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StreamInfo.h"
+#include "analysis/StreamInfo.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,20 +1,22 @@
-#include "Bars.h"
+#include "bars/Bars.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace {
 
 // 0x00BBGGRR, the byte order of the colour values, to Qt's 0xAARRGGBB.
 QRgb toRgb(uint color) {
-    const auto channel = [color](int shift) { return static_cast<int>((color >> shift) & 0xFFu); };
+    const auto channel = [color](int shift) {
+        return static_cast<int>((color >> shift) & 0xFFu);
+    };
     return qRgb(channel(0), channel(8), channel(16));
 }
 
 } // namespace
 
-TBars::TBars(QWidget* parent) : QWidget(parent) {
+TBars::TBars(QWidget* parent)
+    : QWidget(parent) {
     // Every pixel comes from the image: Qt need not clear the background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(200, 50);

@@ -1,7 +1,7 @@
 // What one bar costs the bar graph control: drawing a column into the off-screen picture, and
 // drawing it and painting it at once as the redundancy command does for every group.
 
-#include "Bars.h"
+#include "bars/Bars.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -9,7 +9,7 @@
 // sparse file of 4 GiB to show that the memory needed does not grow with the file.
 // The files are removed at the end.
 
-#include "BlockScan.h"
+#include "analysis/BlockScan.h"
 
 #include <algorithm>
 #include <chrono>

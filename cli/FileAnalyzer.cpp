@@ -1,15 +1,15 @@
-#include "FileAnalyzer.h"
+#include "cli/FileAnalyzer.h"
 
-#include "BlockScan.h"
-#include "BufferedReader.h"
-#include "Console.h"
-#include "FileNames.h"
-#include "InputFile.h"
-#include "IoError.h"
-#include "PrintableName.h"
-#include "Report.h"
-#include "ScanProgress.h"
-#include "StreamProbe.h"
+#include "analysis/BlockScan.h"
+#include "analysis/BufferedReader.h"
+#include "analysis/InputFile.h"
+#include "analysis/IoError.h"
+#include "analysis/StreamProbe.h"
+#include "cli/Console.h"
+#include "cli/FileNames.h"
+#include "cli/PrintableName.h"
+#include "cli/Report.h"
+#include "cli/ScanProgress.h"
 
 #include <cerrno>
 

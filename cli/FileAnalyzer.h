@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FrameHeader.h"
+#include "analysis/FrameHeader.h"
 
 #include <cstdint>
 #include <optional>

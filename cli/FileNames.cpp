@@ -1,6 +1,6 @@
-#include "FileNames.h"
+#include "cli/FileNames.h"
 
-#include "InputFile.h"
+#include "analysis/InputFile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IoError.h"
-#include "NameList.h"
+#include "analysis/IoError.h"
+#include "cli/NameList.h"
 
 #include <iosfwd>
 #include <memory>

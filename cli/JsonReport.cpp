@@ -1,7 +1,7 @@
-#include "JsonReport.h"
+#include "cli/JsonReport.h"
 
-#include "Console.h"
-#include "ReportText.h"
+#include "analysis/ReportText.h"
+#include "cli/Console.h"
 
 #include <algorithm>
 #include <array>

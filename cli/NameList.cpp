@@ -1,4 +1,4 @@
-#include "NameList.h"
+#include "cli/NameList.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "PrintableName.h"
+#include "cli/PrintableName.h"
 
 #include <cstddef>
 #include <cstdint>

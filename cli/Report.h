@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FrameHeader.h"
-#include "IoError.h"
-#include "StreamInfo.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/IoError.h"
+#include "analysis/StreamInfo.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
-#include "ScanProgress.h"
+#include "cli/ScanProgress.h"
 
-#include "BlockScan.h"
-#include "Console.h"
+#include "analysis/BlockScan.h"
+#include "cli/Console.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "TextReport.h"
+#include "cli/TextReport.h"
 
-#include "BlockScan.h"
-#include "Console.h"
-#include "PrintableName.h"
-#include "ReportText.h"
+#include "analysis/BlockScan.h"
+#include "analysis/ReportText.h"
+#include "cli/Console.h"
+#include "cli/PrintableName.h"
 
 #include <array>
 #include <charconv>

@@ -1,12 +1,12 @@
-#include "CommandLine.h"
-#include "Console.h"
-#include "FileAnalyzer.h"
-#include "FileNames.h"
-#include "Interruption.h"
-#include "JsonReport.h"
-#include "ScanProgress.h"
-#include "Terminal.h"
-#include "TextReport.h"
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/FileAnalyzer.h"
+#include "cli/FileNames.h"
+#include "cli/Interruption.h"
+#include "cli/JsonReport.h"
+#include "cli/ScanProgress.h"
+#include "cli/Terminal.h"
+#include "cli/TextReport.h"
 
 #include <exception>
 #include <iostream>

@@ -1,7 +1,7 @@
 // libFuzzer target: any bytes as a file name come out of printableName as valid UTF-8 without a
 // control character, and the escapes read back to exactly the bytes that went in.
-#include "FuzzSupport.h"
-#include "PrintableName.h"
+#include "cli/PrintableName.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
 #include <string>

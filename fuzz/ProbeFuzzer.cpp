@@ -2,9 +2,9 @@
 // prober's findings must lie inside it and agree with its bytes: the first frame and every place
 // the walk went on after a sync loss begin with a valid header, every sync loss begins where
 // none fitting the stream does, and tags do not overlap.
-#include "FrameShape.h"
-#include "FuzzSupport.h"
-#include "StreamProbe.h"
+#include "analysis/FrameShape.h"
+#include "analysis/StreamProbe.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,8 +3,8 @@
 //   2 bytes  stop request after this many blocks (0xFFFF: never)
 //   rest     the file's contents
 // and the scan's reports are checked against a plain recount of the same bytes.
-#include "BlockScan.h"
-#include "FuzzSupport.h"
+#include "analysis/BlockScan.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>

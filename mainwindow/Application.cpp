@@ -1,6 +1,6 @@
-#include "Application.h"
+#include "mainwindow/Application.h"
 
-#include "IoError.h"
+#include "analysis/IoError.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QString>
-
 #include <exception>
 #include <utility>
 
@@ -29,8 +28,7 @@ void ShowException(const std::exception& error);
 
 // Wraps a command handler so that a failure ends the command and is shown in the message box;
 // the tool then goes on.
-template <typename Handler>
-auto Guarded(Handler handler) {
+template <typename Handler> auto Guarded(Handler handler) {
     return [handler = std::move(handler)]() {
         try {
             handler();

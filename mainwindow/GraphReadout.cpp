@@ -1,6 +1,6 @@
-#include "GraphReadout.h"
+#include "mainwindow/GraphReadout.h"
 
-#include "BlockScan.h"
+#include "analysis/BlockScan.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,20 +1,36 @@
-#include "NativeFileName.h"
-
-#include "FolderEntries.h"
+#include "mainwindow/NativeFileName.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <dirent.h>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 constexpr QChar Replacement(0xFFFD);
 
+// The names in a folder, byte for byte as the file system holds them ("." and ".." left out);
+// empty when the folder cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing)
+        return names;
+    while (const dirent* entry = ::readdir(listing.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    return names;
+}
+
 // The one entry of `folder` (bytes) whose name reads as `wanted`, or an empty string.
 std::string uniqueEntryReadingAs(const std::string& folder, const QString& wanted) {
     std::string match;
-    for (const std::string& entry : mpeg::FolderEntries(folder)) {
+    for (const std::string& entry : folderEntries(folder)) {
         if (QFile::decodeName(QByteArray::fromStdString(entry)) != wanted)
             continue;
         if (!match.empty())

@@ -1,9 +1,10 @@
-#include "StreamDetailsWindow.h"
+#include "mainwindow/StreamDetailsWindow.h"
 
-#include "FrameHeader.h"
-#include "IoError.h"
-#include "ReportText.h"
-#include "StreamProbe.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/InputFile.h"
+#include "analysis/IoError.h"
+#include "analysis/ReportText.h"
+#include "analysis/StreamProbe.h"
 
 #include <QClipboard>
 #include <QCloseEvent>

@@ -1,12 +1,12 @@
-#include "TForm1.h"
+#include "mainwindow/TForm1.h"
 
-#include "Application.h"
-#include "BlockScan.h"
-#include "HeaderDecoder.h"
-#include "InputFile.h"
-#include "NativeFileName.h"
-#include "ReportText.h"
-#include "StreamDetailsWindow.h"
+#include "analysis/BlockScan.h"
+#include "analysis/HeaderDecoder.h"
+#include "analysis/InputFile.h"
+#include "analysis/ReportText.h"
+#include "mainwindow/Application.h"
+#include "mainwindow/NativeFileName.h"
+#include "mainwindow/StreamDetailsWindow.h"
 
 #include <QAction>
 #include <QClipboard>

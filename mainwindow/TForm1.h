@@ -1,6 +1,6 @@
 #pragma once
 
-#include "GraphReadout.h"
+#include "mainwindow/GraphReadout.h"
 #include "ui_TForm1.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Application.h"
-#include "NativeFileName.h"
-#include "TForm1.h"
+#include "mainwindow/Application.h"
+#include "mainwindow/NativeFileName.h"
+#include "mainwindow/TForm1.h"
 
 #include <QIcon>
 #include <QLibraryInfo>

@@ -1,14 +1,14 @@
 // The filler run of one block, and the scan that groups blocks into columns.
 
-#include "BlockScan.h"
+#include "analysis/BlockScan.h"
 
-#include "BlockFiles.h"
-#include "BufferedReader.h"
-#include "CaseName.h"
-#include "ErrorCapture.h"
-#include "InputFile.h"
-#include "ScanRecorder.h"
-#include "TempFolder.h"
+#include "analysis/BufferedReader.h"
+#include "analysis/InputFile.h"
+#include "tests/analysis/CaseName.h"
+#include "tests/analysis/ErrorCapture.h"
+#include "tests/analysis/ScanRecorder.h"
+#include "tests/support/BlockFiles.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <array>

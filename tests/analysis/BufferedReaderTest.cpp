@@ -1,9 +1,9 @@
 // Reading a file in pieces through a buffer gives back the file, whatever the sizes.
 
-#include "BufferedReader.h"
+#include "analysis/BufferedReader.h"
 
-#include "InputFile.h"
-#include "TempFolder.h"
+#include "analysis/InputFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

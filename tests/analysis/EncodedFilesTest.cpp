@@ -1,8 +1,8 @@
 // Real files made by lame, twolame and ffmpeg (see tests/data/README.md), read from disk.
 
-#include "BlockScan.h"
-#include "HeaderDecoder.h"
-#include "ScanRecorder.h"
+#include "analysis/BlockScan.h"
+#include "analysis/HeaderDecoder.h"
+#include "tests/analysis/ScanRecorder.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "IoError.h"
+#include "analysis/IoError.h"
 
 #include <optional>
 

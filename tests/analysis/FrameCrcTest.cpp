@@ -1,10 +1,10 @@
 // The CRC-16 of MPEG audio frames and of the LAME tag, on catalogue check values and on frames
 // that lame wrote (see tests/data/README.md).
 
-#include "FrameCrc.h"
+#include "analysis/FrameCrc.h"
 
-#include "CaseName.h"
-#include "TempFolder.h"
+#include "tests/analysis/CaseName.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,9 @@
 // Decoding four bytes into the thirteen header fields, their texts and the sync flag.
 
-#include "FrameHeader.h"
+#include "analysis/FrameHeader.h"
 
-#include "CaseName.h"
-#include "HeaderDecoder.h"
+#include "analysis/HeaderDecoder.h"
+#include "tests/analysis/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,10 @@
 // Reading the four header bytes of a file, and every way that can fail.
 
-#include "ErrorCapture.h"
-#include "FrameHeader.h"
-#include "HeaderDecoder.h"
-#include "TempFolder.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/HeaderDecoder.h"
+#include "analysis/InputFile.h"
+#include "tests/analysis/ErrorCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <array>
 #include <filesystem>

@@ -1,8 +1,8 @@
 // Reading the 10-byte ID3v2 header: identifier, version, syncsafe size and the v2.4 footer flag.
 
-#include "Id3v2Tag.h"
+#include "analysis/Id3v2Tag.h"
 
-#include "CaseName.h"
+#include "tests/analysis/CaseName.h"
 
 #include <array>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // lame and ffmpeg against what mutagen, mediainfo and ffprobe read in them (tests/data/README.md),
 // and frames built here to reach every field, layout and damage.
 
-#include "InfoFrame.h"
+#include "analysis/InfoFrame.h"
 
-#include "CaseName.h"
-#include "FrameCrc.h"
-#include "TempFolder.h"
+#include "analysis/FrameCrc.h"
+#include "tests/analysis/CaseName.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,9 @@
 // What an open file tells of its size, and moving its read position.
 
-#include "InputFile.h"
+#include "analysis/InputFile.h"
 
-#include "ErrorCapture.h"
-#include "TempFolder.h"
+#include "tests/analysis/ErrorCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <array>
 #include <cerrno>

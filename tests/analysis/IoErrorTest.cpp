@@ -2,15 +2,15 @@
 // other system error as "E/A-Fehler N", a real read error through the readers, and how a message
 // becomes a sentence.
 
-#include "IoError.h"
+#include "analysis/IoError.h"
 
-#include "BlockScan.h"
-#include "BufferedReader.h"
-#include "ErrorCapture.h"
-#include "FrameHeader.h"
-#include "InputFile.h"
-#include "ScanRecorder.h"
-#include "StreamProbe.h"
+#include "analysis/BlockScan.h"
+#include "analysis/BufferedReader.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/InputFile.h"
+#include "analysis/StreamProbe.h"
+#include "tests/analysis/ErrorCapture.h"
+#include "tests/analysis/ScanRecorder.h"
 
 #include <array>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // Looking ahead through the reader's buffer gives the file's bytes, wherever the buffer's edges
 // fall, and nothing past the limit or the end.
 
-#include "LookaheadReader.h"
+#include "analysis/LookaheadReader.h"
 
-#include "InputFile.h"
-#include "TempFolder.h"
+#include "analysis/InputFile.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,12 +1,12 @@
 // The frame walk of the stream prober on streams built here frame by frame: where the first
 // frame is, what is counted, where the chain breaks and how the walk finds it again.
 
-#include "StreamProbe.h"
+#include "analysis/StreamProbe.h"
 
-#include "ErrorCapture.h"
-#include "FrameShape.h"
-#include "IoError.h"
-#include "TempFolder.h"
+#include "analysis/FrameShape.h"
+#include "analysis/IoError.h"
+#include "tests/analysis/ErrorCapture.h"
+#include "tests/support/TempFolder.h"
 
 #include <atomic>
 #include <cmath>

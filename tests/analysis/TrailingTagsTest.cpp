@@ -1,9 +1,9 @@
 // Finding the tags at the end of a file: file images built here from audio bytes and tags in
 // any order, read through a reader that records every read.
 
-#include "TrailingTags.h"
+#include "analysis/TrailingTags.h"
 
-#include "CaseName.h"
+#include "tests/analysis/CaseName.h"
 
 #include <algorithm>
 #include <array>

@@ -2,12 +2,12 @@
 // read waits in slices and calls the caller's WaitForData between them, which may give up. A
 // regular file never waits, and a pipe without a writer still reads as empty.
 
-#include "BlockScan.h"
-#include "FrameHeader.h"
-#include "InputFile.h"
-#include "ScanRecorder.h"
-#include "StreamProbe.h"
-#include "TempFolder.h"
+#include "analysis/BlockScan.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/InputFile.h"
+#include "analysis/StreamProbe.h"
+#include "tests/analysis/ScanRecorder.h"
+#include "tests/support/TempFolder.h"
 
 #include <array>
 #include <atomic>

@@ -5,7 +5,7 @@
 // on screen. QWidget::grab() paints the control once more into a pixmap; it is checked as well
 // where the two could differ.
 
-#include "Bars.h"
+#include "bars/Bars.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,6 +1,6 @@
 // Many files in one run: one JSON object per line, folders walked, names read from a list.
-#include "CliTest.h"
-#include "RunningProgram.h"
+#include "tests/cli/CliTest.h"
+#include "tests/cli/RunningProgram.h"
 
 #include <chrono>
 #include <filesystem>

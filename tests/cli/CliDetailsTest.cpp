@@ -1,6 +1,6 @@
 // --details end to end: the stream report after the header, and nothing else changed.
-#include "BlockFiles.h"
-#include "CliTest.h"
+#include "tests/cli/CliTest.h"
+#include "tests/support/BlockFiles.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Runs the built mpegheader-cli on files made here and checks what it prints and returns.
-#include "CliTest.h"
+#include "tests/cli/CliTest.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Input that is not an ordinary file at rest: a pipe, a block device, a file that shrinks while
 // it is scanned.
-#include "CliTest.h"
-#include "RunningProgram.h"
+#include "tests/cli/CliTest.h"
+#include "tests/cli/RunningProgram.h"
 
 #include <chrono>
 #include <filesystem>

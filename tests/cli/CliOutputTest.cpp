@@ -1,7 +1,7 @@
 // Output under strain: an endless scan as JSON, output that cannot be written, file names that
 // would forge lines or drive the terminal.
-#include "CliTest.h"
-#include "RunningProgram.h"
+#include "tests/cli/CliTest.h"
+#include "tests/cli/RunningProgram.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,7 +1,7 @@
 // Runs cut short by SIGINT (Ctrl+C on the terminal) and SIGTERM: the progress line is erased,
 // the output collected so far is written, and the status tells the signal.
-#include "CliTest.h"
-#include "RunningProgram.h"
+#include "tests/cli/CliTest.h"
+#include "tests/cli/RunningProgram.h"
 
 #include <chrono>
 #include <csignal>

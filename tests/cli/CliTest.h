@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BlockFiles.h"
-#include "RunProgram.h"
-#include "SchemaCheck.h"
-#include "TempFolder.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/cli/SchemaCheck.h"
+#include "tests/support/BlockFiles.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
 #include <cstdint>

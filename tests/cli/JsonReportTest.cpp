@@ -1,8 +1,8 @@
 // The JSON report driven directly, for what a run on real files cannot easily bring about.
-#include "JsonReport.h"
+#include "cli/JsonReport.h"
 
-#include "CliTest.h"
-#include "Console.h"
+#include "cli/Console.h"
+#include "tests/cli/CliTest.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
-#include "NameList.h"
+#include "cli/NameList.h"
 
-#include "CliTest.h"
-#include "IoError.h"
+#include "analysis/IoError.h"
+#include "tests/cli/CliTest.h"
 
 #include <algorithm>
 #include <cstring>

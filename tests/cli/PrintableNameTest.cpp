@@ -1,7 +1,7 @@
 // File names as text and messages show them: controls and bytes that are not UTF-8 escaped.
-#include "PrintableName.h"
+#include "cli/PrintableName.h"
 
-#include "CliTest.h"
+#include "tests/cli/CliTest.h"
 
 #include <gtest/gtest.h>
 

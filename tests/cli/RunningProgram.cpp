@@ -1,4 +1,4 @@
-#include "RunningProgram.h"
+#include "tests/cli/RunningProgram.h"
 
 #include <cerrno>
 #include <csignal>

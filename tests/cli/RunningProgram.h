@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RunProgram.h"
+#include "tests/cli/RunProgram.h"
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,6 @@
-#include "ScanProgress.h"
+#include "cli/ScanProgress.h"
 
-#include "Console.h"
+#include "cli/Console.h"
 
 #include <gtest/gtest.h>
 #include <sstream>

@@ -1,7 +1,7 @@
-#include "SchemaCheck.h"
+#include "tests/cli/SchemaCheck.h"
 
-#include "RunProgram.h"
-#include "TempFolder.h"
+#include "tests/cli/RunProgram.h"
+#include "tests/support/TempFolder.h"
 
 #include <span>
 

@@ -1,10 +1,10 @@
 // The stream details as text (the report that every front end shows) and as the "stream" object
 // of the JSON output, on stream descriptions made by hand.
-#include "CliTest.h"
-#include "Console.h"
-#include "JsonReport.h"
-#include "ReportText.h"
-#include "SchemaCheck.h"
+#include "analysis/ReportText.h"
+#include "cli/Console.h"
+#include "cli/JsonReport.h"
+#include "tests/cli/CliTest.h"
+#include "tests/cli/SchemaCheck.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "WindowTestSupport.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QAction>
 #include <QApplication>

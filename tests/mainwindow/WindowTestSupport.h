@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Application.h"
-#include "TForm1.h"
+#include "mainwindow/Application.h"
+#include "mainwindow/TForm1.h"
 
 #include <QByteArray>
 #include <QDialogButtonBox>

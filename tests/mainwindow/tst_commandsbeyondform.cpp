@@ -1,7 +1,7 @@
 // The commands beyond the form's buttons: the window's context menu, the keyboard shortcuts and
 // the copied header report, which must equal what mpegheader-cli prints for the same file.
-#include "StreamDetailsWindow.h"
-#include "WindowTestSupport.h"
+#include "mainwindow/StreamDetailsWindow.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The window as it is stored and started: its controls, geometry, tab order, focus, position,
 // the bar graph's fit on resize, the application title, and the message box that reports a
 // failed command.
-#include "IoError.h"
-#include "WindowTestSupport.h"
+#include "analysis/IoError.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QFileDialog>

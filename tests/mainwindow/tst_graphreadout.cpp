@@ -1,8 +1,8 @@
 // What the graph tells beyond its picture: the tooltip over a column, and its context menu,
 // which saves the picture and copies the latest scan's values. The values are checked against
 // what mpegheader-cli prints for the same file.
-#include "BlockScan.h"
-#include "WindowTestSupport.h"
+#include "analysis/BlockScan.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QClipboard>
 #include <QDir>

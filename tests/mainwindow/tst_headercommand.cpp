@@ -1,6 +1,6 @@
 // The header command through the real button and the real open-file dialog: what the read-outs
 // show, when the scan button is offered, cancelling, and the failures a chosen file can bring.
-#include "WindowTestSupport.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The window on a screen of twice the pixel density (CTest runs this with QT_SCALE_FACTOR=2):
 // every column of the graph is a sharp band of whole device pixels in exactly BackColor or
 // ForeColor, and the labels, fields and buttons still hold their texts.
-#include "WindowTestSupport.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QFontMetrics>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // writer, or with one that sends nothing for a while), an endless device, and names with spaces,
 // quotes, line breaks, a leading dash, non-ASCII letters or bytes that are not UTF-8. None may
 // freeze the window or reach the file system altered.
-#include "WindowTestSupport.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // A file named outside the dialog: on the command line (`mpegheader FILE`) or dropped on the
 // window. Either runs the header command as if the file had been chosen in the dialog, by the
 // name's very bytes.
-#include "NativeFileName.h"
-#include "WindowTestSupport.h"
+#include "mainwindow/NativeFileName.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

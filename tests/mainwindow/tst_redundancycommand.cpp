@@ -1,7 +1,7 @@
 // The redundancy command through the real Button2: the scale label, the bars as the graph's
 // pixels show them, scans over earlier ones, failures, a scan started inside a scan, resizing
 // and closing the window while a scan runs.
-#include "WindowTestSupport.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The stream details window: what it shows for a file (what `mpegheader-cli --details` prints),
 // its errors, how it follows the current file, and that a walk over a large file stops when the
 // window closes or another file comes.
-#include "StreamDetailsWindow.h"
-#include "WindowTestSupport.h"
+#include "mainwindow/StreamDetailsWindow.h"
+#include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QClipboard>
 #include <QDir>

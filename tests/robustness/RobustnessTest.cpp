@@ -1,9 +1,9 @@
 // Odd and hostile inputs: pipes, awkward file names, files that change while they are read,
 // files over 4 GiB, and the resources a long session of commands must not leak.
-#include "BlockScan.h"
-#include "HeaderDecoder.h"
-#include "IoError.h"
-#include "TempFolder.h"
+#include "analysis/BlockScan.h"
+#include "analysis/HeaderDecoder.h"
+#include "analysis/IoError.h"
+#include "tests/support/TempFolder.h"
 
 #include <cerrno>
 #include <chrono>

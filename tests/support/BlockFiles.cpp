@@ -1,4 +1,4 @@
-#include "BlockFiles.h"
+#include "tests/support/BlockFiles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BlockScan.h"
+#include "analysis/BlockScan.h"
 
 #include <cstddef>
 #include <cstdint>
