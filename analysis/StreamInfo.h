@@ -2,6 +2,7 @@
 
 #include "analysis/FrameShape.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct TagInfo {
 struct SyncLoss {
     std::int64_t offset = 0;
     std::int64_t skipped = 0;
+    bool streamChange = false; // confirmed frames of another version, layer or rate begin there
 
     friend bool operator==(const SyncLoss&, const SyncLoss&) = default;
 };
@@ -69,6 +71,32 @@ struct CrcCount {
     friend bool operator==(const CrcCount&, const CrcCount&) = default;
 };
 
+// How often something happened in a walk, and where first.
+struct Occurrences {
+    std::int64_t count = 0;
+    std::optional<std::int64_t> first; // file offset of the first
+
+    void add(std::int64_t offset) {
+        if (count++ == 0)
+            first = offset;
+    }
+
+    friend bool operator==(const Occurrences&, const Occurrences&) = default;
+};
+
+// The playing time of a stream as the different sources tell it, in seconds; each absent where
+// its source is.
+struct Durations {
+    double frames = 0;                  // the walked audio frames' samples
+    std::optional<double> infoTag;      // the Xing/VBRI frame count's samples
+    std::optional<double> gapless;      // the walked samples less the encoder's delay and padding
+    std::optional<double> sizeEstimate; // the bytes from the first frame to the end of the file
+                                        // at the first frame's bitrate, as players that read one
+                                        // header estimate it
+
+    friend bool operator==(const Durations&, const Durations&) = default;
+};
+
 // What one walk over a file finds: the tags around the audio, the first frame, the frames and
 // their bitrates, the places where the frame chain broke, and the encoder's info frame.
 struct StreamInfo {
@@ -93,6 +121,25 @@ struct StreamInfo {
     std::optional<InfoTag> info;
     std::optional<EncoderTag> encoder;
     CrcCount crc; // Layer III frames with a CRC
+
+    // The rest of the evidence that the stream check (StreamCheck.h) judges by.
+    std::int64_t fileSize = 0;  // bytes; 0 when the file has no size (a pipe)
+    std::int64_t audioEnd = 0;  // where the tags at the end begin, or where the data ended
+    std::int64_t framesEnd = 0; // the end of the last whole frame
+    std::int64_t samples = 0;   // of the audio frames
+    Durations durations;
+    // A file of another kind: "RIFF/WAVE (PCM)", "Ogg", "FLAC", ...; it is not walked.
+    std::optional<std::string> otherFormat;
+    // MPEG audio inside a RIFF/WAVE file: the offset of its data chunk's bytes, which are walked.
+    std::optional<std::int64_t> riffData;
+    Occurrences rejectedSyncs;       // valid headers before the first frame that no frames confirmed
+    Occurrences streamChanges;       // confirmed frames of another version, layer or sampling rate
+    Occurrences crcFailures;         // where the CRC counted in `crc.failed` failed
+    Occurrences reservoirUnderflows; // Layer III frames whose main_data_begin reaches too far back
+    std::optional<std::int64_t> truncatedFrameOffset;
+    std::optional<std::int64_t> id3v2PastEnd; // an ID3v2 header whose size passes the end of the file
+    std::int64_t id3v2Tags = 0;               // ID3v2 tags in the file, also those not listed in `tags`
+    std::array<std::int64_t, 4> modeFrames{}; // audio frames per channel mode (0 stereo ... 3 mono)
 };
 
 } // namespace mpeg

@@ -1,0 +1,89 @@
+#include "analysis/Layer3SideInfo.h"
+
+#include <algorithm>
+#include <array>
+
+namespace mpeg {
+
+namespace {
+
+// The side information, bit by bit:
+//
+//   MPEG 1                                   MPEG 2 and 2.5 (one granule)
+//   main_data_begin        9                 main_data_begin        8
+//   private_bits           5 mono, 3 else    private_bits           1 mono, 2 else
+//   scfsi                  4 per channel     -
+//   per granule (2) and channel:             per channel:
+//     part2_3_length      12                   part2_3_length      12
+//     ... 47 bits more                         ... 51 bits more
+//
+// The rest of each granule and channel (big_values 9, global_gain 8, scalefac_compress 4 or 9,
+// window_switching_flag 1 and 22 bits of block or region fields, preflag 1 in MPEG 1 only,
+// scalefac_scale 1, count1table_select 1) is not needed here.
+struct SideInfoLayout {
+    int mainDataBeginBits;
+    std::array<int, 2> privateBits; // [mono]
+    int scfsiBitsPerChannel;
+    int granules;
+    int granuleChannelBits; // one granule of one channel, part2_3_length first
+};
+constexpr SideInfoLayout Mpeg1Layout{9, {3, 5}, 4, 2, 59};
+constexpr SideInfoLayout LowRateLayout{8, {2, 1}, 0, 1, 63};
+constexpr int Part23LengthBits = 12;
+
+// The whole layout adds up to the side information's size.
+constexpr int layoutBits(const SideInfoLayout& layout, bool mono) {
+    const int channels = mono ? 1 : 2;
+    return layout.mainDataBeginBits + layout.privateBits[mono ? 1 : 0] +
+           layout.scfsiBitsPerChannel * channels + layout.granules * channels * layout.granuleChannelBits;
+}
+static_assert(layoutBits(Mpeg1Layout, false) == 8 * layer3SideInfoBytes(true, false));
+static_assert(layoutBits(Mpeg1Layout, true) == 8 * layer3SideInfoBytes(true, true));
+static_assert(layoutBits(LowRateLayout, false) == 8 * layer3SideInfoBytes(false, false));
+static_assert(layoutBits(LowRateLayout, true) == 8 * layer3SideInfoBytes(false, true));
+
+// `width` bits (at most 16) from bit `at` on, the first bit of `bytes` the most significant.
+int bitsAt(std::span<const std::uint8_t> bytes, int at, int width) {
+    int value = 0;
+    for (int bit = at; bit < at + width; ++bit)
+        value = value << 1 | (bytes[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8) & 1);
+    return value;
+}
+
+int crcBytes(const FrameShape& shape) {
+    return shape.crc ? 2 : 0;
+}
+
+} // namespace
+
+std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> frame,
+                                                  const FrameShape& shape) {
+    if (shape.layer != 3)
+        return std::nullopt;
+    const auto start = HeaderSize + static_cast<std::size_t>(crcBytes(shape));
+    const auto size = static_cast<std::size_t>(sideInfoSize(shape));
+    if (frame.size() < start + size)
+        return std::nullopt;
+    const std::span<const std::uint8_t> bits = frame.subspan(start, size);
+
+    const bool mono = shape.mode == MonoMode;
+    const SideInfoLayout& layout = shape.version == MpegVersion::Mpeg1 ? Mpeg1Layout : LowRateLayout;
+    const int channels = mono ? 1 : 2;
+    Layer3SideInfo info;
+    info.mainDataBegin = bitsAt(bits, 0, layout.mainDataBeginBits);
+    const int firstGranule =
+        layout.mainDataBeginBits + layout.privateBits[mono ? 1 : 0] + layout.scfsiBitsPerChannel * channels;
+    for (int part = 0; part < layout.granules * channels; ++part)
+        info.mainDataBits += bitsAt(bits, firstGranule + part * layout.granuleChannelBits, Part23LengthBits);
+    return info;
+}
+
+int layer3MainDataSpace(const FrameShape& shape, int length) {
+    return std::max(length - static_cast<int>(HeaderSize) - crcBytes(shape) - sideInfoSize(shape), 0);
+}
+
+int layer3MaxReach(const FrameShape& shape) {
+    return (1 << (shape.version == MpegVersion::Mpeg1 ? Mpeg1Layout : LowRateLayout).mainDataBeginBits) - 1;
+}
+
+} // namespace mpeg

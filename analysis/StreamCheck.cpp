@@ -1,0 +1,346 @@
+#include "analysis/StreamCheck.h"
+
+#include "analysis/HeaderLayout.h"
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+
+namespace mpeg {
+
+namespace {
+
+using Check = std::optional<Finding> (*)(const StreamInfo&);
+
+std::string bytesText(std::int64_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+std::string timesText(std::int64_t count, std::string_view what) {
+    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+}
+
+// A sync loss that runs to the end of the audio is junk after the last frame; one where frames of
+// another stream begin is a change of stream. Neither is a break in the chain of frames.
+bool isTrailing(const StreamInfo& info, const SyncLoss& loss) {
+    return loss.offset + loss.skipped == info.audioEnd && &loss == &info.syncLosses.back();
+}
+
+bool isBreak(const StreamInfo& info, const SyncLoss& loss) {
+    return !loss.streamChange && !isTrailing(info, loss);
+}
+
+std::optional<Finding> noAudio(const StreamInfo& info) {
+    // A file of another format says so more precisely.
+    if (info.firstFrameOffset || info.otherFormat)
+        return std::nullopt;
+    return Finding{{}, {}, std::nullopt, 1, "no MPEG audio frame that the frames after it confirm"};
+}
+
+std::optional<Finding> notMpegAudio(const StreamInfo& info) {
+    if (!info.otherFormat)
+        return std::nullopt;
+    return Finding{{}, {}, 0, 1, "the file is " + *info.otherFormat + ", not MPEG audio"};
+}
+
+std::optional<Finding> syncLoss(const StreamInfo& info) {
+    const auto breaks = [&info](const SyncLoss& loss) {
+        return isBreak(info, loss);
+    };
+    const auto first = std::find_if(info.syncLosses.begin(), info.syncLosses.end(), breaks);
+    if (first == info.syncLosses.end())
+        return std::nullopt;
+    const auto count = std::count_if(first, info.syncLosses.end(), breaks);
+    return Finding{{},
+                   {},
+                   first->offset,
+                   count,
+                   bytesText(first->skipped) + " skipped at " + std::to_string(first->offset) + "; " +
+                       timesText(count, "sync loss") + " in all"};
+}
+
+std::optional<Finding> truncatedFrame(const StreamInfo& info) {
+    if (!info.truncatedLastFrame || !info.truncatedFrameOffset)
+        return std::nullopt;
+    const std::int64_t offset = *info.truncatedFrameOffset;
+    return Finding{{},
+                   {},
+                   offset,
+                   1,
+                   "the frame at " + std::to_string(offset) +
+                       " is cut short: " + bytesText(info.audioEnd - offset) + " of it are there"};
+}
+
+std::optional<Finding> crcMismatch(const StreamInfo& info) {
+    if (info.crc.failed == 0)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.crcFailures.first,
+                   info.crc.failed,
+                   std::to_string(info.crc.failed) + " of " + std::to_string(info.crc.checked) +
+                       " protected frames fail their CRC-16"};
+}
+
+std::optional<Finding> reservoirUnderflow(const StreamInfo& info) {
+    const Occurrences& underflows = info.reservoirUnderflows;
+    if (underflows.count == 0)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   underflows.first,
+                   underflows.count,
+                   timesText(underflows.count, "Layer III frame") +
+                       " reach back into the bit reservoir further than the frames before hold (a cut or "
+                       "a splice); the first at " +
+                       std::to_string(underflows.first.value_or(0))};
+}
+
+std::optional<Finding> leadingJunk(const StreamInfo& info) {
+    if (!info.firstFrameOffset || info.skippedBeforeFirstFrame == 0)
+        return std::nullopt;
+    const std::int64_t start = *info.firstFrameOffset - info.skippedBeforeFirstFrame;
+    std::string message = bytesText(info.skippedBeforeFirstFrame) +
+                          " that are neither tag nor frame before "
+                          "the first frame at " +
+                          std::to_string(*info.firstFrameOffset);
+    if (info.rejectedSyncs.count > 0)
+        message += "; " + timesText(info.rejectedSyncs.count, "false sync") + " rejected";
+    return Finding{{}, {}, start, 1, std::move(message)};
+}
+
+std::optional<Finding> trailingJunk(const StreamInfo& info) {
+    if (info.syncLosses.empty())
+        return std::nullopt;
+    const SyncLoss& last = info.syncLosses.back();
+    if (last.streamChange || !isTrailing(info, last))
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   last.offset,
+                   1,
+                   bytesText(last.skipped) + " that are neither tag nor frame after the last frame, from " +
+                       std::to_string(last.offset)};
+}
+
+// The Xing/VBRI frame count against the audio frames walked.
+std::optional<std::int64_t> infoFrameCount(const StreamInfo& info) {
+    if (!info.info || !info.info->frames)
+        return std::nullopt;
+    return static_cast<std::int64_t>(*info.info->frames);
+}
+
+std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
+    const auto counted = infoFrameCount(info);
+    if (!counted || *counted != info.frames + 1)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "the " + info.info->type + " frame counts " + std::to_string(*counted) +
+                       " frames, itself included; the walk found " + std::to_string(info.frames) +
+                       " audio frames"};
+}
+
+std::optional<Finding> infoFrameCountMismatch(const StreamInfo& info) {
+    const auto counted = infoFrameCount(info);
+    if (!counted || *counted == info.frames || *counted == info.frames + 1)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "the " + info.info->type + " frame counts " + std::to_string(*counted) +
+                       " frames; the walk found " + std::to_string(info.frames) + " audio frames"};
+}
+
+std::optional<Finding> infoBytesMismatch(const StreamInfo& info) {
+    if (!info.info || !info.info->bytes || !info.firstFrameOffset)
+        return std::nullopt;
+    // Encoders count the stream from the first byte of the info frame to the end of the last
+    // frame.
+    const std::int64_t stream = info.framesEnd - *info.firstFrameOffset;
+    if (static_cast<std::int64_t>(*info.info->bytes) == stream)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "the " + info.info->type + " frame gives " + bytesText(*info.info->bytes) +
+                       "; the stream from it to the end of the last frame has " + bytesText(stream)};
+}
+
+std::optional<Finding> lameTagCrcMismatch(const StreamInfo& info) {
+    if (!info.encoder || info.encoder->tagCrcOk)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "the CRC-16 of the " +
+                       (info.encoder->name.empty() ? std::string("LAME") : info.encoder->name) +
+                       " tag does not match the info frame's bytes"};
+}
+
+std::optional<Finding> vbrWithoutInfoFrame(const StreamInfo& info) {
+    if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::Vbr || info.info)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "a VBR stream (" + std::to_string(info.minBitrate) + " to " +
+                       std::to_string(info.maxBitrate) +
+                       " kbit/s) without a Xing or VBRI frame: players guess its duration"};
+}
+
+std::optional<Finding> streamChanges(const StreamInfo& info) {
+    if (info.streamChanges.count == 0)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.streamChanges.first,
+                   info.streamChanges.count,
+                   "frames of another version, layer or sampling rate follow the stream at " +
+                       std::to_string(info.streamChanges.first.value_or(0)) + "; " +
+                       timesText(info.streamChanges.count, "change") + " in all"};
+}
+
+std::optional<Finding> id3v2SizePastEnd(const StreamInfo& info) {
+    if (!info.id3v2PastEnd)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.id3v2PastEnd,
+                   1,
+                   "the ID3v2 header at " + std::to_string(*info.id3v2PastEnd) +
+                       " gives a size that runs past the end of the file"};
+}
+
+std::optional<Finding> freeFormat(const StreamInfo& info) {
+    if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::FreeFormat)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "a free-format stream of " + std::to_string(info.averageBitrate) + " kbit/s"};
+}
+
+std::optional<Finding> modeChanges(const StreamInfo& info) {
+    const auto used = std::count_if(info.modeFrames.begin(), info.modeFrames.end(),
+                                    [](std::int64_t frames) { return frames > 0; });
+    if (used < 2)
+        return std::nullopt;
+    std::string message;
+    for (int mode = 0; mode < static_cast<int>(info.modeFrames.size()); ++mode) {
+        const std::int64_t frames = info.modeFrames[static_cast<std::size_t>(mode)];
+        if (frames == 0)
+            continue;
+        message +=
+            (message.empty() ? "" : ", ") + std::string(modeName(mode)) + " in " + timesText(frames, "frame");
+    }
+    return Finding{{}, {}, std::nullopt, 1, "the channel mode changes: " + message};
+}
+
+std::optional<Finding> multipleId3v2(const StreamInfo& info) {
+    const std::int64_t count = info.id3v2Tags;
+    if (count < 2)
+        return std::nullopt;
+    return Finding{{}, {}, 0, count, std::to_string(count) + " ID3v2 tags"};
+}
+
+std::optional<Finding> noGaplessInfo(const StreamInfo& info) {
+    if (!info.firstFrameOffset || info.firstFrame.layer != 3 || info.encoder)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   std::nullopt,
+                   1,
+                   "no encoder delay and padding: gapless players cannot cut the encoder's silence"};
+}
+
+std::optional<Finding> riffWrapped(const StreamInfo& info) {
+    if (!info.riffData)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.riffData,
+                   1,
+                   "MPEG audio inside a RIFF/WAVE file, its data chunk at " + std::to_string(*info.riffData)};
+}
+
+struct Code {
+    std::string_view code;
+    Severity severity;
+    Check check;
+};
+
+// Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
+constexpr std::array<Code, 20> Codes{{
+    {"no-audio", Severity::Error, noAudio},
+    {"not-mpeg-audio", Severity::Error, notMpegAudio},
+    {"sync-loss", Severity::Error, syncLoss},
+    {"truncated-frame", Severity::Error, truncatedFrame},
+    {"crc-mismatch", Severity::Error, crcMismatch},
+    {"reservoir-underflow", Severity::Error, reservoirUnderflow},
+    {"leading-junk", Severity::Warning, leadingJunk},
+    {"trailing-junk", Severity::Warning, trailingJunk},
+    {"info-frame-counts-itself", Severity::Warning, infoFrameCountsItself},
+    {"info-frame-count-mismatch", Severity::Warning, infoFrameCountMismatch},
+    {"info-bytes-mismatch", Severity::Warning, infoBytesMismatch},
+    {"lame-tag-crc-mismatch", Severity::Warning, lameTagCrcMismatch},
+    {"vbr-without-info-frame", Severity::Warning, vbrWithoutInfoFrame},
+    {"stream-changes", Severity::Warning, streamChanges},
+    {"id3v2-size-past-end", Severity::Warning, id3v2SizePastEnd},
+    {"free-format", Severity::Info, freeFormat},
+    {"mode-changes", Severity::Info, modeChanges},
+    {"multiple-id3v2", Severity::Info, multipleId3v2},
+    {"no-gapless-info", Severity::Info, noGaplessInfo},
+    {"riff-wrapped", Severity::Info, riffWrapped},
+}};
+
+constexpr std::array<std::string_view, 3> SeverityTexts{"info", "warning", "error"};
+constexpr std::array<std::string_view, 3> VerdictTexts{"ok", "warnings", "errors"};
+
+} // namespace
+
+std::string_view severityText(Severity severity) {
+    return SeverityTexts[static_cast<std::size_t>(severity)];
+}
+
+std::string_view verdictText(Verdict verdict) {
+    return VerdictTexts[static_cast<std::size_t>(verdict)];
+}
+
+const Finding* StreamCheck::find(std::string_view code) const {
+    const auto found =
+        std::find_if(findings.begin(), findings.end(), [code](const Finding& f) { return f.code == code; });
+    return found == findings.end() ? nullptr : &*found;
+}
+
+Severity severityOf(std::string_view code) {
+    const auto found =
+        std::find_if(Codes.begin(), Codes.end(), [code](const Code& entry) { return entry.code == code; });
+    return found == Codes.end() ? Severity::Info : found->severity;
+}
+
+StreamCheck checkStream(const StreamInfo& info) {
+    StreamCheck result;
+    for (const Code& entry : Codes) {
+        std::optional<Finding> finding = entry.check(info);
+        if (!finding)
+            continue;
+        finding->code = entry.code;
+        finding->severity = entry.severity;
+        result.findings.push_back(std::move(*finding));
+        if (entry.severity == Severity::Error)
+            result.verdict = Verdict::Errors;
+        else if (entry.severity == Severity::Warning && result.verdict == Verdict::Ok)
+            result.verdict = Verdict::Warnings;
+    }
+    return result;
+}
+
+} // namespace mpeg

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "analysis/StreamInfo.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpeg {
+
+enum class Severity : std::uint8_t { Info, Warning, Error };
+enum class Verdict : std::uint8_t { Ok, Warnings, Errors };
+
+// "info", "warning", "error"; "ok", "warnings", "errors".
+std::string_view severityText(Severity severity);
+std::string_view verdictText(Verdict verdict);
+
+// One thing the check found wrong or worth knowing in a file, under a code that scripts may rely
+// on: codes are never renamed or reused.
+struct Finding {
+    std::string_view code; // "sync-loss", ... (see the table in StreamCheck.cpp)
+    Severity severity = Severity::Info;
+    std::optional<std::int64_t> offset; // of the first occurrence, where one fits
+    std::int64_t count = 1;             // occurrences, 1 or more
+    std::string message;                // English, with the figures
+
+    friend bool operator==(const Finding&, const Finding&) = default;
+};
+
+// The judgement of one walked file: its findings, one per code, in the order of the code table
+// (errors first), and the verdict they give.
+struct StreamCheck {
+    Verdict verdict = Verdict::Ok;
+    std::vector<Finding> findings;
+
+    // The finding of `code`, when there is one.
+    const Finding* find(std::string_view code) const;
+};
+
+// Judges what a walk found. The verdict is "errors" when any finding is an error, else
+// "warnings" when any is a warning, else "ok".
+StreamCheck checkStream(const StreamInfo& info);
+
+// The severity a code always has; Info for a code that is not one.
+Severity severityOf(std::string_view code);
+
+} // namespace mpeg
