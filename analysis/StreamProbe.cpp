@@ -1,10 +1,14 @@
 #include "analysis/StreamProbe.h"
 
+#include "analysis/BitReservoir.h"
+#include "analysis/FileFormat.h"
 #include "analysis/FrameCrc.h"
 #include "analysis/Id3v2Tag.h"
 #include "analysis/InfoFrame.h"
 #include "analysis/InputFile.h"
+#include "analysis/Layer3SideInfo.h"
 #include "analysis/LookaheadReader.h"
+#include "analysis/StreamObserver.h"
 #include "analysis/TrailingTags.h"
 
 #include <algorithm>
@@ -42,10 +46,12 @@ constexpr int paddingBytes(const FrameShape& shape) {
 // One pass over the frames between the leading and the trailing tags.
 class StreamWalker {
 public:
-    StreamWalker(LookaheadReader& reader, std::int64_t audioStart, const std::stop_token& stop)
+    StreamWalker(LookaheadReader& reader, std::int64_t audioStart, const std::stop_token& stop,
+                 StreamObserver* observer)
         : reader_(reader)
         , audioStart_(audioStart)
-        , stop_(stop) {}
+        , stop_(stop)
+        , observer_(observer) {}
 
     void walk(StreamInfo& info);
 
@@ -59,14 +65,23 @@ private:
     Frame frameAt(std::int64_t offset, const FrameShape* stream);
     int freeFormatLength(std::int64_t offset, const FrameShape& shape);
     bool confirmed(std::int64_t offset, const Frame& frame);
-    std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream);
+    std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream,
+                                                   std::int64_t until = LookaheadReader::NoLimit,
+                                                   Occurrences* rejected = nullptr);
     bool complete(std::int64_t offset, int length);
+    bool takeInfoFrame(std::int64_t offset, const Frame& frame, StreamInfo& info);
     void count(std::int64_t offset, const Frame& frame, StreamInfo& info);
-    void finish(StreamInfo& info) const;
+    void noteSyncLoss(std::int64_t offset, std::optional<std::int64_t> next, const FrameShape& stream,
+                      StreamInfo& info);
+    FrameRecord recordOf(std::int64_t offset, const Frame& frame, int bitrate, CrcState crc) const;
+    void passOn(FrameRecord& record, std::int64_t offset, const Frame& frame, StreamInfo& info);
+    void flushPending();
+    void finish(StreamInfo& info, int firstLength);
 
     LookaheadReader& reader_;
     std::int64_t audioStart_;
     const std::stop_token& stop_;
+    StreamObserver* observer_;
 
     // The unpadded length of the stream's free-format frames, once measured.
     int freeFormatBase_ = 0;
@@ -77,6 +92,12 @@ private:
     std::int64_t audioBytes_ = 0;
     int firstBitrateIndex_ = -1;
     bool mixedBitrates_ = false;
+
+    // Frames handed to the observer, and the Layer III frame whose unused bytes wait for the next
+    // frame's main_data_begin.
+    std::int64_t records_ = 0;
+    std::optional<FrameRecord> pending_;
+    BitReservoir reservoir_;
 };
 
 // The frame at `offset`, when its header is valid and fits `stream` (the same version, layer and
@@ -142,9 +163,12 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
 
 // The first offset from `from` on where a frame begins that the frames after it confirm, and
 // that fits `stream` when one is given.
-std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameShape* stream) {
+std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameShape* stream,
+                                                             std::int64_t until, Occurrences* rejected) {
     std::int64_t offset = from;
-    while (!stop_.stop_requested()) {
+    while (!stop_.stop_requested() && offset < until) {
+        if (observer_ != nullptr)
+            observer_->progress(offset, reader_.dataEnd());
         reader_.advanceTo(offset);
         const auto piece = reader_.peek(offset, SearchPiece);
         if (piece.size() < HeaderSize)
@@ -166,10 +190,16 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
             continue;
         }
         offset += candidate - begin;
+        if (offset >= until)
+            break;
         // A candidate stream measures its own free-format length.
         freeFormatBase_ = 0;
-        if (const Frame frame = frameAt(offset, stream); frame.length != 0 && confirmed(offset, frame))
-            return offset;
+        if (const Frame frame = frameAt(offset, stream); frame.length != 0) {
+            if (confirmed(offset, frame))
+                return offset;
+            if (rejected != nullptr)
+                rejected->add(offset);
+        }
         ++offset;
     }
     return std::nullopt;
@@ -181,7 +211,8 @@ bool StreamWalker::complete(std::int64_t offset, int length) {
 }
 
 void StreamWalker::walk(StreamInfo& info) {
-    const auto first = findConfirmedFrame(audioStart_, nullptr);
+    const auto first =
+        findConfirmedFrame(audioStart_, nullptr, LookaheadReader::NoLimit, &info.rejectedSyncs);
     if (!first)
         return;
     info.firstFrameOffset = *first;
@@ -191,15 +222,8 @@ void StreamWalker::walk(StreamInfo& info) {
     info.firstFrame = stream;
 
     std::int64_t offset = *first;
-    if (complete(offset, firstFrame.length)) {
-        InfoFrameTags tags =
-            parseInfoFrame(reader_.peek(offset, static_cast<std::size_t>(firstFrame.length)), stream);
-        if (tags.info) {
-            info.info = std::move(tags.info);
-            info.encoder = std::move(tags.encoder);
-            offset += firstFrame.length;
-        }
-    }
+    if (takeInfoFrame(offset, firstFrame, info))
+        offset += firstFrame.length;
 
     std::int64_t untilStopCheck = FramesPerStopCheck;
     while (offset < reader_.dataEnd()) {
@@ -207,11 +231,14 @@ void StreamWalker::walk(StreamInfo& info) {
             untilStopCheck = FramesPerStopCheck;
             if (stop_.stop_requested())
                 break;
+            if (observer_ != nullptr)
+                observer_->progress(offset, reader_.dataEnd());
         }
         reader_.advanceTo(offset);
         if (const Frame frame = frameAt(offset, &stream); frame.length != 0) {
             if (!complete(offset, frame.length)) {
                 info.truncatedLastFrame = true;
+                info.truncatedFrameOffset = offset;
                 break;
             }
             count(offset, frame, info);
@@ -223,17 +250,85 @@ void StreamWalker::walk(StreamInfo& info) {
         const auto next = findConfirmedFrame(offset + 1, &stream);
         if (stop_.stop_requested())
             break;
-        info.syncLosses.push_back({offset, next.value_or(reader_.dataEnd()) - offset});
+        noteSyncLoss(offset, next, stream, info);
         if (!next)
             break;
         offset = *next;
     }
-    finish(info);
+    flushPending();
+    if (observer_ != nullptr && info.truncatedFrameOffset)
+        observer_->truncatedFrame(*info.truncatedFrameOffset);
+    finish(info, firstFrame.length);
+}
+
+// A first frame that holds a Xing/Info or VBRI tag is the info frame: no audio, not counted.
+bool StreamWalker::takeInfoFrame(std::int64_t offset, const Frame& frame, StreamInfo& info) {
+    if (!complete(offset, frame.length))
+        return false;
+    const auto bytes = reader_.peek(offset, static_cast<std::size_t>(frame.length));
+    InfoFrameTags tags = parseInfoFrame(bytes, frame.shape);
+    if (!tags.info)
+        return false;
+    info.info = std::move(tags.info);
+    info.encoder = std::move(tags.encoder);
+    info.framesEnd = offset + frame.length;
+    if (observer_ != nullptr) {
+        const std::optional<bool> crc = layer3CrcMatches(bytes, frame.shape);
+        FrameRecord record = recordOf(offset, frame,
+                                      frame.shape.bitrate != 0 ? frame.shape.bitrate
+                                                               : bitrateOfLength(frame.shape, frame.length),
+                                      !crc   ? CrcState::None
+                                      : *crc ? CrcState::Ok
+                                             : CrcState::Failed);
+        record.info = true;
+        // Its main data holds the tags, no audio: no frame after it may take from it.
+        if (const auto side = parseLayer3SideInfo(bytes, frame.shape)) {
+            record.layer3 = true;
+            record.mainDataBegin = side->mainDataBegin;
+            record.mainDataBytes = side->mainDataBytes();
+            record.unusedBytes = layer3MainDataSpace(frame.shape, frame.length);
+        }
+        observer_->frame(record);
+    }
+    return true;
+}
+
+// Where the chain broke at `offset` and goes on at `next` (or nowhere). When confirmed frames of
+// another stream begin right there, the stream has changed: another stream was appended.
+void StreamWalker::noteSyncLoss(std::int64_t offset, std::optional<std::int64_t> next,
+                                const FrameShape& stream, StreamInfo& info) {
+    const std::int64_t end = next.value_or(reader_.dataEnd());
+    SyncLoss loss{offset, end - offset};
+    const int measured = freeFormatBase_;
+    if (const auto other = findConfirmedFrame(offset, nullptr, end);
+        other && !frameAt(*other, nullptr).shape.sameStreamAs(stream)) {
+        info.streamChanges.add(*other);
+        loss.streamChange = *other == offset;
+    }
+    // The search measured free-format lengths of its own candidates.
+    freeFormatBase_ = measured;
+    info.syncLosses.push_back(loss);
+    if (observer_ != nullptr)
+        observer_->syncLoss(loss);
+}
+
+FrameRecord StreamWalker::recordOf(std::int64_t offset, const Frame& frame, int bitrate, CrcState crc) const {
+    FrameRecord record;
+    record.number = records_;
+    record.offset = offset;
+    record.length = frame.length;
+    record.bitrate = bitrate;
+    record.mode = frame.shape.mode;
+    record.padding = frame.shape.padding;
+    record.crc = crc;
+    return record;
 }
 
 void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& info) {
     ++info.frames;
     audioBytes_ += frame.length;
+    info.framesEnd = offset + frame.length;
+    ++info.modeFrames[static_cast<std::size_t>(frame.shape.mode & 3)];
     const int bitrate =
         frame.shape.bitrate != 0 ? frame.shape.bitrate : bitrateOfLength(frame.shape, frame.length);
     info.minBitrate = info.frames == 1 ? bitrate : std::min(info.minBitrate, bitrate);
@@ -243,24 +338,90 @@ void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& in
     else if (frame.shape.bitrateIndex != firstBitrateIndex_)
         mixedBitrates_ = true;
 
+    CrcState crc = CrcState::None;
     if (frame.shape.crc && frame.shape.layer == 3) {
-        const auto covered = static_cast<std::size_t>(HeaderSize + 2 + sideInfoSize(frame.shape));
+        const auto covered = HeaderSize + 2 + static_cast<std::size_t>(sideInfoSize(frame.shape));
         if (const auto matches = layer3CrcMatches(reader_.peek(offset, covered), frame.shape)) {
             ++info.crc.checked;
-            info.crc.failed += *matches ? 0 : 1;
+            crc = *matches ? CrcState::Ok : CrcState::Failed;
+            if (!*matches) {
+                ++info.crc.failed;
+                info.crcFailures.add(offset);
+            }
         }
     }
+    FrameRecord record = recordOf(offset, frame, bitrate, crc);
+    passOn(record, offset, frame, info);
 }
 
-void StreamWalker::finish(StreamInfo& info) const {
+// Follows the bit reservoir through a Layer III frame, and hands the frame to the observer: at
+// once in Layers I and II, one frame late in Layer III (see StreamObserver).
+void StreamWalker::passOn(FrameRecord& record, std::int64_t offset, const Frame& frame, StreamInfo& info) {
+    const auto side =
+        frame.shape.layer == 3
+            ? parseLayer3SideInfo(
+                  reader_.peek(offset, HeaderSize + 2 + static_cast<std::size_t>(sideInfoSize(frame.shape))),
+                  frame.shape)
+            : std::nullopt;
+    if (!side) {
+        flushPending();
+        if (observer_ != nullptr)
+            observer_->frame(record);
+        ++records_;
+        return;
+    }
+    const BitReservoir::Step step =
+        reservoir_.add(*side, layer3MainDataSpace(frame.shape, frame.length), layer3MaxReach(frame.shape));
+    if (step.underflow)
+        info.reservoirUnderflows.add(offset);
+    if (pending_) {
+        pending_->unusedBytes = step.previousUnused;
+        if (observer_ != nullptr)
+            observer_->frame(*pending_);
+        pending_.reset();
+    }
+    record.layer3 = true;
+    record.mainDataBegin = side->mainDataBegin;
+    record.mainDataBytes = side->mainDataBytes();
+    record.reservoir = step.reservoir;
+    pending_ = record;
+    ++records_;
+}
+
+// The last Layer III frame of a stretch: nothing after it takes from its main data.
+void StreamWalker::flushPending() {
+    if (!pending_)
+        return;
+    pending_->unusedBytes = reservoir_.lastUnused();
+    if (observer_ != nullptr)
+        observer_->frame(*pending_);
+    pending_.reset();
+}
+
+void StreamWalker::finish(StreamInfo& info, int firstLength) {
     const FrameShape& stream = info.firstFrame;
     info.bitrateMode = stream.bitrateIndex == 0 ? BitrateMode::FreeFormat
                        : mixedBitrates_         ? BitrateMode::Vbr
                                                 : BitrateMode::Cbr;
+    info.samples = info.frames * stream.samplesPerFrame;
+    const auto seconds = [&stream](std::int64_t samples) {
+        return static_cast<double>(samples) / static_cast<double>(stream.samplingRate);
+    };
+    Durations& durations = info.durations;
+    if (info.info && info.info->frames)
+        durations.infoTag = seconds(static_cast<std::int64_t>(*info.info->frames) * stream.samplesPerFrame);
+    if (info.encoder)
+        durations.gapless = seconds(info.samples - info.encoder->encoderDelay - info.encoder->encoderPadding);
+    // What a player shows that reads the first header and the file's size: the bytes from the first
+    // frame on at the first frame's bitrate.
+    const int firstBitrate = stream.bitrate != 0 ? stream.bitrate : bitrateOfLength(stream, firstLength);
+    if (info.fileSize > 0 && firstBitrate > 0)
+        durations.sizeEstimate =
+            static_cast<double>(info.fileSize - *info.firstFrameOffset) * 8.0 / (firstBitrate * 1000.0);
     if (info.frames == 0)
         return;
-    info.durationSeconds =
-        static_cast<double>(info.frames) * stream.samplesPerFrame / static_cast<double>(stream.samplingRate);
+    info.durationSeconds = seconds(info.samples);
+    durations.frames = info.durationSeconds;
     info.averageBitrate =
         static_cast<int>(std::lround(static_cast<double>(audioBytes_) * 8.0 / info.durationSeconds / 1000.0));
 }
@@ -268,21 +429,33 @@ void StreamWalker::finish(StreamInfo& info) const {
 // The ID3v2 tags at the start, one after another; returns where the first thing that is not one
 // begins. A header whose size passes the end of the file does not start a tag, as at the end of
 // the file: its bytes are searched for frames like any others.
-std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, std::vector<TagInfo>& tags) {
+std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, StreamInfo& info) {
     std::int64_t offset = 0;
     while (const auto header = parseId3v2Header(reader.peek(offset, Id3v2HeaderSize))) {
-        if (header->totalSize > fileEnd - offset)
+        if (header->totalSize > fileEnd - offset) {
+            info.id3v2PastEnd = offset;
             break;
-        tags.push_back({header->type(), offset, header->totalSize});
+        }
+        info.tags.push_back({header->type(), offset, header->totalSize});
+        ++info.id3v2Tags;
         offset += header->totalSize;
         reader.advanceTo(offset);
     }
     return offset;
 }
 
+// A file of another format, or MPEG audio wrapped in RIFF/WAVE, by its first bytes or those after
+// the ID3v2 tags.
+FileFormat recognize(const ReadAt& readAt, std::int64_t size, std::int64_t audioStart) {
+    FileFormat format = recognizeFormat(readAt, size);
+    if (!format.other && !format.dataStart && audioStart > 0)
+        format = recognizeFormat(readAt, size, audioStart);
+    return format;
+}
+
 } // namespace
 
-StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop) {
+StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop, StreamObserver* observer) {
     // A pipe whose writer has sent nothing yet is waited for only until a stop request.
     WaitForData waitForData;
     if (stop.stop_possible())
@@ -291,30 +464,46 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop)
         };
     InputFile file(fileName, std::move(waitForData));
     // Pipes and devices have no size: their end is where their data ends.
-    StreamInfo info = probeStream(file, file.size(), stop);
+    StreamInfo info = probeStream(file, file.size(), stop, observer);
     file.close();
     return info;
 }
 
-StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop) {
+StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
+                       StreamObserver* observer) {
     LookaheadReader reader(file);
     if (size > 0)
         reader.setLimit(size);
 
     StreamInfo info;
+    info.fileSize = size;
     try {
-        const std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info.tags);
+        std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info);
         if (size > 0) {
             const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
                 return file.readAt(offset, destination, count);
             };
-            TrailingTags trailing = findTrailingTags(readAt, size, std::min(audioStart, size));
-            reader.setLimit(trailing.audioEnd);
-            StreamWalker(reader, audioStart, stop).walk(info);
-            info.tags.insert(info.tags.end(), trailing.tags.begin(), trailing.tags.end());
-        } else {
-            StreamWalker(reader, audioStart, stop).walk(info);
+            const FileFormat format = recognize(readAt, size, audioStart);
+            if (format.other) {
+                info.otherFormat = format.other;
+                info.audioEnd = size;
+                return info;
+            }
+            if (format.dataStart) {
+                // The RIFF chunks around the data are no junk, and hold no tags of the kinds at the end.
+                info.riffData = format.dataStart;
+                audioStart = *format.dataStart;
+                reader.setLimit(format.dataEnd);
+            } else {
+                TrailingTags trailing = findTrailingTags(readAt, size, std::min(audioStart, size));
+                for (const TagInfo& tag : trailing.tags)
+                    info.id3v2Tags += tag.type.starts_with("ID3v2") ? 1 : 0;
+                reader.setLimit(trailing.audioEnd);
+                info.tags.insert(info.tags.end(), trailing.tags.begin(), trailing.tags.end());
+            }
         }
+        StreamWalker(reader, audioStart, stop, observer).walk(info);
+        info.audioEnd = reader.dataEnd();
     } catch (const ReadAbandoned&) {
         return info; // stopped while a pipe kept the walk waiting
     }

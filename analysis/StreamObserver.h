@@ -1,0 +1,52 @@
+#pragma once
+
+#include "analysis/StreamInfo.h"
+
+#include <cstdint>
+
+namespace mpeg {
+
+// Whether a frame's CRC-16 was checked and matched. Layer III frames with a CRC are checked;
+// the CRCs of Layers I and II cover bit allocations this walk does not read, and stay None.
+enum class CrcState : std::uint8_t { None, Ok, Failed };
+
+// One frame as the walk met it: a few bytes, so that a caller may keep millions.
+struct FrameRecord {
+    std::int64_t number = 0; // 0 for the first frame of the stream, the info frame when there is one
+    std::int64_t offset = 0;
+    int length = 0;  // bytes, header included
+    int bitrate = 0; // kbit/s; a free-format frame's from its length
+    int mode = 0;    // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    bool padding = false;
+    bool info = false; // the Xing/Info/VBRI frame, which holds no audio
+    CrcState crc = CrcState::None;
+
+    // Layer III only (see BitReservoir.h); all 0 and `layer3` false in Layers I and II.
+    bool layer3 = false;
+    int mainDataBegin = 0; // bytes the frame's audio data begins before its own main data
+    int mainDataBytes = 0; // bytes its granules use (part2_3_length)
+    int reservoir = 0;     // bytes earlier frames left that main_data_begin can reach
+    int unusedBytes = 0;   // its ancillary data and stuffing
+
+    friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
+};
+
+// What a caller of the walk hears while it goes, besides the summary it returns. The calls come
+// in file order, with one exception: a Layer III frame's unused bytes are known only once the
+// next frame's main_data_begin is, so its record follows one frame late, and a sync loss or the
+// cut frame right after it comes first.
+class StreamObserver {
+public:
+    virtual ~StreamObserver() = default;
+
+    // Every frame of the stream, the info frame included; frames that a sync loss skips are not.
+    virtual void frame(const FrameRecord& record) = 0;
+    // Where the chain broke, as StreamInfo::syncLosses lists it.
+    virtual void syncLoss(const SyncLoss& /*loss*/) {}
+    // The last frame, cut short at the end of the audio, at `offset`.
+    virtual void truncatedFrame(std::int64_t /*offset*/) {}
+    // How far the walk has come: `offset` of `end` bytes (the end of the audio), now and then.
+    virtual void progress(std::int64_t /*offset*/, std::int64_t /*end*/) {}
+};
+
+} // namespace mpeg
