@@ -16,8 +16,10 @@ std::string bytesText(std::int64_t bytes) {
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
+// "1 frame", "2 frames"; "1 sync loss", "2 sync losses".
 std::string timesText(std::int64_t count, std::string_view what) {
-    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+    const std::string_view plural = what.ends_with("s") ? "es" : "s";
+    return std::to_string(count) + " " + std::string(what) + std::string(count == 1 ? "" : plural);
 }
 
 // A sync loss that runs to the end of the audio is junk after the last frame; one where frames of
@@ -86,14 +88,14 @@ std::optional<Finding> reservoirUnderflow(const StreamInfo& info) {
     const Occurrences& underflows = info.reservoirUnderflows;
     if (underflows.count == 0)
         return std::nullopt;
-    return Finding{{},
-                   {},
-                   underflows.first,
-                   underflows.count,
-                   timesText(underflows.count, "Layer III frame") +
-                       " reach back into the bit reservoir further than the frames before hold (a cut or "
-                       "a splice); the first at " +
-                       std::to_string(underflows.first.value_or(0))};
+    return Finding{
+        {},
+        {},
+        underflows.first,
+        underflows.count,
+        "main_data_begin of " + timesText(underflows.count, "Layer III frame") +
+            " reaches back further than the frames before hold (a cut or a splice); the first at " +
+            std::to_string(underflows.first.value_or(0))};
 }
 
 std::optional<Finding> leadingJunk(const StreamInfo& info) {

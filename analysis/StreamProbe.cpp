@@ -71,8 +71,8 @@ private:
     bool complete(std::int64_t offset, int length);
     bool takeInfoFrame(std::int64_t offset, const Frame& frame, StreamInfo& info);
     void count(std::int64_t offset, const Frame& frame, StreamInfo& info);
-    void noteSyncLoss(std::int64_t offset, std::optional<std::int64_t> next, const FrameShape& stream,
-                      StreamInfo& info);
+    std::int64_t endOfChain(std::int64_t offset, const FrameShape& stream);
+    std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, StreamInfo& info);
     FrameRecord recordOf(std::int64_t offset, const Frame& frame, int bitrate, CrcState crc) const;
     void passOn(FrameRecord& record, std::int64_t offset, const Frame& frame, StreamInfo& info);
     void flushPending();
@@ -247,10 +247,7 @@ void StreamWalker::walk(StreamInfo& info) {
         }
         if (reader_.peek(offset, 1).empty())
             break;
-        const auto next = findConfirmedFrame(offset + 1, &stream);
-        if (stop_.stop_requested())
-            break;
-        noteSyncLoss(offset, next, stream, info);
+        const auto next = resume(offset, stream, info);
         if (!next)
             break;
         offset = *next;
@@ -293,23 +290,46 @@ bool StreamWalker::takeInfoFrame(std::int64_t offset, const Frame& frame, Stream
     return true;
 }
 
-// Where the chain broke at `offset` and goes on at `next` (or nowhere). When confirmed frames of
-// another stream begin right there, the stream has changed: another stream was appended.
-void StreamWalker::noteSyncLoss(std::int64_t offset, std::optional<std::int64_t> next,
-                                const FrameShape& stream, StreamInfo& info) {
-    const std::int64_t end = next.value_or(reader_.dataEnd());
-    SyncLoss loss{offset, end - offset};
-    const int measured = freeFormatBase_;
-    if (const auto other = findConfirmedFrame(offset, nullptr, end);
-        other && !frameAt(*other, nullptr).shape.sameStreamAs(stream)) {
-        info.streamChanges.add(*other);
-        loss.streamChange = *other == offset;
+// Where the chain of whole frames of `stream` that begins at `offset` ends.
+std::int64_t StreamWalker::endOfChain(std::int64_t offset, const FrameShape& stream) {
+    for (std::int64_t frames = 1;; ++frames) {
+        if (frames % FramesPerStopCheck == 0 && stop_.stop_requested())
+            return offset;
+        reader_.advanceTo(offset);
+        const Frame frame = frameAt(offset, &stream);
+        if (frame.length == 0 || !complete(offset, frame.length))
+            return offset;
+        offset += frame.length;
     }
-    // The search measured free-format lengths of its own candidates.
-    freeFormatBase_ = measured;
+}
+
+// The chain broke at `offset`: finds where the stream goes on, and notes the sync loss. Where
+// confirmed frames of another version, layer or sampling rate come first, another stream was
+// appended; the walk skips it and looks for its own stream after it. Nothing when the stream does
+// not go on, or a stop request came.
+std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, StreamInfo& info) {
+    SyncLoss loss{offset, 0};
+    std::optional<std::int64_t> next;
+    for (std::int64_t from = offset; !next;) {
+        const auto found = findConfirmedFrame(from, nullptr);
+        if (!found)
+            break;
+        from = *found + 1;
+        if (*found > offset && frameAt(*found, &stream).length != 0) {
+            next = found;
+        } else if (const FrameShape other = frameAt(*found, nullptr).shape; !other.sameStreamAs(stream)) {
+            info.streamChanges.add(*found);
+            loss.streamChange = loss.streamChange || *found == offset;
+            from = endOfChain(*found, other);
+        }
+    }
+    if (stop_.stop_requested())
+        return std::nullopt;
+    loss.skipped = next.value_or(reader_.dataEnd()) - offset;
     info.syncLosses.push_back(loss);
     if (observer_ != nullptr)
         observer_->syncLoss(loss);
+    return next;
 }
 
 FrameRecord StreamWalker::recordOf(std::int64_t offset, const Frame& frame, int bitrate, CrcState crc) const {

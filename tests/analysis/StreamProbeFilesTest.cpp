@@ -34,7 +34,8 @@ void PrintTo(const TagInfo& tag, std::ostream* out) {
 }
 
 void PrintTo(const SyncLoss& loss, std::ostream* out) {
-    *out << "at " << loss.offset << ", " << loss.skipped << " bytes skipped";
+    *out << "at " << loss.offset << ", " << loss.skipped << " bytes skipped"
+         << (loss.streamChange ? " (stream change)" : "");
 }
 
 void PrintTo(const InfoTag& tag, std::ostream* out) {

@@ -315,7 +315,9 @@ TEST_F(StreamProbeTest, AnotherStreamBehindTheFirstIsNotCountedWithIt) {
     const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 5).frames(Mpeg1L3At48kHz, 5));
 
     EXPECT_EQ(info.frames, 5);
-    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 5 * 384}}));
+    // The chain breaks where the other stream begins: a change of stream, not junk.
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 5 * 384, true}}));
+    EXPECT_EQ(info.streamChanges, (Occurrences{1, 5 * 417}));
 }
 
 // Short files: a chain that ends exactly at the end of the file confirms its frames.

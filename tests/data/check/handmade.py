@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""One small file per finding of the stream check, made from short lame files by hand:
+
+    handmade.py SOURCE_FOLDER TARGET_FOLDER
+
+SOURCE_FOLDER holds cbr.mp3 (lame -b 128, Info frame), vbr.mp3 (lame -V 2, Xing frame),
+stereo.mp3 and joint.mp3 (lame -t -b 64, stereo and joint stereo, no Info frame) and mpeg2.mp3
+(lame -t -b 64 at 22050 Hz). Frame offsets come from the headers (tests/data/stream/frames.py).
+Where a file changes the Xing fields, the LAME tag's CRC-16 over the frame's first 190 bytes is
+written anew, so that only the one thing is wrong that the file is for.
+"""
+
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stream"))
+import frames  # noqa: E402
+
+source, target = sys.argv[1:3]
+
+
+def read(name):
+    with open(os.path.join(source, name), "rb") as f:
+        return bytearray(f.read())
+
+
+def write(name, data):
+    with open(os.path.join(target, name), "wb") as f:
+        f.write(bytes(data))
+
+
+def frame_offsets(data):
+    return [pos for pos, _, _ in frames.walk(bytes(data))["frames"]]
+
+
+# MPEG 1 stereo: the Xing tag at 36, its flags at 40, the frame count at 44, the byte count at 48,
+# the LAME tag after TOC and quality at 156, its CRC at 190.
+XING_FRAMES, XING_BYTES, LAME_CRC_AT = 44, 48, 190
+
+
+def fix_lame_crc(data):
+    struct.pack_into(">H", data, LAME_CRC_AT, frames.crc16_arc(bytes(data[:LAME_CRC_AT])))
+
+
+cbr, vbr = read("cbr.mp3"), read("vbr.mp3")
+
+# reservoir-underflow: the stream cut before its ninth frame, whose main_data_begin points back
+# into frames that are gone.
+write("cut_start.mp3", cbr[frame_offsets(cbr)[8]:])
+
+# trailing-junk: 1000 bytes of text after the last frame.
+write("trailing_junk.mp3", cbr + b"not a frame " * 83 + b"1234")
+
+# info-frame-counts-itself: the Xing frame count one more than the audio frames.
+data = bytearray(vbr)
+count = struct.unpack_from(">I", data, XING_FRAMES)[0]
+struct.pack_into(">I", data, XING_FRAMES, count + 1)
+fix_lame_crc(data)
+write("xing_counts_itself.mp3", data)
+
+# info-bytes-mismatch: the Xing byte count 1000 short.
+data = bytearray(vbr)
+struct.pack_into(">I", data, XING_BYTES, struct.unpack_from(">I", data, XING_BYTES)[0] - 1000)
+fix_lame_crc(data)
+write("xing_bytes_short.mp3", data)
+
+# lame-tag-crc-mismatch: the lowpass byte of the LAME tag changed, its CRC not.
+data = bytearray(cbr)
+data[156 + 10] ^= 0x01
+write("lame_tag_crc_bad.mp3", data)
+
+# stream-changes: a 22050 Hz MPEG 2 stream right after a 44100 Hz MPEG 1 one.
+write("stream_change.mp3", read("stereo.mp3") + read("mpeg2.mp3"))
+
+# mode-changes: stereo frames, then joint-stereo frames of the same stream.
+write("mode_changes.mp3", read("stereo.mp3") + read("joint.mp3"))
