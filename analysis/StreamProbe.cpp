@@ -287,6 +287,7 @@ bool StreamWalker::takeInfoFrame(std::int64_t offset, const Frame& frame, Stream
         }
         observer_->frame(record);
     }
+    ++records_;
     return true;
 }
 

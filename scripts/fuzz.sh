@@ -37,7 +37,8 @@ for target in "${targets[@]}"; do
     # with the first frames of info-frame files and a file with trailing tags), and the inputs of
     # faults found before, as they were.
     if [[ $target == ProbeFuzzer || $target == TagFuzzer ]]; then
-        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3 "$root"/tests/data/stream/*.mp[123]; do
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3 "$root"/tests/data/stream/*.mp[123] \
+            "$root"/tests/data/check/*.mp3 "$root"/tests/data/check/*.wav; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
         taggedSeed >"$corpus/tagged.seed"

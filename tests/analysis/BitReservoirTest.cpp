@@ -104,6 +104,7 @@ TEST_P(ReservoirOnRealFiles, EveryFrameAsAnIndependentParseReadsIt) {
     ASSERT_EQ(records.size(), expected.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE("frame " + std::to_string(i) + " at " + std::to_string(expected[i].offset));
+        EXPECT_EQ(records[i].number, static_cast<std::int64_t>(i));
         EXPECT_EQ(records[i].offset, expected[i].offset);
         EXPECT_EQ(records[i].length, expected[i].length);
         EXPECT_EQ(records[i].mainDataBegin, expected[i].mainDataBegin);
