@@ -29,9 +29,8 @@ std::string fourCc(const Head& head, std::size_t offset) {
     std::string text(head.begin() + static_cast<std::ptrdiff_t>(offset),
                      head.begin() + static_cast<std::ptrdiff_t>(offset + 4));
     // A four-character code is printable ASCII, padded with blanks.
-    for (char& c : text)
-        if (c < 0x20 || c > 0x7E)
-            c = '?';
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c < 0x20 || c > 0x7E; }, '?');
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
 }
