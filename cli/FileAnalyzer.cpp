@@ -40,7 +40,9 @@ bool FileAnalyzer::analyze(FileNames& files) {
     while (!options_.stop.stop_requested()) {
         std::optional<NextFile> file = files.next();
         if (!file) {
-            report_.finish();
+            // A list of names cut short by a stop is not the end of the run's files.
+            if (!options_.stop.stop_requested())
+                report_.finish();
             break;
         }
         ++number;
