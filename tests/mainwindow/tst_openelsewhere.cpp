@@ -2,6 +2,7 @@
 // window. Either runs the header command as if the file had been chosen in the dialog, by the
 // name's very bytes.
 #include "mainwindow/NativeFileName.h"
+#include "mainwindow/StreamDetailsWindow.h"
 #include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QClipboard>
@@ -466,6 +467,15 @@ void TestOpenElsewhere::oddNamesOpenTheFileTheyName() {
     const QString copied = QGuiApplication::clipboard()->text();
     QCOMPARE(copied, QString::fromUtf8(runCli({QStringLiteral("--"), shownNameOf(opened)})));
     QCOMPARE(copied.count(QStringLiteral("\nSync Word:")), 1);
+
+    // So are the stream details.
+    driver.chooseMenuEntry(QStringLiteral("Stream-Details …"));
+    openContextMenu(window_.form().Label2, {2, 2});
+    StreamDetailsWindow* details = window_.form().detailsWindow();
+    QVERIFY(details != nullptr);
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), QString::fromUtf8(runCli(
+                                  {QStringLiteral("--details"), QStringLiteral("--"), shownNameOf(opened)})));
     QCOMPARE(driver.problems(), QString());
 }
 
