@@ -21,32 +21,32 @@ class Manual {
 public:
     struct Option {
         // As CLI11 takes them and the help's option list shows them: "-r,--recursive".
-        std::string_view names;
+        std::string_view names{};
         // The value's placeholder ("N", "LIST"); empty for a flag.
-        std::string_view argument;
+        std::string_view argument{};
         // The option's part of the usage line, in the markup; empty when another option's part
         // names it too ("[`--json` | `--json-lines`]").
-        std::string_view synopsis;
+        std::string_view synopsis{};
         // One line for the help's option list; empty for what CLI11 does not list ("--").
-        std::string_view summary;
+        std::string_view summary{};
         // What the option does, beginning with a verb in the third person ("walks the whole
         // file"): the help and the README put the option's names before it.
-        std::string_view description;
+        std::string_view description{};
     };
 
     // A subject that is no option's own: the output, errors, signals.
     struct Topic {
         // The name of its part in the manual page and the README ("errors").
-        std::string_view id;
+        std::string_view id{};
         // Its heading in the help ("Errors:") and its lead in the README.
-        std::string_view title;
-        std::string_view text;
+        std::string_view title{};
+        std::string_view text{};
     };
 
     struct ExitStatus {
-        int status;
+        int status = 0;
         // Follows the number: "130 after SIGINT".
-        std::string_view meaning;
+        std::string_view meaning{};
     };
 
     // In the order of the usage line, then --help, --version and --.

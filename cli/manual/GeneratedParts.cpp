@@ -58,15 +58,17 @@ GeneratedParts::Result GeneratedParts::update(std::string_view document, ManualT
             throw std::runtime_error("the part \"" + name + "\" is marked twice");
         seen.push_back(name);
 
-        const std::string endLine = std::string(markers.end) + "\n";
-        const std::size_t end = document.find(endLine, position);
-        if (end == std::string_view::npos || (end != 0 && document[end - 1] != '\n'))
+        const std::string endLine = "\n" + std::string(markers.end) + "\n";
+        const std::size_t endBefore = document.find(endLine, position - 1);
+        const std::size_t nextStart = document.find("\n" + std::string(markers.startBefore), position - 1);
+        if (endBefore == std::string_view::npos || nextStart < endBefore)
             throw std::runtime_error("the part \"" + name + "\" has no end marker");
+        const std::size_t end = endBefore + 1;
         const std::string text = framed(ManualText::part(name, format), format);
         if (document.substr(position, end - position) != text)
             result.changed.push_back(name);
-        result.document.append(text).append(endLine);
-        position = end + endLine.size();
+        result.document.append(text).append(markers.end).append("\n");
+        position = endBefore + endLine.size();
     }
     for (const std::string& name : names)
         if (std::find(seen.begin(), seen.end(), name) == seen.end())
