@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 
 namespace cli {
@@ -167,11 +169,10 @@ std::string rendered(std::string_view text, Format format) {
 }
 
 std::vector<std::string> wordsOf(std::string_view text, Format format) {
-    std::vector<std::string> words;
     const std::string line = rendered(text, format);
-    for (const std::string_view word : split(line, " "))
-        if (!word.empty())
-            words.emplace_back(word);
+    const std::vector<std::string_view> parts = split(line, " ");
+    std::vector<std::string> words(parts.begin(), parts.end());
+    std::erase(words, "");
     return words;
 }
 
@@ -229,6 +230,14 @@ void append(std::vector<std::string>& lines, const std::vector<std::string>& mor
     lines.insert(lines.end(), more.begin(), more.end());
 }
 
+template <typename Function>
+std::vector<std::string> mapped(const std::vector<std::string_view>& items, Function function) {
+    std::vector<std::string> out;
+    out.reserve(items.size());
+    std::transform(items.begin(), items.end(), std::back_inserter(out), function);
+    return out;
+}
+
 // A manual page's definition or sentence begins with a capital.
 std::string capitalised(std::string_view text) {
     std::string out(text);
@@ -252,8 +261,9 @@ std::string helpParagraphs(std::string_view text, std::string_view lead, std::st
         }
         if (lines.empty() && !lead.empty())
             lines.push_back(firstPrefix);
-        for (const std::string_view line : paragraph.lines)
-            lines.push_back(std::string(indent) + std::string(line));
+        append(lines, mapped(paragraph.lines, [indent](std::string_view line) {
+                   return std::string(indent) + std::string(line);
+               }));
     }
     return joined(lines);
 }
@@ -270,8 +280,7 @@ std::string roffParagraphs(std::string_view text, std::string_view separator) {
             continue;
         }
         lines.emplace_back(".nf");
-        for (const std::string_view line : paragraph.lines)
-            lines.push_back(escapeRoff(line, true));
+        append(lines, mapped(paragraph.lines, [](std::string_view line) { return escapeRoff(line, true); }));
         lines.emplace_back(".fi");
     }
     return joined(lines);
@@ -293,8 +302,9 @@ std::string markdownParagraphs(std::string_view text, std::string_view lead, std
         if (first && !lead.empty())
             lines.emplace_back(lead);
         lines.push_back(std::string(indent) + "```");
-        for (const std::string_view line : paragraph.lines)
-            lines.push_back(std::string(indent) + std::string(line.substr(4)));
+        append(lines, mapped(paragraph.lines, [indent](std::string_view line) {
+                   return std::string(indent) + std::string(line.substr(4));
+               }));
         lines.push_back(std::string(indent) + "```");
     }
     return joined(lines);
@@ -348,9 +358,8 @@ std::string synopsis(Format format, std::string_view before) {
     std::vector<std::string> lines;
     const std::string indent(columns(before), ' ');
     for (const auto& parts : synopsisLines()) {
-        std::vector<std::string> renderedParts;
-        for (const std::string_view part : parts)
-            renderedParts.push_back(rendered(part, format));
+        const std::vector<std::string> renderedParts =
+            mapped(parts, [format](std::string_view part) { return rendered(part, format); });
         lines.push_back((lines.empty() ? std::string(before) : indent) + joined(renderedParts, " "));
     }
     return joined(lines);
@@ -466,9 +475,11 @@ std::string ManualText::part(std::string_view name, Format format) {
         return optionsPart(format);
     if (name == "exit-status")
         return exitStatusPart(format);
-    for (const Manual::Topic& topic : Manual::topics())
-        if (topic.id == name)
-            return topicPart(topic, format);
+    const std::span<const Manual::Topic> topics = Manual::topics();
+    const auto topic =
+        std::find_if(topics.begin(), topics.end(), [name](const Manual::Topic& t) { return t.id == name; });
+    if (topic != topics.end())
+        return topicPart(*topic, format);
     throw std::invalid_argument("the manual has no part " + std::string(name));
 }
 

@@ -30,7 +30,7 @@ std::string_view startedPart(std::string_view line, const Markers& markers) {
 
 // The text between the markers: in Markdown with an empty line on either side, so that the
 // comments stand apart from lists and code blocks.
-std::string framed(std::string text, ManualText::Format format) {
+std::string framed(const std::string& text, ManualText::Format format) {
     if (format == ManualText::Format::Markdown)
         return "\n" + text + "\n\n";
     return text + "\n";
