@@ -38,6 +38,11 @@ details: first frame, frame count, duration, bitrates, sync losses, ID3 and
 APE tags, Xing, Info and VBRI frames, the LAME encoder tag and the CRCs of
 Layer III frames.]=])
 endif()
+# The licence, MIT, in full in LICENSE: generators with a licence page or field take it from here;
+# the Debian package has it in its copyright file (data/copyright), as Debian's policy asks.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_RPM_PACKAGE_LICENSE MIT)
+set(CPACK_FREEBSD_PACKAGE_LICENSE MIT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 # A stripped install also drops the compiler's version notes (.comment, .note), as Debian's own

@@ -64,6 +64,10 @@ std::optional<IoError> makeReadable(int descriptor, bool callerWaits) {
 
 InputFile::InputFile(const std::string& fileName, WaitForData waitForData)
     : waitForData_(std::move(waitForData)) {
+    // The system takes a name as a C string, which ends at the first NUL byte: a name holding
+    // one would open the file that its beginning names. It names no file at all.
+    if (fileName.find('\0') != std::string::npos)
+        throw IoError(IoError::PathNotFound);
     do {
         descriptor_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     } while (descriptor_ < 0 && errno == EINTR);

@@ -37,7 +37,8 @@ public:
     // Opens without waiting: a named pipe that no one writes to opens at once and then reads
     // as an empty file, instead of freezing the caller until a writer appears. Without
     // `waitForData`, a read of a pipe whose writer has sent nothing yet blocks until data come;
-    // with it, such a read waits in slices and calls it between them.
+    // with it, such a read waits in slices and calls it between them. A name that holds a NUL
+    // byte names no file: PathNotFound, "Ungültiger Dateiname".
     explicit InputFile(const std::string& fileName, WaitForData waitForData = {});
     ~InputFile();
 

@@ -9,7 +9,8 @@ namespace mpeg {
 // the user's message goes with and that message in German, without a final full stop.
 //
 // Five situations have a message of their own and a fixed number:
-//   2 file not found, 3 folder on the path not found, 4 too many open files, 5 access denied,
+//   2 file not found, 3 folder on the path not found or a name that names no file ("Ungültiger
+//   Dateiname"), 4 too many open files, 5 access denied,
 //   100 read past the end of the file.
 // Every other failure is the system's: it carries the system's error number N and shows
 // "E/A-Fehler N", also when N equals one of the five numbers (EIO is 5 on Linux, ENETDOWN 100).

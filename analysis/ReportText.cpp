@@ -1,7 +1,11 @@
 #include "analysis/ReportText.h"
 
+#include "analysis/IoError.h"
+#include "analysis/PrintableName.h"
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <vector>
 
@@ -129,10 +133,17 @@ std::string labelledLine(std::string_view label, std::string_view value, std::si
 }
 
 std::string headerReport(const std::string& fileName, const FrameHeader& header) {
-    std::string text = labelledLine("File", fileName, HeaderLabelWidth);
+    std::string text = labelledLine("File", printableName(fileName), HeaderLabelWidth);
     for (std::size_t i = 0; i < HeaderLabels.size(); ++i)
         text += labelledLine(HeaderLabels[i], header.texts[i], HeaderLabelWidth);
     text += labelledLine("Bitrate Index", std::to_string(header.fields.BitrateIndex), HeaderLabelWidth);
+    return text;
+}
+
+std::string failureText(const IoError& error) {
+    std::string text = asSentence(error.what());
+    if (error.code() == ESPIPE)
+        text += " Stream details need a seekable file, not a pipe.";
     return text;
 }
 

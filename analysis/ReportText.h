@@ -8,6 +8,8 @@
 
 namespace mpeg {
 
+class IoError;
+
 // The results as text, the same for every front end (the command line prints it, the window
 // copies it): one "Label:  value" line per field, the values aligned.
 
@@ -18,7 +20,9 @@ std::string layerText(int layer);
 // break.
 std::string labelledLine(std::string_view label, std::string_view value, std::size_t width);
 
-// The file's name, the thirteen header fields under the window's labels and the bitrate index:
+// The file's name, the thirteen header fields under the window's labels and the bitrate index.
+// The name is bytes and is shown as printableName() escapes it, so that a line break or an escape
+// sequence in it cannot forge report lines or reach a terminal:
 //
 //   File:          a.mp3
 //   Sync Word:     Sync ok
@@ -26,6 +30,11 @@ std::string labelledLine(std::string_view label, std::string_view value, std::si
 //   Deemphasis:    None
 //   Bitrate Index: 9
 std::string headerReport(const std::string& fileName, const FrameHeader& header);
+
+// A failure as the front ends report it: its message as a sentence, and for ESPIPE the reason,
+// since the system's number alone does not tell it: only the stream walk positions a file (it
+// reads it again from the start and looks at its end), and a pipe cannot be positioned.
+std::string failureText(const IoError& error);
 
 // The stream details, to follow the header report: an empty line, the heading "Stream", then one
 // aligned line per field of `info`; a field of several values (sync losses, tags) puts each on a

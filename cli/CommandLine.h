@@ -8,12 +8,8 @@
 
 namespace cli {
 
-// The command line of mpegheader-cli:
-//
-//   mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]
-//                  [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...
-//
-// FILE may be left out when --files-from gives the names.
+// The command line of mpegheader-cli, as Manual describes it: options, then the files; the
+// files may be left out when --files-from gives the names.
 class CommandLine {
 public:
     // The width of the window's bar graph at its smallest size.
@@ -41,8 +37,6 @@ public:
     const std::optional<std::string>& filesFrom() const { return filesFrom_; }
     // The byte that ends each name in that list: a line break, or NUL with --null.
     char listSeparator() const { return nullSeparated_ ? '\0' : '\n'; }
-
-    static std::string usage();
 
 private:
     bool details_ = false;

@@ -4,14 +4,13 @@
 #include "analysis/BufferedReader.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
+#include "analysis/PrintableName.h"
+#include "analysis/ReportText.h"
 #include "analysis/StreamProbe.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
-#include "cli/PrintableName.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
-
-#include <cerrno>
 
 namespace cli {
 
@@ -41,7 +40,9 @@ bool FileAnalyzer::analyze(FileNames& files) {
     while (!options_.stop.stop_requested()) {
         std::optional<NextFile> file = files.next();
         if (!file) {
-            report_.finish();
+            // A list of names cut short by a stop is not the end of the run's files.
+            if (!options_.stop.stop_requested())
+                report_.finish();
             break;
         }
         ++number;
@@ -132,7 +133,7 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
     if (options_.stop.stop_requested())
         return false;
     if (outcome.endedEarly)
-        console_.error(printableName(fileName) + ": the file became shorter during the scan");
+        console_.error(mpeg::printableName(fileName) + ": the file became shorter during the scan");
     return true;
 }
 
@@ -148,11 +149,8 @@ std::int64_t FileAnalyzer::blocksPerColumn(const std::optional<std::int64_t>& fi
 
 void FileAnalyzer::reportFailure(const std::string& name, const mpeg::IoError& error) {
     report_.failure(error);
-    std::string line = printableName(name) + ": " + mpeg::asSentence(error.what());
-    // Only the walk positions the file; the system's number alone would not tell why.
-    if (error.code() == ESPIPE)
-        line += " Stream details need a seekable file, not a pipe.";
-    console_.error(line);
+    // A line break or an escape sequence in the name must not reach the terminal.
+    console_.error(mpeg::printableName(name) + ": " + mpeg::failureText(error));
 }
 
 } // namespace cli

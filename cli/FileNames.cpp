@@ -41,7 +41,10 @@ Kind kindOf(const fs::directory_entry& entry) {
     return entry.is_regular_file(error) ? Kind::File : Kind::Other;
 }
 
+// A name that holds a NUL byte names no file and no folder; the system would take its beginning.
 bool isFolder(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        return false;
     std::error_code error;
     return fs::is_directory(name, error);
 }
@@ -59,9 +62,10 @@ std::size_t readSomeOf(std::istream& stream, char* destination, std::size_t coun
 
 } // namespace
 
-FileNames::FileNames(Sources sources, std::istream& standardInput)
+FileNames::FileNames(Sources sources, std::istream& standardInput, std::stop_token stop)
     : sources_(std::move(sources))
-    , standardInput_(standardInput) {}
+    , standardInput_(standardInput)
+    , stop_(std::move(stop)) {}
 
 FileNames::~FileNames() = default;
 
@@ -131,7 +135,7 @@ void FileNames::openList() {
             return file.readSome(reinterpret_cast<std::uint8_t*>(destination), count);
         };
     }
-    list_.emplace(std::move(readSome), sources_.listSeparator);
+    list_.emplace(std::move(readSome), sources_.listSeparator, stop_);
 }
 
 void FileNames::closeList() {

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ public:
         bool walkFolders = false;
     };
 
-    // Standard input is read only when the list file is "-".
-    FileNames(Sources sources, std::istream& standardInput);
+    // Standard input is read only when the list file is "-". A stop request ends the list of
+    // names (see NameList).
+    FileNames(Sources sources, std::istream& standardInput, std::stop_token stop = {});
     ~FileNames();
 
     FileNames(const FileNames&) = delete;
@@ -75,6 +77,7 @@ private:
 
     Sources sources_;
     std::istream& standardInput_;
+    std::stop_token stop_;
     std::size_t nextArgument_ = 0;
     bool listOpened_ = false;
     std::unique_ptr<mpeg::InputFile> listFile_;

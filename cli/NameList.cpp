@@ -11,12 +11,16 @@ constexpr std::size_t PieceSize = std::size_t{16} << 10;
 
 } // namespace
 
-NameList::NameList(ReadSome readSome, char separator)
+NameList::NameList(ReadSome readSome, char separator, std::stop_token stop)
     : readSome_(std::move(readSome))
-    , separator_(separator) {}
+    , separator_(separator)
+    , stop_(std::move(stop)) {}
 
 std::optional<std::string> NameList::next() {
+    // Every turn looks: neither endless empty names nor an endless line may keep a stop unseen.
     for (;;) {
+        if (stop_.stop_requested())
+            return std::nullopt;
         const std::size_t end = buffer_.find(separator_, begin_);
         if (end != std::string::npos) {
             std::string name = buffer_.substr(begin_, end - begin_);

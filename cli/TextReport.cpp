@@ -3,7 +3,6 @@
 #include "analysis/BlockScan.h"
 #include "analysis/ReportText.h"
 #include "cli/Console.h"
-#include "cli/PrintableName.h"
 
 #include <array>
 #include <charconv>
@@ -15,8 +14,7 @@ TextReport::TextReport(Console& console)
     : console_(console) {}
 
 void TextReport::beginFile(const std::string& fileName) {
-    // A line break or an escape sequence in the name must not reach the lines or the terminal.
-    fileName_ = printableName(fileName);
+    fileName_ = fileName;
 }
 
 void TextReport::header(const mpeg::FrameHeader& header) {

@@ -66,7 +66,7 @@ int main(int argc, char* argv[]) {
 
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
                               commandLine.recursive()},
-                             std::cin);
+                             std::cin, interruption.token());
         const bool allRead = analyzer.analyze(files);
 
         // After a stop the report is left unfinished; what it holds so far still goes out.

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a file name come out of printableName as valid UTF-8 without a
 // control character, and the escapes read back to exactly the bytes that went in.
-#include "cli/PrintableName.h"
+#include "analysis/PrintableName.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>
@@ -74,7 +74,7 @@ void checkPrintableUtf8(std::string_view text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);
-    const std::string shown = cli::printableName(name);
+    const std::string shown = mpeg::printableName(name);
 
     checkPrintableUtf8(shown);
     check(unescaped(shown) == name);

@@ -32,19 +32,20 @@ QString runText(int value) {
 int GraphReadout::beginScan(std::int64_t blocksPerColumn, std::int64_t columnCount) {
     ++latestScan_;
     latestBlocksPerColumn_ = blocksPerColumn;
-    // A file of fixed size gives fewer than twice as many columns as asked for, since both
-    // divisions of the grouping drop their remainder. More come only from an input that grows
-    // while it is read or has no end (a device), whose values are not worth a store without
-    // bound: such a scan keeps its first ones.
-    valueLimit_ = static_cast<std::size_t>(std::max<std::int64_t>(columnCount, 1)) * 2;
     values_.clear();
+    // Room for the columns of a file of fixed size (see MaxValues); more as they come.
+    values_.reserve(2 * static_cast<std::size_t>(std::clamp<std::int64_t>(columnCount, 1, 1 << 16)));
+    lastLeftOut_ = -1;
     return latestScan_;
 }
 
 void GraphReadout::recordBar(int scan, std::int64_t column, int value, int x, int pictureWidth) {
-    if (scan == latestScan_ && column == static_cast<std::int64_t>(values_.size()) &&
-        values_.size() < valueLimit_)
-        values_.push_back(value);
+    if (scan == latestScan_) {
+        if (column == static_cast<std::int64_t>(values_.size()) && values_.size() < MaxValues)
+            values_.push_back(value);
+        else if (column >= static_cast<std::int64_t>(MaxValues))
+            lastLeftOut_ = column;
+    }
     if (x < 0 || x >= pictureWidth)
         return;
     if (pixels_.size() <= static_cast<std::size_t>(x))
@@ -96,5 +97,10 @@ QString GraphReadout::valuesText() const {
                     .arg(span.lastByte)
                     .arg(values_[column]);
     }
+    if (lastLeftOut_ >= 0)
+        text +=
+            QStringLiteral("Spalten %1 bis %2 nicht aufgenommen: es werden höchstens %1 Spalten behalten\n")
+                .arg(MaxValues)
+                .arg(lastLeftOut_);
     return text;
 }

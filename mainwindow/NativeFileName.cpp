@@ -40,6 +40,26 @@ std::string uniqueEntryReadingAs(const std::string& folder, const QString& wante
     return match;
 }
 
+// The bytes of the path of a local file's `url`, or nothing when it names no file. The path still
+// escaped is ASCII; unescaping gives the name's bytes, UTF-8 or not. Each part between two "/" is
+// unescaped on its own: an escaped "/" or NUL byte in a part names nothing on the file system.
+std::optional<std::string> pathBytes(const QUrl& url) {
+    const QByteArray escaped = url.path(QUrl::FullyEncoded).toLatin1();
+    const QList<QByteArray> parts = escaped.split('/');
+    std::string bytes;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray name = QByteArray::fromPercentEncoding(parts[i]);
+        if (name.contains('/') || name.contains('\0'))
+            return std::nullopt;
+        if (i > 0)
+            bytes += '/';
+        bytes += name.toStdString();
+    }
+    if (bytes.empty())
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace
 
 std::string NativeFileName(const QString& fileName) {
@@ -69,10 +89,16 @@ std::optional<std::string> NativeFileArgument(const std::vector<std::string>& ar
         ++name;
     if (name == arguments.end() || name->empty())
         return std::nullopt;
+    if (name->front() == '/')
+        return *name;
     std::error_code noFolder;
-    const std::filesystem::path absolute = std::filesystem::absolute(*name, noFolder);
-    // Without a current folder the name is used as given, and the file system judges it.
-    return noFolder ? *name : absolute.lexically_normal().string();
+    const std::string folder = std::filesystem::current_path(noFolder).string();
+    // Without a current folder the name is used as given, and the file system judges it. The
+    // current folder is the system's, free of links, so the name means behind it what it meant
+    // alone.
+    if (noFolder || folder.empty())
+        return *name;
+    return folder + (folder.back() == '/' ? "" : "/") + *name;
 }
 
 std::optional<std::string> NativeFileOfUrls(const QList<QUrl>& urls) {
@@ -80,11 +106,8 @@ std::optional<std::string> NativeFileOfUrls(const QList<QUrl>& urls) {
         const QString host = url.host();
         if (!url.isLocalFile() || !(host.isEmpty() || host == QStringLiteral("localhost")))
             continue;
-        // The path still escaped is ASCII; unescaping gives the name's bytes, UTF-8 or not.
-        const QByteArray escaped = url.path(QUrl::FullyEncoded).toLatin1();
-        const QByteArray bytes = QByteArray::fromPercentEncoding(escaped);
-        if (!bytes.isEmpty())
-            return bytes.toStdString();
+        if (std::optional<std::string> bytes = pathBytes(url))
+            return bytes;
     }
     return std::nullopt;
 }

@@ -21,19 +21,29 @@
 
 namespace {
 
-// Runs on the worker thread: everything the command line's details report holds, or the German
-// message of the failure that ended the walk.
+// Runs on the worker thread: everything the command line's details report holds, or the message
+// of the failure that ended the walk, as the command line words it.
+//
+// The file is opened once, for the header and the walk, as the command line does: a pipe hands
+// out its bytes only once, and a second open would walk the stream from where the header read
+// left it. The walk reads the file again from its start, which a pipe cannot do: it fails there.
 QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
     try {
         // A pipe whose writer sends nothing must not keep the thread, which the window's end
         // waits for, beyond a stop.
-        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(
-            mpeg::readHeaderFile(fileName, [&stop] { return !stop.stop_requested(); }));
-        const mpeg::StreamInfo info = mpeg::probeStream(fileName, stop);
+        mpeg::InputFile file(fileName, [&stop] { return !stop.stop_requested(); });
+        mpeg::HeaderBytes bytes{};
+        file.readExact(bytes.data(), bytes.size());
+        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(bytes);
+        file.seek(0);
+        const mpeg::StreamInfo info = mpeg::probeStream(file, file.size(), stop);
+        file.close();
         // One after the other, as the command line prints them.
         return QString::fromStdString(mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
+    } catch (const mpeg::IoError& error) {
+        return QString::fromStdString(mpeg::failureText(error));
     } catch (const std::exception& error) {
-        // IoError carries the message the user sees; a failed allocation has no better one.
+        // A failed allocation has no better message than its own.
         return QString::fromStdString(mpeg::asSentence(error.what()));
     }
 }

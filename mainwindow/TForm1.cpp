@@ -9,11 +9,13 @@
 #include "mainwindow/StreamDetailsWindow.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -57,6 +59,34 @@ mpeg::WaitForData keepWindowAlive(std::stop_token stop) {
         QCoreApplication::processEvents();
         return !stop.stop_requested();
     };
+}
+
+// The picture as PNG, one pixel per column as the graph holds it, whatever the screen's scale;
+// empty when it cannot be encoded.
+QByteArray pngOf(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? png : QByteArray();
+}
+
+// Writes `data` as the whole of the file `path`: true when every byte was written and the file
+// closed without a failure; otherwise false, and what was written is removed. A full disk or a
+// file size limit lets the open succeed and fails a write after it, or only the close, which
+// writes out what was buffered.
+bool writeWholeFile(const QString& path, const QByteArray& data) {
+    if (data.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(data) == data.size() && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
 }
 
 // A dropped file is only read: the program it came from must never take the drop for a move
@@ -162,11 +192,8 @@ std::string TForm1::nativeFileName() const {
 void TForm1::readHeader() {
     const std::string name = nativeFileName();
     const std::uint64_t choice = choices_;
-    try {
-        mpeg::ReadHeaderBytes(name, keepWindowAlive(closeStop_.get_token()));
-    } catch (const mpeg::ReadAbandoned&) {
+    if (!readHeaderBytes(name))
         return; // the window was closed while a pipe kept the read waiting: the tool is ending
-    }
     // Another file was chosen while a pipe kept this read waiting; the later choice stands.
     if (choice != choices_)
         return;
@@ -174,6 +201,24 @@ void TForm1::readHeader() {
     headerFileName_ = name;
     showHeader();
     updateActions();
+}
+
+// While a pipe keeps the read waiting, the window goes on, but the scan command beyond the form
+// is not available: a scan would read the very pipe the header read waits on and take its bytes.
+// Button2 keeps the form's rule and follows the last decode.
+bool TForm1::readHeaderBytes(const std::string& name) {
+    ++headerReads_;
+    updateActions();
+    const auto done = qScopeGuard([this] {
+        --headerReads_;
+        updateActions();
+    });
+    try {
+        mpeg::ReadHeaderBytes(name, keepWindowAlive(closeStop_.get_token()));
+    } catch (const mpeg::ReadAbandoned&) {
+        return false;
+    }
+    return true;
 }
 
 void TForm1::showHeader() {
@@ -268,10 +313,11 @@ QAction* TForm1::addCommand(const QString& text, const QKeySequence& shortcut, v
     return action;
 }
 
-// What each command needs: F5 and its menu entry exactly what Button2 offers, the report a
-// header on show, the details a current file, the graph's entries a picture or a scan's values.
+// What each command needs: F5 and its menu entry what Button2 offers, but not while a header
+// read waits for a pipe; the report a header on show, the details a current file, the graph's
+// entries a picture or a scan's values.
 void TForm1::updateActions() {
-    scanAction_->setEnabled(Button2->isEnabled());
+    scanAction_->setEnabled(Button2->isEnabled() && headerReads_ == 0);
     stopAction_->setEnabled(runningScans_ > 0);
     reportAction_->setEnabled(!headerFileName_.empty());
     detailsAction_->setEnabled(!fileName_.isEmpty());
@@ -366,9 +412,7 @@ void TForm1::saveGraph() {
     dialog.setDefaultSuffix(QStringLiteral("png"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // One pixel per column, as the graph holds it, whatever the screen's scale.
-    QImageWriter writer(dialog.selectedFiles().value(0), "png");
-    if (!writer.write(Bars1->image()))
+    if (!writeWholeFile(dialog.selectedFiles().value(0), pngOf(Bars1->image())))
         throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
 }
 

@@ -78,6 +78,9 @@ private:
     void chooseFile(const QString& shownName, const std::string& exactName);
     std::string nativeFileName() const;
     void readHeader();
+    // Reads the header bytes of `name` into the decoder; false when the window was closed while a
+    // pipe kept the read waiting.
+    bool readHeaderBytes(const std::string& name);
     void showHeader();
     void showScale(long long blocksPerColumn);
     void showColumn(int scan, long long column, int value);
@@ -104,6 +107,8 @@ private:
     // Closing the window ends every header read that waits for a pipe.
     std::stop_source closeStop_;
     int runningScans_ = 0;
+    // Header reads under way: one that waits for a pipe lets the user choose another file.
+    int headerReads_ = 0;
     GraphReadout readout_;
     std::unique_ptr<StreamDetailsWindow> details_;
 

@@ -5,11 +5,22 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char* argv[]) {
-    TApplication application(argc, argv);
+    // Qt takes its own options (-platform, -reverse, ...) out of the arguments it is given,
+    // wherever they stand. What follows "--" are file names, whatever they look like: Qt sees
+    // only the arguments before it.
+    char** const end = argv + std::max(argc, 0);
+    char** const dashes = std::find(std::min(argv + 1, end), end, std::string_view("--"));
+    const std::vector<std::string> afterOptions(dashes, end);
+    std::vector<char*> qtArguments(argv, dashes);
+    qtArguments.push_back(nullptr);
+    int qtArgumentCount = static_cast<int>(qtArguments.size()) - 1;
+    TApplication application(qtArgumentCount, qtArguments.data());
 
     // The tool speaks German; so should the buttons of Qt's own dialogs, where the translation
     // is installed.
@@ -22,9 +33,12 @@ int main(int argc, char* argv[]) {
     TForm1 form;
     Form1 = &form;
     form.show();
-    // `mpegheader FILE`: the application object has taken Qt's own options (-platform, ...) out
-    // of argv; on Linux what is left are the bytes the shell or the file manager passed.
-    if (const auto file = NativeFileArgument(std::vector<std::string>(argv + 1, argv + argc)))
+    // `mpegheader FILE`: what Qt left of the arguments before "--", on Linux the bytes the shell
+    // or the file manager passed, then "--" and the names after it.
+    std::vector<std::string> arguments(qtArguments.begin() + std::min(qtArgumentCount, 1),
+                                       qtArguments.begin() + qtArgumentCount);
+    arguments.insert(arguments.end(), afterOptions.begin(), afterOptions.end());
+    if (const auto file = NativeFileArgument(arguments))
         form.openFileLater(*file);
     const int status = application.exec();
     Form1 = nullptr;

@@ -12,7 +12,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -49,6 +49,9 @@ for target in "${targets[@]}"; do
         printf '\x1b[31mred\xc2\x9b0m.mp3' >"$corpus/escapes.seed"
         printf 'Stra\xc3\x9fe \xe9\x9f\xb3 \xf0\x9f\x8e\xb5.mp3' >"$corpus/utf8.seed"
         printf '\xff\xc0\xaf\xed\xa0\x80 a\\x41.mp3' >"$corpus/invalid.seed"
+    elif [[ $target == ManualFuzzer ]]; then
+        cp "$root/README.md" "$corpus/README.md.seed"
+        cp "$root/data/mpegheader-cli.1" "$corpus/mpegheader-cli.1.seed"
     else
         for seed in "$root"/tests/data/*.mp[23]; do
             { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"

@@ -51,6 +51,12 @@ const FailureCase FailureCases[] = {
     {"FileUsedAsFolder",
      [](const TempFolder& folder) { return folder.write("song.mp3", GoodHeader) + "/inner.mp3"; }, 3,
      "Ungültiger Dateiname"},
+    // The system would read the name up to the NUL byte and open song.mp3, whose header is good.
+    {"NulByteInName",
+     [](const TempFolder& folder) {
+         return folder.write("song.mp3", GoodHeader) + std::string("\0ghost", 6);
+     },
+     3, "Ungültiger Dateiname"},
     {"FolderChosenAsFile",
      [](const TempFolder& folder) {
          fs::create_directory(folder.path() / "album.mp3");

@@ -1,4 +1,5 @@
 // Many files in one run: one JSON object per line, folders walked, names read from a list.
+#include "analysis/PrintableName.h"
 #include "tests/cli/CliTest.h"
 #include "tests/cli/RunningProgram.h"
 
@@ -214,6 +215,53 @@ INSTANTIATE_TEST_SUITE_P(
             "AfterTheFileArguments", "a.mp3\n", false, {"arg.mp3", "b.mp3"}, {"arg.mp3", "b.mp3", "a.mp3"}},
         ListCase{"FoldersWalkedWithRecursive", "sub\na.mp3\n", true, {"-r"}, {"sub/c.mp3", "a.mp3"}}),
     ByLabel());
+
+struct NulCase {
+    const char* label;
+    std::string list; // lines; the first holds a NUL byte
+    Names options;    // after --files-from names.list
+};
+
+class NulInNameTest : public BatchTest, public ::testing::WithParamInterface<NulCase> {};
+
+// The system takes a name only up to a NUL byte: "a.mp3<NUL>ghost" would open a.mp3, and
+// "sub<NUL>ghost" would walk the folder sub. Such a name names no file: it is reported as an
+// invalid name, and the list goes on.
+TEST_P(NulInNameTest, NameWithNulIsAnInvalidNameAndTheListGoesOn) {
+    const NulCase& c = GetParam();
+    writeFiles({"a.mp3", "b.mp3"});
+    fs::create_directory(folder.path() / "sub");
+    writeFiles({"sub/c.mp3"});
+    folder.write("names.list",
+                 std::span(reinterpret_cast<const std::uint8_t*>(c.list.data()), c.list.size()));
+    Names arguments{"--files-from", "names.list"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const std::string badName = c.list.substr(0, c.list.find('\n'));
+
+    ProgramResult lines;
+    const std::vector<Json> objects = runJsonLines(arguments, &lines);
+    const ProgramResult text = run(arguments);
+
+    ASSERT_EQ(objects.size(), 2u) << lines.out;
+    EXPECT_EQ(objects[0],
+              Json({{"file", badName}, {"error", {{"code", 3}, {"message", "Ungültiger Dateiname."}}}}));
+    EXPECT_EQ(objects[1]["file"], "b.mp3");
+    EXPECT_EQ(objects[1]["syncOk"], true);
+    const std::string error = mpeg::printableName(badName) + ": Ungültiger Dateiname.\n";
+    EXPECT_EQ(lines.err, error);
+    EXPECT_EQ(lines.exitStatus, 1);
+    EXPECT_EQ(text.err, error);
+    EXPECT_EQ(text.out.find("File:          a.mp3"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("File:          sub"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("File:          b.mp3\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.exitStatus, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, NulInNameTest,
+                         ::testing::Values(NulCase{"FileName", std::string("a.mp3\0ghost\nb.mp3\n", 18), {}},
+                                           NulCase{
+                                               "FolderName", std::string("sub\0ghost\nb.mp3\n", 16), {"-r"}}),
+                         ByLabel());
 
 TEST_F(BatchTest, ListThatCannotBeReadIsAFailureAndTheFilesStillAreRead) {
     writeFiles({"a.mp3"});

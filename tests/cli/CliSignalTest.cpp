@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -100,5 +101,55 @@ TEST_F(CliTest, SigtermWritesTheColumnsAndEndsWithStatus143) {
     EXPECT_GT(columnsOfCutScan(text + result.out, 10), 0) << result.out;
     EXPECT_EQ(result.err, "");
 }
+
+// Whether the program `pid` holds `path` open, waiting for it at most `timeout`.
+bool holdsOpen(pid_t pid, const std::string& path, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    const fs::path descriptors = fs::path("/proc") / std::to_string(pid) / "fd";
+    do {
+        std::error_code error;
+        for (fs::directory_iterator entry(descriptors, error); !error && entry != fs::directory_iterator();
+             entry.increment(error)) {
+            std::error_code unreadable;
+            if (fs::read_symlink(entry->path(), unreadable) == path)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
+struct EndlessListCase {
+    const char* label;
+    std::vector<std::string> arguments;
+    int signal;
+};
+
+class EndlessListTest : public CliTest, public ::testing::WithParamInterface<EndlessListCase> {};
+
+// A list that never yields a name to open: /dev/zero read as NUL-separated names is endless
+// empty names, read as lines one endless line. The first signal ends the run, as in a scan.
+// Should it not, the program is killed after a minute and the status is -1.
+TEST_P(EndlessListTest, FirstSignalEndsTheRun) {
+    const EndlessListCase& c = GetParam();
+    RunningProgram program(MPEGHEADER_CLI, c.arguments, folder.path().string());
+    // The signals are taken over before the list is opened: from then on the first one counts.
+    ASSERT_TRUE(holdsOpen(program.pid(), "/dev/zero", Patience)) << "the list was never opened";
+
+    program.signal(c.signal);
+    const ProgramResult result = program.finish(Patience);
+
+    EXPECT_EQ(result.exitStatus, 128 + c.signal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, EndlessListTest,
+    ::testing::Values(EndlessListCase{"EmptyNames", {"--files-from", "/dev/zero", "--null"}, SIGINT},
+                      EndlessListCase{
+                          "EmptyNamesAsJson", {"--json", "--files-from", "/dev/zero", "--null"}, SIGTERM},
+                      // The first 64 KiB of the line are handed out as a name, which names no file; the rest
+                      // of the line is skipped.
+                      EndlessListCase{"OneEndlessLine", {"--files-from", "/dev/zero"}, SIGTERM}),
+    ByLabel());
 
 } // namespace

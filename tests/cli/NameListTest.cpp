@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <stop_token>
 
 namespace {
 
@@ -90,6 +92,37 @@ TEST(NameList, CutsANameThatNoSystemHasAndDropsItsRest) {
     EXPECT_EQ(names[1], "b");
     EXPECT_EQ(names[2], longName.substr(0, NameList::MaxNameLength));
 }
+
+// Input that never ends, all NUL bytes: as NUL-separated names it is endless empty names, as
+// lines one endless line. A stop request must end the list all the same, between two reads.
+class EndlessNameListTest : public ::testing::TestWithParam<char> {};
+
+TEST_P(EndlessNameListTest, StopRequestEndsTheList) {
+    constexpr std::size_t StopAtRead = 10; // past the first 64 KiB of the line
+    std::stop_source stop;
+    std::size_t reads = 0;
+    NameList list(
+        [&](char* destination, std::size_t count) {
+            if (++reads == StopAtRead)
+                stop.request_stop();
+            // Reading on long after the stop would go on for ever: fail instead.
+            if (reads > StopAtRead + 100)
+                throw std::runtime_error("the list reads on after the stop");
+            std::memset(destination, 0, count);
+            return count;
+        },
+        GetParam(), stop.get_token());
+
+    const Names names = allNames(list);
+
+    // The line's first 64 KiB came as a name before the stop; empty names are skipped.
+    EXPECT_EQ(names, GetParam() == '\0' ? Names{} : Names{std::string(NameList::MaxNameLength, '\0')});
+    EXPECT_LE(reads, StopAtRead + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(NameList, EndlessNameListTest, ::testing::Values('\0', '\n'), [](const auto& row) {
+    return std::string(row.param == '\0' ? "EmptyNames" : "OneLine");
+});
 
 TEST(NameList, ReadErrorPassesThroughAfterTheNamesBeforeIt) {
     bool first = true;

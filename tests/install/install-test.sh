@@ -84,6 +84,10 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 PYTHON
 
+# The licence: LICENSE, the installed copyright file and AppStream metadata, and CPack agree.
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/licence-check.py" "$data/../LICENSE" \
+    "$usr/share/doc/mpegheader/copyright" "$build/CPackConfig.cmake" "$metainfo" || failed=1
+
 # The manual pages format without a single warning (an unknown macro, a character groff cannot
 # read, ...).
 for page in mpegheader.1 mpegheader-cli.1; do

@@ -89,5 +89,12 @@ for problem in problems:
 sys.exit(1 if problems else 0)
 PYTHON
 
+# The licence in the package (copyright file, AppStream metadata) is the one LICENSE and CPack name.
+metainfo="$work/root/usr/share/metainfo/io.github.mpegheader.mpegheader.metainfo.xml"
+[ "$gui" -eq 1 ] || metainfo=
+/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/licence-check.py" \
+    "$(dirname "${BASH_SOURCE[0]}")/../../LICENSE" "$work/root/usr/share/doc/mpegheader/copyright" \
+    "$build/CPackConfig.cmake" ${metainfo:+"$metainfo"} || failed=1
+
 [ "$failed" -eq 0 ] && echo "package: $(basename "$deb") is lintian-clean and complete"
 exit "$failed"

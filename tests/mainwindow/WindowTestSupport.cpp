@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -323,9 +324,32 @@ PipeWriter::PipeWriter(const QString& path) {
 }
 
 PipeWriter::~PipeWriter() {
+    if (feeder_.joinable()) {
+        feeder_.request_stop();
+        feeder_.join();
+    }
     watchdog_.request_stop();
     watchdog_.join();
     closeOnce();
+}
+
+void PipeWriter::sendAllAndClose(const QByteArray& data) {
+    feeder_ = std::jthread([this, data](const std::stop_token& stop) {
+        qsizetype sent = 0;
+        while (sent < data.size() && !stop.stop_requested()) {
+            const int descriptor = descriptor_;
+            if (descriptor < 0)
+                return; // the watchdog ended the pipe
+            pollfd room{descriptor, POLLOUT, 0};
+            if (::poll(&room, 1, 100) <= 0)
+                continue;
+            const ssize_t written =
+                ::write(descriptor, data.constData() + sent, static_cast<std::size_t>(data.size() - sent));
+            if (written > 0)
+                sent += written;
+        }
+        closeOnce();
+    });
 }
 
 void PipeWriter::send(const QByteArray& data) {

@@ -175,6 +175,9 @@ public:
 
     // Writes `data` into the pipe, which holds 64 KiB; more ends the test program.
     void send(const QByteArray& data);
+    // Writes `data` into the pipe from a thread of its own, as fast as the reader takes it, and
+    // then closes the pipe: for more than the pipe holds.
+    void sendAllAndClose(const QByteArray& data);
     // The writer goes: once the pipe is empty, its reader sees the end.
     void close();
     // Whether the watchdog had to end the pipe.
@@ -187,6 +190,7 @@ private:
     std::atomic<int> descriptor_;
     std::atomic<bool> fired_ = false;
     std::jthread watchdog_;
+    std::jthread feeder_;
 };
 
 // The thirteen read-outs, Edit1 to Edit13.

@@ -2,15 +2,19 @@
 # Starts the real tool on a virtual X server, waits for its window, takes a picture of it and
 # checks that the picture shows something, then ends the tool. Then starts it with a file on
 # its command line and reads the header it shows through its "copy report" shortcut, opens the
-# stream details, and starts it with a missing file, which brings the message box. Last it starts
+# stream details, starts it with names that a careless start-up reads as another file's (a name
+# after "--" that Qt knows as an option, "link/..", a line break) and compares the report with the
+# command line's, and starts it with a missing file, which brings the message box. Last it starts
 # it with a named pipe whose writer sends nothing: the window goes on, and closing it ends the
 # tool.
 # Usage: smoke.sh <path of the mpegheader executable> <path of mpegheader-cli>
 set -euo pipefail
 
 readonly caption='Zeig mir den MPEG Header !'
-readonly exe=$1
-readonly cli=$2
+# Absolute, since the tool is also started from other folders.
+exe=$(realpath "$1")
+cli=$(realpath "$2")
+readonly exe cli
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 readonly here
 
@@ -122,6 +126,21 @@ find_window() {
     echo "$found"
 }
 
+# The report that Ctrl+Shift+C copies from the window $1, once it holds one; empty when none came
+# within 10 s.
+copied_report() {
+    xdotool windowfocus --sync "$1"
+    local report=
+    for _ in $(seq 100); do
+        xdotool key --clearmodifiers ctrl+shift+c
+        report=$(xclip -o -selection clipboard 2>/dev/null) || true
+        [[ "$report" == *"Bitrate Index:"* ]] && break
+        report=
+        sleep 0.1
+    done
+    echo "$report"
+}
+
 # --- A file on the command line: a header with the sync word, under a name with a blank and a
 # byte that is not UTF-8, which must reach the file system as it is.
 audio="$work/Sinus "$'\xfc'"ber.mp3"
@@ -132,22 +151,15 @@ window=$(find_window "\"$caption\"")
 [ -n "$window" ] || fail "no window \"$caption\" appeared with a file"
 
 # The header as the window shows it, through Ctrl+Shift+C: the same lines as the command line
-# prints, but for the file name, which the clipboard holds as text.
-xdotool windowfocus --sync "$window"
-report=
-for _ in $(seq 100); do
-    xdotool key --clearmodifiers ctrl+shift+c
-    report=$(xclip -o -selection clipboard 2>/dev/null) || true
-    [[ "$report" == *"Bitrate Index:"* ]] && break
-    sleep 0.1
-done
+# prints, the name's byte that is not UTF-8 escaped alike.
+report=$(copied_report "$window")
 expected=$("$cli" -- "$audio")
-[ "$(tail -n +2 <<<"$report")" = "$(tail -n +2 <<<"$expected")" ] ||
+[ "$report" = "$expected" ] ||
     fail "the window's report of the file named on the command line:
 $report
 differs from the command line's:
 $expected"
-[[ "$(head -n 1 <<<"$report")" == "File:          $work/Sinus "*"ber.mp3" ]] ||
+[[ "$(head -n 1 <<<"$report")" == "File:          $work/Sinus \\xfcber.mp3" ]] ||
     fail "the report names another file: $(head -n 1 <<<"$report")"
 import -window "$window" "$work/window-with-file.png"
 differing=$(compare -metric AE "$work/window.png" "$work/window-with-file.png" null: 2>&1) || true
@@ -163,6 +175,43 @@ if [ -n "${MPEGHEADER_PICTURE_DIR:-}" ]; then
 fi
 echo "with a file: its header shown and copied ($differing pixels changed), stream details window $details"
 stop_tool
+
+# --- Names on the command line that a careless start-up takes for another file, or for none.
+# Each file holds a header of its own; the window must show the header of the file the name
+# names, as the command line does for it, under the same escaped name.
+names="$work/names"
+mkdir -p "$names/elsewhere/inner"
+frame() { printf "$2"; head -c 413 /dev/zero; } >"$1"
+# Qt would take "-reverse" for its own option: after "--" it is a file.
+frame "$names/-reverse" '\xff\xfb\x90\x64'
+# "link" stands for elsewhere/inner: "link/../f.mp3" is elsewhere/f.mp3, not f.mp3 beside the link.
+ln -s "$names/elsewhere/inner" "$names/link"
+frame "$names/elsewhere/f.mp3" '\xff\xf3\x80\xc4'
+frame "$names/f.mp3" '\xff\xfb\x90\x64'
+# A line break in the name must not forge a report line.
+forged=$'first\nSync Word:     FORGED.mp3'
+frame "$names/$forged" '\xff\xfd\xa0\x00'
+for arguments in "-- -reverse" "link/../f.mp3" "$forged"; do
+    if [[ $arguments == "-- "* ]]; then
+        name=${arguments#-- }
+        (cd "$names" && QT_QPA_PLATFORM=xcb exec "$exe" -- "$name") >"$work/log" 2>&1 &
+    else
+        name=$arguments
+        (cd "$names" && QT_QPA_PLATFORM=xcb exec "$exe" "$name") >"$work/log" 2>&1 &
+    fi
+    pid=$!
+    window=$(find_window "\"$caption\"")
+    [ -n "$window" ] || fail "no window \"$caption\" appeared with $(printf %q "$arguments")"
+    report=$(copied_report "$window")
+    expected=$("$cli" -- "$names/$name")
+    [ "$report" = "$expected" ] ||
+        fail "the window started with $(printf %q "$arguments") copied the report
+$report
+where the command line prints
+$expected"
+    echo "started with $(printf %q "$arguments"): the report of $(head -n 1 <<<"$report")"
+    stop_tool
+done
 
 # --- A missing file on the command line: the window, then the message box, captioned with the
 # application's title (Qt's own hidden leader window bears that name too, but no class).

@@ -2,13 +2,18 @@
 // which saves the picture and copies the latest scan's values. The values are checked against
 // what mpegheader-cli prints for the same file.
 #include "analysis/BlockScan.h"
+#include "mainwindow/GraphReadout.h"
 #include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScopeGuard>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace windowtest;
 
@@ -25,12 +30,14 @@ QList<int> manyColumns() {
 }
 
 // The CLI's scan of `path` into `columns` columns as the window copies it: one line "column,
-// first byte, last byte, value" per column, tab-separated.
-QString valuesFromCli(const QString& path, int columns) {
-    const QStringList lines =
-        QString::fromUtf8(runCli({QStringLiteral("--scan"), QStringLiteral("--columns"),
-                                  QString::number(columns), QStringLiteral("--"), path}))
-            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+// first byte, last byte, value" per column, tab-separated. `grouping` are the options that tell
+// the CLI how to group the blocks; by default into `columns` columns.
+QString valuesFromCli(const QString& path, int columns, QStringList grouping = {}) {
+    if (grouping.isEmpty())
+        grouping = QStringList{QStringLiteral("--columns"), QString::number(columns)};
+    const QStringList lines = QString::fromUtf8(runCli(QStringList{QStringLiteral("--scan")} + grouping +
+                                                       QStringList{QStringLiteral("--"), path}))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     qint64 group = 0;
     QString values;
     for (const QString& line : lines) {
@@ -71,9 +78,13 @@ private slots:
 
     void graphMenuOffersWhatThereIs();
     void savedPictureIsGraph();
+    void savingWhereNoFileCanBeShowsBox_data();
     void savingWhereNoFileCanBeShowsBox();
     void copiedValuesAreCliColumns_data();
     void copiedValuesAreCliColumns();
+    void copiedValuesKeepEveryColumn_data();
+    void copiedValuesKeepEveryColumn();
+    void copiedValuesSayWhatIsLeftOut();
 
 private:
     void headerAndScan(const QString& path);
@@ -307,16 +318,41 @@ void TestGraphReadout::savedPictureIsGraph() {
     QCOMPARE(barHeights(saved).at(459), 25);
 }
 
+void TestGraphReadout::savingWhereNoFileCanBeShowsBox_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full"); // no byte can be written once the file is open, as on a full disk
+
+    QTest::newRow("a folder that does not exist") << "no such folder/graph.png" << false;
+    QTest::newRow("a full disk") << "graph.png" << true;
+}
+
+// Whether the file cannot be opened or its bytes cannot be written after it was, the user is
+// told, and no file is left behind.
 void TestGraphReadout::savingWhereNoFileCanBeShowsBox() {
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+
     headerAndScan(window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31})));
+    const QString path = window_.filePath(name);
+    // A file size limit of 0 with SIGXFSZ ignored: the open succeeds, every write fails (EFBIG).
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const auto restore = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+    });
     ModalDriver driver;
-    driver.chooseMenuEntry(QStringLiteral("Grafik speichern …"))
-        .saveFile(window_.filePath(QStringLiteral("no such folder/graph.png")))
-        .closeBox();
+    driver.chooseMenuEntry(QStringLiteral("Grafik speichern …")).saveFile(path).closeBox();
+    if (full) {
+        const rlimit nothing{0, before.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &nothing), 0);
+    }
     openContextMenu(window_.form().Bars1, {1, 40});
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Die Grafik konnte nicht gespeichert werden."));
     QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestGraphReadout::copiedValuesAreCliColumns_data() {
@@ -354,6 +390,96 @@ void TestGraphReadout::copiedValuesAreCliColumns() {
     const QString expected = valuesFromCli(path, window_.form().Bars1->width());
     QVERIFY(!expected.isEmpty());
     QCOMPARE(copied, expected);
+}
+
+void TestGraphReadout::copiedValuesKeepEveryColumn_data() {
+    QTest::addColumn<bool>("pipe"); // a pipe of unknown size; otherwise a file that grows
+
+    QTest::newRow("a pipe") << true;
+    QTest::newRow("a file that grows during the scan") << false;
+}
+
+// Inputs that give far more columns than the graph has pixels: every block is a column of a pipe,
+// whose size is unknown, and a file that grows while it is scanned keeps the grouping of the size
+// it had. Every column reaches the copied values, as the command line prints them.
+void TestGraphReadout::copiedValuesKeepEveryColumn() {
+    QFETCH(bool, pipe);
+
+    QList<int> runs;
+    for (int block = 0; block < 2000; ++block)
+        runs << 2 + block % 300;
+    const QByteArray blocks = scanFile(runs);
+    // The same bytes as a file, for the command line: one block per column.
+    const QString file = window_.fixture(QStringLiteral("blocks.mp3"), blocks);
+    if (pipe) {
+        const QString fifo = window_.filePath(QStringLiteral("pipe"));
+        PipeWriter writer(fifo);
+        writer.send(goodHeader());
+        QCOMPARE(runHeaderCommand(window_.form(), fifo), QString());
+        writer.sendAllAndClose(blocks);
+        QCOMPARE(runScanCommand(window_.form()), QString());
+        QVERIFY(!writer.watchdogFired());
+        QCOMPARE(window_.form().Label13->text(), scaleText(0));
+    } else {
+        // One block per column for its first 460 blocks; the other 1540 come once it is scanned.
+        const QString growing =
+            window_.fixture(QStringLiteral("growing.mp3"), blocks.first(460 * mpeg::BlockSize));
+        QCOMPARE(runHeaderCommand(window_.form(), growing), QString());
+        bool grown = false;
+        const QMetaObject::Connection grower =
+            connect(window_.form().Bars1, &TBars::OnPaint, this, [&](TBars* bars) {
+                if (!grown && bars->BarIndex() == 5 && bars->BarValue() != 0) {
+                    grown = true;
+                    QFile rest(growing);
+                    QVERIFY(rest.open(QIODevice::Append));
+                    QCOMPARE(rest.write(blocks.mid(460 * mpeg::BlockSize)),
+                             blocks.size() - 460 * mpeg::BlockSize);
+                }
+            });
+        QCOMPARE(runScanCommand(window_.form()), QString());
+        disconnect(grower);
+        QVERIFY(grown);
+        QCOMPARE(window_.form().Label13->text(), scaleText(1));
+    }
+
+    ModalDriver driver;
+    driver.chooseMenuEntry(QStringLiteral("Werte kopieren"));
+    openContextMenu(window_.form().Bars1, {3, 40});
+    QCOMPARE(driver.problems(), QString());
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied.count(QLatin1Char('\n')), 2000);
+    QCOMPARE(copied,
+             valuesFromCli(file, GraphWidth, {QStringLiteral("--blocks-per-column"), QStringLiteral("1")}));
+}
+
+// An input without an end gives columns without end: the values kept are bounded, and the copy
+// says plainly which columns it leaves out.
+void TestGraphReadout::copiedValuesSayWhatIsLeftOut() {
+    GraphReadout readout;
+    const int scan = readout.beginScan(0, GraphWidth);
+    const auto kept = static_cast<std::int64_t>(GraphReadout::MaxValues);
+    for (std::int64_t column = 0; column < kept + 10; ++column)
+        readout.recordBar(scan, column, 2 + static_cast<int>(column % 400),
+                          static_cast<int>(std::min<std::int64_t>(column, GraphWidth - 1)), GraphWidth);
+
+    const QString text = readout.valuesText();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), kept + 1);
+    QCOMPARE(lines.first(), QStringLiteral("0\t0\t416\t2"));
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("%1\t%2\t%3\t%4")
+                                             .arg(kept - 1)
+                                             .arg((kept - 1) * 417)
+                                             .arg(kept * 417 - 1)
+                                             .arg(2 + (kept - 1) % 400));
+    QCOMPARE(
+        lines.last(),
+        QStringLiteral(
+            "Spalten 1048576 bis 1048585 nicht aufgenommen: es werden höchstens 1048576 Spalten behalten"));
+
+    // A new scan starts a new list.
+    const int next = readout.beginScan(0, GraphWidth);
+    readout.recordBar(next, 0, 7, 0, GraphWidth);
+    QCOMPARE(readout.valuesText(), QStringLiteral("0\t0\t416\t7\n"));
 }
 
 int main(int argc, char* argv[]) {

@@ -91,6 +91,7 @@ private slots:
     void silentPipeKeepsWindowAlive_data();
     void silentPipeKeepsWindowAlive();
     void laterChoiceOutlivesWaitingHeaderRead();
+    void scanKeyWaitsForWaitingHeaderRead();
     void endlessDeviceScansUntilWindowCloses();
     void awkwardNamesReachFileSystemUnchanged_data();
     void awkwardNamesReachFileSystemUnchanged();
@@ -218,6 +219,48 @@ void TestOddInputs::laterChoiceOutlivesWaitingHeaderRead() {
     QCOMPARE(innerProblems, QString());
     QVERIFY(!writer.watchdogFired());
     QCOMPARE(windowState(form), (WindowState{goodHeaderTexts(), QStringLiteral("9"), true, file}));
+}
+
+// After a file whose header enables the scan, the user chooses a pipe whose writer sends nothing
+// yet. While the header read waits for it, F5 and the menu's scan entry are not available: a
+// scan would read the very pipe the header read waits on and take its bytes. Button2 keeps the
+// form's rule and follows the last decode.
+void TestOddInputs::scanKeyWaitsForWaitingHeaderRead() {
+    TForm1& form = window_.form();
+    QCOMPARE(runHeaderCommand(form, window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}))),
+             QString());
+    QVERIFY(form.Button2->isEnabled());
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
+    PipeWriter writer(fifo);
+    // MPEG 2 Layer 3 at 64 kbit/s and 22050 Hz, mono: another header than the file's.
+    const QByteArray header = hexBytes("FF F3 80 C4");
+
+    ModalDriver driver;
+    driver.chooseFile(fifo).closeMenu();
+    bool buttonEnabled = false;
+    whileWaiting(
+        form, [&] { QTest::mouseClick(form.Button1, Qt::LeftButton); },
+        [&] {
+            buttonEnabled = form.Button2->isEnabled();
+            openContextMenu(form.Label1, {2, 2});
+            // Shortcuts reach the active window only; off screen the closed dialog does not give it
+            // back.
+            form.activateWindow();
+            if (QTest::qWaitForWindowActive(&form))
+                QTest::keyClick(form.Button1, Qt::Key_F5);
+            writer.send(header + scanFile({50}));
+            writer.close();
+        });
+    QCOMPARE(driver.problems(), QString()); // no box: the header read got the pipe's bytes
+    QVERIFY(!writer.watchdogFired());
+    QVERIFY(buttonEnabled);
+    QCOMPARE(driver.menus().size(), 1);
+    QVERIFY(driver.menus().first().entries.contains(QStringLiteral("Analysiere Redundanz\tF5")));
+    QVERIFY(!driver.menus().first().enabled.contains(QStringLiteral("Analysiere Redundanz")));
+    QCOMPARE(form.Label13->text(), QStringLiteral("Label13")); // no scan ran
+    QCOMPARE(form.FileName(), fifo);
+    QCOMPARE(form.Edit2->text(), QStringLiteral("MPEG 2"));
+    QCOMPARE(form.Edit6->text(), QStringLiteral("22050 Hz"));
 }
 
 // /dev/zero never ends: its scan runs until the window is closed, which ends it.

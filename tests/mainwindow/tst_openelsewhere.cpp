@@ -2,11 +2,14 @@
 // window. Either runs the header command as if the file had been chosen in the dialog, by the
 // name's very bytes.
 #include "mainwindow/NativeFileName.h"
+#include "mainwindow/StreamDetailsWindow.h"
 #include "tests/mainwindow/WindowTestSupport.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMap>
 #include <QMimeData>
 #include <algorithm>
@@ -64,6 +67,9 @@ private slots:
     void droppedTextStaysInField();
     void dropOfUnreadableFileShowsBoxAfterDrop();
 
+    void oddNamesOpenTheFileTheyName_data();
+    void oddNamesOpenTheFileTheyName();
+
 private:
     // What main() does with its arguments once the window is shown; waits until the current
     // file has changed to `expected`.
@@ -98,9 +104,11 @@ void TestOpenElsewhere::fileArgument_data() {
     QTest::newRow("only --") << Arguments{"--"} << Name();
     QTest::newRow("empty name") << Arguments{""} << Name();
     QTest::newRow("full path") << Arguments{"/music/a.mp3"} << Name("/music/a.mp3");
-    QTest::newRow("cleaned") << Arguments{"/music/./old/../a.mp3"} << Name("/music/a.mp3");
+    // With a symbolic link on the path, "old/.." is not where "old" stands: nothing is cleaned.
+    QTest::newRow("not cleaned") << Arguments{"/music/./old/../a.mp3"} << Name("/music/./old/../a.mp3");
     QTest::newRow("relative") << Arguments{"a.mp3"} << Name("@/a.mp3");
     QTest::newRow("relative, up") << Arguments{"../a.mp3"} << Name("@/../a.mp3");
+    QTest::newRow("relative, not cleaned") << Arguments{"link/.././a.mp3"} << Name("@/link/.././a.mp3");
     QTest::newRow("after --") << Arguments{"--", "-x.mp3"} << Name("@/-x.mp3");
     QTest::newRow("leading dash") << Arguments{"-x.mp3"} << Name("@/-x.mp3");
     QTest::newRow("the first of two") << Arguments{"/a.mp3", "/b.mp3"} << Name("/a.mp3");
@@ -112,12 +120,9 @@ void TestOpenElsewhere::fileArgument() {
     QFETCH(std::optional<std::string>, file);
 
     QVERIFY(QDir::setCurrent(window_.folderPath()));
-    if (file && file->front() == '@') {
-        // What is left after the folder is cleaned the way the dialog cleans a path.
-        const QString cleaned =
-            QDir::cleanPath(window_.folderPath() + QString::fromStdString(file->substr(1)));
-        file = bytesOf(cleaned);
-    }
+    // The current folder as the system tells it, and the name as it was given behind it.
+    if (file && file->front() == '@')
+        file = bytesOf(QDir::currentPath()) + file->substr(1);
     QCOMPARE(NativeFileArgument(arguments), file);
 }
 
@@ -146,6 +151,15 @@ void TestOpenElsewhere::fileOfUrls_data() {
     // As a file manager writes a name whose bytes are not UTF-8.
     QTest::newRow("Latin-1 name") << QList<QUrl>{QUrl::fromEncoded("file:///m%FCll/%C4rger.mp3")}
                                   << Name("/m\xfcll/\xc4rger.mp3");
+    // No name holds a NUL byte or a "/": such a url names no file, and the next one is taken.
+    QTest::newRow("escaped NUL byte")
+        << QList<QUrl>{QUrl::fromEncoded("file:///music/a.mp3%00.txt")} << Name();
+    QTest::newRow("escaped slash") << QList<QUrl>{QUrl::fromEncoded("file:///music%2Fa.mp3")} << Name();
+    QTest::newRow("escaped slash, lower case")
+        << QList<QUrl>{QUrl::fromEncoded("file:///music/old%2fa.mp3")} << Name();
+    QTest::newRow("after one that names no file")
+        << QList<QUrl>{QUrl::fromEncoded("file:///a.mp3%00"), QUrl::fromEncoded("file:///b%2520.mp3")}
+        << Name("/b%20.mp3");
 }
 
 void TestOpenElsewhere::fileOfUrls() {
@@ -381,6 +395,88 @@ void TestOpenElsewhere::dropOfUnreadableFileShowsBoxAfterDrop() {
     QCOMPARE(driver.boxes().first().text, QStringLiteral("Versuch hinter dem Dateiende zu lesen."));
     QCOMPARE(window_.form().FileName(), path);
     QCOMPARE(window_.form().Edit1->text(), QStringLiteral("Edit1"));
+}
+
+// Names that a careless reading turns into another file's: "link/.." cleaned away, an escaped NUL
+// byte that cuts the name, an escaped "/" that makes a folder of part of it, a line break that
+// forges report lines. Next to each stands the file that the careless reading would open.
+void TestOpenElsewhere::oddNamesOpenTheFileTheyName_data() {
+    QTest::addColumn<bool>("dropped");     // dropped as a url; otherwise named on the command line
+    QTest::addColumn<QByteArray>("name");  // relative to the folder: the argument, or the url's path
+    QTest::addColumn<QByteArray>("opens"); // the file the window must show; empty: the drop is refused
+    QTest::addColumn<int>("run");          // the fill run of that file's first block
+
+    const QByteArray forged("first\nSync Word:     FORGED.mp3");
+    // "link" stands for the folder elsewhere/inner: "link/.." is elsewhere, not the folder itself.
+    QTest::newRow("link/.. named") << false << QByteArray("link/../f.mp3") << QByteArray("link/../f.mp3")
+                                   << 40;
+    QTest::newRow("link/.. dropped") << true << QByteArray("link/../f.mp3") << QByteArray("link/../f.mp3")
+                                     << 40;
+    // Taken up to the NUL byte, the name is a.mp3's.
+    QTest::newRow("escaped NUL dropped") << true << QByteArray("a.mp3%00.txt") << QByteArray() << 0;
+    // Unescaped before it is split, the name is sub/a.mp3's.
+    QTest::newRow("escaped slash dropped") << true << QByteArray("sub%2Fa.mp3") << QByteArray() << 0;
+    QTest::newRow("line break named") << false << forged << forged << 42;
+    QTest::newRow("line break dropped") << true << forged.toPercentEncoding() << forged << 42;
+}
+
+void TestOpenElsewhere::oddNamesOpenTheFileTheyName() {
+    QFETCH(bool, dropped);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, opens);
+    QFETCH(int, run);
+
+    window_.fixture(QStringLiteral("a.mp3"), scanFile({30}));
+    window_.fixture(QStringLiteral("sub/a.mp3"), scanFile({31}));
+    window_.fixture(QStringLiteral("f.mp3"), scanFile({41}));
+    window_.fixture(QStringLiteral("elsewhere/f.mp3"), scanFile({40}));
+    QVERIFY(QDir().mkpath(window_.filePath(QStringLiteral("elsewhere/inner"))));
+    QVERIFY(QFile::link(window_.filePath(QStringLiteral("elsewhere/inner")),
+                        window_.filePath(QStringLiteral("link"))));
+    const std::string folder = bytesOf(window_.folderPath());
+    QVERIFY(writeRaw(folder + "/first\nSync Word:     FORGED.mp3", scanFile({42})));
+    QVERIFY(QDir::setCurrent(window_.folderPath()));
+
+    const WindowState before = windowState(window_.form());
+    ModalDriver driver; // no box may come
+    if (dropped) {
+        const QUrl url = QUrl::fromEncoded(
+            "file://" + QByteArray::fromStdString(folder).toPercentEncoding("/") + '/' + name);
+        QCOMPARE(dropUrls(&window_.form(), Background, {url}), !opens.isEmpty());
+    } else {
+        startWith({name.toStdString()});
+    }
+    if (opens.isEmpty()) {
+        QCoreApplication::processEvents();
+        QCOMPARE(windowState(window_.form()), before);
+        QCOMPARE(driver.problems(), QString());
+        return;
+    }
+    // The name as it was given, behind the folder; the bytes the window opens.
+    const std::string opened = (dropped ? folder : bytesOf(QDir::currentPath())) + '/' + opens.toStdString();
+    QTRY_COMPARE(window_.form().FileName(), shownNameOf(opened));
+    QCOMPARE(editTexts(window_.form()), goodHeaderTexts());
+    QCOMPARE(runScanCommand(window_.form()), QString());
+    QCOMPARE(shownBarHeights(window_.form()).first(), run);
+
+    // The report is what the command line prints for the same name: one line per field, the
+    // name's line break escaped.
+    QGuiApplication::clipboard()->clear();
+    driver.chooseMenuEntry(QStringLiteral("Bericht kopieren"));
+    openContextMenu(window_.form().Label2, {2, 2});
+    const QString copied = QGuiApplication::clipboard()->text();
+    QCOMPARE(copied, QString::fromUtf8(runCli({QStringLiteral("--"), shownNameOf(opened)})));
+    QCOMPARE(copied.count(QStringLiteral("\nSync Word:")), 1);
+
+    // So are the stream details.
+    driver.chooseMenuEntry(QStringLiteral("Stream-Details …"));
+    openContextMenu(window_.form().Label2, {2, 2});
+    StreamDetailsWindow* details = window_.form().detailsWindow();
+    QVERIFY(details != nullptr);
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(), QString::fromUtf8(runCli(
+                                  {QStringLiteral("--details"), QStringLiteral("--"), shownNameOf(opened)})));
+    QCOMPARE(driver.problems(), QString());
 }
 
 int main(int argc, char* argv[]) {

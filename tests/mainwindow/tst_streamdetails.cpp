@@ -51,8 +51,8 @@ private slots:
     void closingStopsWalk();
     void anotherFileStopsWalk();
     void closingFormEndsWalk();
-    void closingFormEndsWalkWaitingForPipe_data();
     void closingFormEndsWalkWaitingForPipe();
+    void pipeIsRefusedAsOnCommandLine();
 
 private:
     QString hugeFile();
@@ -247,26 +247,46 @@ void TestStreamDetails::closingFormEndsWalk() {
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
 }
 
-void TestStreamDetails::closingFormEndsWalkWaitingForPipe_data() {
-    QTest::addColumn<int>("headers"); // sent before the details open; the header command takes one
-
-    QTest::newRow("waiting for the header") << 1;
-    QTest::newRow("waiting for the stream") << 2;
-}
-
-// A pipe whose writer sends nothing more: the details wait for it, and closing the window must
-// still end their walk, which the window's end waits for.
+// A pipe whose writer sends nothing more: the details wait for its header, and closing the window
+// must still end their walk, which the window's end waits for.
 void TestStreamDetails::closingFormEndsWalkWaitingForPipe() {
-    QFETCH(int, headers);
     const QString fifo = window_.filePath(QStringLiteral("pipe"));
     PipeWriter writer(fifo);
-    writer.send(goodHeader().repeated(headers));
+    writer.send(goodHeader());
     QCOMPARE(runHeaderCommand(window_.form(), fifo), QString());
     StreamDetailsWindow* details = openDetails();
     QVERIFY(details->isBusy());
     window_.form().close();
     QVERIFY(!details->isVisible());
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
+    QVERIFY(!writer.watchdogFired());
+}
+
+// A pipe hands out its bytes once. The details read its header and would have to read it again
+// from the start for the walk: they refuse, with the command line's words, instead of walking the
+// stream from where the header read left it.
+void TestStreamDetails::pipeIsRefusedAsOnCommandLine() {
+    // 20 frames of MPEG 1 Layer 3 at 128 kbit/s and 44100 Hz, 417 bytes each, from offset 0.
+    QByteArray frame = goodHeader();
+    frame.append(QByteArray(417 - frame.size(), '\0'));
+    const QByteArray stream = frame.repeated(20);
+    const QString file = window_.fixture(QStringLiteral("stream.mp3"), stream);
+    const QStringList fileReport = reportOf(file).split(QLatin1Char('\n'));
+    QVERIFY(fileReport.contains(QStringLiteral("First Frame:          0")));
+    QVERIFY(fileReport.contains(QStringLiteral("Frames:               20")));
+
+    const QString fifo = window_.filePath(QStringLiteral("pipe"));
+    PipeWriter writer(fifo);
+    writer.send(goodHeader()); // for the header command
+    QCOMPARE(runHeaderCommand(window_.form(), fifo), QString());
+    // The writer stays: a pipe that no one holds open any more loses what it holds.
+    writer.send(stream);
+    ModalDriver driver; // no box: the window tells
+    StreamDetailsWindow* details = openDetails();
+    QTRY_VERIFY(!details->isBusy());
+    QCOMPARE(details->text(),
+             QStringLiteral("E/A-Fehler 29. Stream details need a seekable file, not a pipe."));
+    QCOMPARE(driver.problems(), QString());
     QVERIFY(!writer.watchdogFired());
 }
 

@@ -1,9 +1,9 @@
-#include "cli/PrintableName.h"
+#include "analysis/PrintableName.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace cli {
+namespace mpeg {
 
 namespace {
 
@@ -99,4 +99,4 @@ std::string printableName(std::string_view name) {
     return out;
 }
 
-} // namespace cli
+} // namespace mpeg

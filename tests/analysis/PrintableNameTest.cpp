@@ -1,22 +1,22 @@
 // File names as text and messages show them: controls and bytes that are not UTF-8 escaped.
-#include "cli/PrintableName.h"
+#include "analysis/PrintableName.h"
 
-#include "tests/cli/CliTest.h"
+#include "tests/analysis/CaseName.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 struct EscapeCase {
-    const char* label;
     std::string name;
+    std::string bytes;
     std::string shown;
 };
 
 class PrintableNameTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(PrintableNameTest, EscapesControlsAndBytesThatAreNotUtf8Only) {
-    EXPECT_EQ(cli::printableName(GetParam().name), GetParam().shown);
+    EXPECT_EQ(mpeg::printableName(GetParam().bytes), GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,6 +52,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "a",
                    "\\xe9\\x9fa"},
         EscapeCase{"CutSequenceAtTheEnd", "x\xF0\x9F\x8E", "x\\xf0\\x9f\\x8e"}),
-    ByLabel());
+    caseName<EscapeCase>);
 
 } // namespace

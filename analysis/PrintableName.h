@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace mpeg {
 
 // A file name as it may go to a terminal or into a line of the text report. Names are bytes:
 // one holding a line break would forge report lines, and one holding an escape sequence would
@@ -14,4 +14,4 @@ namespace cli {
 // stays as it is.
 std::string printableName(std::string_view name);
 
-} // namespace cli
+} // namespace mpeg

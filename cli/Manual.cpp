@@ -1,0 +1,246 @@
+#include "cli/Manual.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+#include <string>
+
+namespace cli {
+
+namespace {
+
+// The texts start at the left margin: four blanks at the start of a line mark an example.
+constexpr auto Options = std::to_array<Manual::Option>({
+    {.names = "--details",
+     .synopsis = "[`--details`]",
+     .summary = "Also walk the frames and show the stream details",
+     .description = R"~(walks the whole file once, frame by frame, and adds the stream details after
+the header lines, the text that the window's stream details show: the ID3v2 tags at its start, the
+first frame that the frames after it confirm, every frame after that, the Xing, Info or VBRI frame
+and the LAME tag in the first frame, and the tags at its end (ID3v1, APE, Lyrics3).
+
+"First Frame" is the offset of the first frame in bytes; "Skipped" (only when not 0) counts the
+bytes before it that are neither tag nor frame. "Bitrate Mode" is CBR, VBR or free format, and
+"Bitrate" the average over all frames. "Sync Losses" counts the places where the chain of frames
+broke, each on a line of its own with the offset where a frame was expected and the bytes skipped
+to the next one. "Truncated Last Frame" tells whether the last frame is cut short. "CRC" counts the
+protected frames whose CRC was checked and those that did not match. Without a frame, "First
+Frame: none" is followed by "Frames: 0" and none of the lines that describe frames.)~"},
+
+    {.names = "--scan",
+     .synopsis = "[`--scan`]",
+     .summary = "Also run the block fill scan",
+     .description = R"~(adds the block fill scan: the file is cut into blocks of 417 bytes from
+offset 0, the run of filler bytes (0x00 or 0xFF) before the end of each block is measured, and the
+largest run of each group of blocks is printed as a line `COLUMN<TAB>VALUE`, after the scale line
+"Ein Teilstrich = _N_ MPEG Blöcke" (_N_ blocks per group; 0 when each block is a group of its
+own). The scan runs whether or not the header has the sync word.
+
+When standard error is a terminal and a scan takes longer than half a second, its progress in
+percent of the file is shown there and erased at the end; never with JSON.)~"},
+
+    {.names = "--columns",
+     .argument = "N",
+     .synopsis = "[`--columns` _N_]",
+     .summary = "Number of columns the scan fits the file into (N >= 1)",
+     .description = R"~(fits the file into _N_ columns: each column stands for (_size_ / 417) /
+_N_ blocks, or for one block when that is 0. Both divisions drop their remainder, so a few more
+columns than _N_ can come out. _N_ is a decimal number of at least 1; the default is 460, the
+width of the window's bar graph at its smallest size.)~"},
+
+    {.names = "--blocks-per-column",
+     .argument = "N",
+     .synopsis = "[`--blocks-per-column` _N_]",
+     .summary = "Blocks per column of the scan (N >= 1); overrides --columns",
+     .description = R"~(sets the number of blocks per column directly, at least 1, for any
+input, and overrides `--columns`. Input whose size cannot be known (a pipe, `/dev/stdin`, a
+terminal, a character device such as `/dev/zero`) cannot be fitted into columns: without this
+option each of its blocks is a column of its own, and standard error says so once per run ("size
+unknown: one block per column; see --blocks-per-column"). A block device's size is its
+capacity.)~"},
+
+    {.names = "--json",
+     .synopsis = "[`--json` | `--json-lines`]",
+     .summary = "Print the results as one JSON array",
+     .description = R"~(prints one JSON array with an object per file:
+
+    {"file": "a.mp3", "header": {"sync": "Sync ok", ...},
+     "bitrateIndex": 9, "syncOk": true, "stream": {...},
+     "scan": {"blocksPerColumn": 2, "columns": [417, 2, 4]}}
+
+"header" holds the thirteen fields as the window shows them: sync, version, layer, protection,
+bitrate, samplingRate, padding, private, mode, jointBands, copyright, original and emphasis.
+"stream" comes only with `--details`, "scan" only with `--scan`. "stream" holds, in this order:
+firstFrameOffset, version, layer, samplingRate, mode, frames, durationSeconds, bitrateMode,
+averageBitrate, minBitrate, maxBitrate, syncLosses [{offset, skipped}], truncatedLastFrame, tags
+[{type, offset, size}], info {type, frames, bytes, toc, quality}, encoder {name, vbrMethod,
+lowpassHz, encoderDelay, encoderPadding, tagCrcOk} and crc {checked, failed}. Bitrates are in
+kbit/s, the duration in seconds rounded to the millisecond; "version" is "MPEG 1", "MPEG 2" or
+"MPEG 2.5", "bitrateMode" "CBR", "VBR" or "free format". A value the file does not have is null,
+also inside "info" and "encoder"; without any frame, firstFrameOffset, version, layer,
+samplingRate, mode and bitrateMode are null and the counts 0. A file that fails has "error":
+{"code": _N_, "message": _text_} instead of its results (see Errors).
+
+The JSON is written as it is produced: each file's object as soon as the file is done, a scan's
+columns as they come, so the memory a run takes does not grow with the number of columns or files
+(`--json --scan /dev/zero` writes an endless array in flat memory). The output is always valid
+UTF-8. `share/mpegheader/mpegheader-cli.schema.json` in the installation (`/usr/share/...` from
+the Debian package) is the JSON Schema, draft 2020-12, of both JSON forms, with every key
+pinned.)~"},
+
+    {.names = "--json-lines",
+     .summary = "Print one JSON object per file and line, each when it is done",
+     .description = R"~(prints the same objects without the array around them, one per line, each
+as soon as its file is done: for thousands of files, and for programs that read as they go.)~"},
+
+    {.names = "-r,--recursive",
+     .synopsis = "[`-r`]",
+     .summary = "Walk the folders among the FILEs",
+     .description = R"~(walks each _FILE_ that is a folder: the files in it and in its subfolders,
+depth first, the entries of each folder in byte order of their names. Regular files and symbolic
+links to them are taken; symbolic links to folders are not followed, so a link back up the tree
+does no harm (a folder named as _FILE_ is walked even when its name is a link), and devices, pipes
+and sockets are left out. Without `-r` a folder is reported like a file that cannot be read
+("Dateizugriff verweigert.").)~"},
+
+    {.names = "--files-from",
+     .argument = "LIST",
+     .synopsis = "[`--files-from` _LIST_ [`--null`]]",
+     .summary = "Read more names from LIST, one per line; - is standard input",
+     .description = R"~(reads further names from the file _LIST_, or from standard input when
+_LIST_ is "`-`", one per line, and takes them after the _FILE_ arguments, which may then be left
+out. Names are taken byte for byte: only the line break ends one, and empty names are skipped. The
+list is read as the names are needed, so a program that writes it into a pipe gets the results
+while it writes: `find Music -name '*.mp3' -print0 | mpegheader-cli --files-from - --null
+--json-lines --details`. A name that holds a NUL byte (in a list of lines) names no file: it is
+reported as an invalid name (code 3, "Ungültiger Dateiname."), and the list goes on. A line longer
+than 64 KiB is no file name either: its first 64 KiB are taken as a name, which fails as a name too
+long ("E/A-Fehler 36.", ENAMETOOLONG), and the rest of the line is skipped, so that a list without
+line breaks cannot fill the memory.)~"},
+
+    {.names = "--null",
+     .summary = "The names in LIST end in NUL bytes, not line breaks",
+     .description = R"~(ends each name in _LIST_ with a NUL byte instead of a line break, as `find
+-print0` writes them.)~"},
+
+    {.names = "-h,--help",
+     .summary = "Print this help message and exit",
+     .description = R"~(prints the help: the options, the output, the errors and the exit
+statuses.)~"},
+
+    {.names = "--version",
+     .summary = "Display program version information and exit",
+     .description = R"~(prints the program's name and version.)~"},
+
+    {.names = "--",
+     .synopsis = "[`--`] _FILE_...",
+     .description = R"~(ends the options: every argument after it is a file name, even one that
+begins with "`-`".)~"},
+});
+
+constexpr auto Topics = std::to_array<Manual::Topic>({
+    {.id = "output",
+     .title = "Output",
+     .text = R"~(For every _FILE_, in the order given, the text output is a block of lines:
+"File:" with the name, then the four bytes at offset 0 decoded as an MPEG audio frame header
+(ISO/IEC 11172-3 and 13818-3), whatever they hold, as the window shows them: its thirteen fields
+under the window's labels, "Sync Word" to "Deemphasis", and "Bitrate Index:". No frame is searched
+for: an ID3 tag at the start shows as "Sync nicht $FFF". With `--details` an empty line, the line
+"Stream" and the stream details follow, with `--scan` the scale line and a line per column. An
+empty line separates the files.)~"},
+
+    {.id = "input",
+     .title = "Input",
+     .text = R"~(Each _FILE_ is opened once: the header, the walk and the scan read the same
+open file, and the scan gets the header's four bytes first. A pipe such as `/dev/stdin` therefore
+gives the header and columns of the file it carries: `cat a.mp3 | mpegheader-cli --scan
+--blocks-per-column 2 /dev/stdin` prints what `mpegheader-cli --scan --blocks-per-column 2 a.mp3`
+prints. The walk reads the file again from offset 0 and looks at its end for tags, which a pipe
+cannot give: `--details` on a pipe fails with "E/A-Fehler 29." (ESPIPE) before the pipe is read
+any further, standard error adds "Stream details need a seekable file, not a pipe.", and the file
+gets no scan either.)~"},
+
+    {.id = "names",
+     .title = "File names",
+     .text = R"~(In the text output and in messages on standard error, a file name shows
+control characters and bytes that are not valid UTF-8 escaped, as shell tools do: `\n`, `\t`,
+`\r`, `\x1b`, `\xff`, and a backslash as `\\`, so that a name can neither forge report lines nor
+send escape sequences to the terminal; valid UTF-8 ("Straße.mp3") stays as it is. JSON has the
+names as they are, except that each byte that is not valid UTF-8 becomes U+FFFD, so that the
+output always parses.)~"},
+
+    {.id = "errors",
+     .title = "Errors",
+     .text = R"~(A file that cannot be read is reported on standard error as "_FILE_:
+_message_." with the window's German messages, for example "Datei nicht gefunden.", and in JSON as
+{"file": ..., "error": {"code": 2, "message": "Datei nicht gefunden."}}; the other files are still
+processed. The code is 2 (file not found), 3 (a folder on the path not found, or a name that holds
+a NUL byte), 4 (too many open
+files), 5 (access denied) or 100 (read past the end), and for any other failure the system's error
+number (errno) with the message "E/A-Fehler _N_.", even where that number equals one of the five:
+a read error, EIO, gives code 5 and "E/A-Fehler 5.". A folder that cannot be listed and a _LIST_
+that cannot be read are reported the same way.
+
+A file whose header cannot be read (missing, unreadable, shorter than four bytes) is neither
+walked nor scanned, unlike in the window: a walk or scan would only fail again or find nothing, so
+every file has at most one error. A scan that fails part way keeps the columns printed before the
+failure. A file that becomes shorter while it is scanned keeps the columns read until then, and
+standard error says "_FILE_: the file became shorter during the scan"; the exit status stays as it
+is.
+
+Output that cannot be written (a full disk, a reader such as `head` that has gone while SIGPIPE
+is ignored) ends the run at the first failed write, with "mpegheader-cli: the output could not be
+written" on standard error and status 1; so do `--help` and `--version`.)~"},
+
+    {.id = "signals",
+     .title = "Signals",
+     .text = R"~(SIGINT (Ctrl+C) and SIGTERM end a run at the next block of a walk or scan,
+or at the next piece of a list of names, also of one that never yields a name (`--files-from
+/dev/zero`): the progress line is erased, the output collected so far is written (JSON then ends where the run
+was cut off), and the exit status is 130 or 143. A second signal ends the run at once, as a read or
+write that waits for ever (a silent pipe) cannot see the first. A signal that was ignored when the
+program started stays ignored.)~"},
+});
+
+constexpr auto ExitStatuses = std::to_array<Manual::ExitStatus>({
+    {.status = 0, .meaning = "when every file was read"},
+    {.status = 1,
+     .meaning = "when a file, folder or list could not be read, or the output could not be written"},
+    {.status = 2, .meaning = "for a mistake on the command line, with a short usage text on standard error"},
+    {.status = 130, .meaning = "after SIGINT"},
+    {.status = 143, .meaning = "after SIGTERM"},
+});
+
+bool isNameOf(std::string_view name, std::string_view names) {
+    while (!names.empty()) {
+        const std::size_t comma = names.find(',');
+        if (names.substr(0, comma) == name)
+            return true;
+        names = comma == std::string_view::npos ? std::string_view() : names.substr(comma + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+std::span<const Manual::Option> Manual::options() {
+    return Options;
+}
+
+std::span<const Manual::Topic> Manual::topics() {
+    return Topics;
+}
+
+std::span<const Manual::ExitStatus> Manual::exitStatuses() {
+    return ExitStatuses;
+}
+
+const Manual::Option& Manual::option(std::string_view name) {
+    const auto found = std::find_if(Options.begin(), Options.end(),
+                                    [name](const Option& o) { return isNameOf(name, o.names); });
+    if (found == Options.end())
+        throw std::logic_error("the manual does not describe the option " + std::string(name));
+    return *found;
+}
+
+} // namespace cli

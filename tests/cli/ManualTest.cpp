@@ -1,0 +1,202 @@
+#include "cli/Manual.h"
+
+#include "cli/CommandLine.h"
+#include "cli/ManualText.h"
+#include "cli/manual/GeneratedParts.h"
+#include "tests/cli/CliTest.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+using cli::Manual;
+using cli::ManualText;
+using Format = ManualText::Format;
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The names at the start of each entry of CLI11's option list ("-r,--recursive").
+std::set<std::string> listedOptions(const std::string& help) {
+    std::set<std::string> names;
+    const std::vector<std::string> lines = linesOf(help);
+    auto line = std::find(lines.begin(), lines.end(), "Options:");
+    for (++line; line != lines.end() && !line->empty(); ++line)
+        if (line->starts_with("  -"))
+            names.insert(line->substr(2, line->find(' ', 2) - 2));
+    return names;
+}
+
+TEST(ManualTest, HelpListsEveryOptionOfTheManualAndNoOther) {
+    const char* const argv[] = {"mpegheader-cli", "--help"};
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(cli::CommandLine().parse(2, argv, out, err), cli::CommandLine::Success) << err.str();
+
+    std::set<std::string> described;
+    for (const Manual::Option& option : Manual::options())
+        if (option.names != "--") // the end of the options, which CLI11 knows without being told
+            described.emplace(option.names);
+    EXPECT_EQ(listedOptions(out.str()), described);
+}
+
+TEST(ManualTest, AnOptionTheManualDoesNotDescribeIsRefused) {
+    EXPECT_EQ(Manual::option("-r").names, "-r,--recursive");
+    EXPECT_EQ(Manual::option("--recursive").names, "-r,--recursive");
+    EXPECT_THROW(Manual::option("--recursive-ish"), std::logic_error);
+    EXPECT_THROW(Manual::option("-"), std::logic_error);
+}
+
+struct MarkupCase {
+    const char* label;
+    std::string text;
+    Format format;
+    std::string shown;
+};
+
+class MarkupTest : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupTest, RendersLiteralsPlaceholdersAndExamples) {
+    EXPECT_EQ(ManualText::paragraphs(GetParam().text, GetParam().format), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Manual, MarkupTest,
+    ::testing::Values(
+        MarkupCase{"HelpDropsTheMarks", "`--columns` _N_ and `-`", Format::Help, "  --columns N and -"},
+        MarkupCase{"HelpKeepsBackslashes", "as `\\x1b` and `\\\\`", Format::Help, "  as \\x1b and \\\\"},
+        MarkupCase{"HelpParagraphsAndExample", "Run:\n\n    a  b\n     c\n\nDone.", Format::Help,
+                   "  Run:\n\n      a  b\n       c\n\n  Done."},
+        // Options are typed with minus signs; a hyphen inside a word stays one.
+        MarkupCase{"RoffLiteralIsBoldWithMinusSigns", "`--files-from` _LIST_", Format::ManPage,
+                   "\\fB\\-\\-files\\-from\\fR \\fILIST\\fR"},
+        MarkupCase{"RoffHyphenInAWordStays", "E/A-Fehler, 417-byte, -r and --x", Format::ManPage,
+                   "E/A-Fehler, 417-byte, \\-r and \\-\\-x"},
+        MarkupCase{"RoffBackslashAndUmlaut", "`\\n` in Blöcke", Format::ManPage,
+                   "\\fB\\en\\fR in Bl\\[u00F6]cke"},
+        MarkupCase{"RoffParagraphsAndExample", "Run:\n\n    a -b\n\nDone.", Format::ManPage,
+                   "Run:\n.PP\n.nf\n    a \\-b\n.fi\n.PP\nDone."},
+        MarkupCase{"MarkdownCodeAndItalics", "`--columns` _N_ and 2 * 3 < 4", Format::Markdown,
+                   "`--columns` _N_ and 2 \\* 3 \\< 4"},
+        MarkupCase{"MarkdownExampleIsFenced", "Run:\n\n    a  b\n\nDone.", Format::Markdown,
+                   "Run:\n\n```\na  b\n```\n\nDone."}),
+    ByLabel());
+
+TEST(ManualTest, AMarkThatIsNotClosedIsAMistake) {
+    for (const char* text : {"an `open literal", "an _open placeholder", "`closed` and _open"})
+        for (const Format format : {Format::Help, Format::ManPage, Format::Markdown})
+            EXPECT_THROW(ManualText::paragraphs(text, format), std::logic_error) << text;
+}
+
+// A long text of words that roff or Markdown would take as markup at the start of a line.
+std::string wordsThatMustNotStartALine() {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "word .mp3 'x' 1. 2) - + * > # === --- ";
+    return text + "end";
+}
+
+TEST(ManualTest, FilledLinesNeverStartAControlLineOrABlock) {
+    const std::string roff = ManualText::paragraphs(wordsThatMustNotStartALine(), Format::ManPage);
+    const std::string markdown = ManualText::paragraphs(wordsThatMustNotStartALine(), Format::Markdown);
+
+    ASSERT_GT(linesOf(roff).size(), 10u);
+    for (const std::string& line : linesOf(roff))
+        EXPECT_FALSE(line.starts_with('.') || line.starts_with('\'')) << line;
+    ASSERT_GT(linesOf(markdown).size(), 10u);
+    for (const std::string& line : linesOf(markdown)) {
+        const std::string first = line.substr(0, line.find(' '));
+        // An asterisk is escaped, and so harmless anywhere.
+        EXPECT_TRUE(first == "word" || first == ".mp3" || first == "'x'" || first == "\\*" || first == "end")
+            << line;
+    }
+}
+
+TEST(ManualTest, HelpLinesStayWithin92Columns) {
+    const std::string footer = ManualText::helpFooter();
+    for (const std::string& line : linesOf(footer)) {
+        const auto columns =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(columns, 92) << line;
+    }
+    for (const char* part : {"Options in detail:\n  --details walks", "\n\nErrors:\n  A file",
+                             "\n\nExit status:\n  0   when every file was read\n"})
+        EXPECT_NE(footer.find(part), std::string::npos) << part;
+}
+
+// A document with every part between its markers, each holding `inside`.
+std::string markedDocument(Format format, const std::string& inside) {
+    std::string document = "before\n";
+    for (const std::string& name : ManualText::partNames())
+        document += format == Format::Markdown
+                        ? "<!-- manual: " + name + " -->\n" + inside + "<!-- end manual -->\nbetween\n"
+                        : ".\\\" manual: " + name + "\n" + inside + ".\\\" end manual\nbetween\n";
+    return document + "after\n";
+}
+
+TEST(ManualTest, GeneratedPartsAreWrittenBetweenTheirMarkersAndThenStay) {
+    for (const Format format : {Format::ManPage, Format::Markdown}) {
+        const auto written = cli::GeneratedParts::update(markedDocument(format, "old text\n"), format);
+        const auto again = cli::GeneratedParts::update(written.document, format);
+
+        EXPECT_EQ(written.changed, ManualText::partNames());
+        EXPECT_EQ(written.document.find("old text"), std::string::npos);
+        EXPECT_NE(written.document.find(ManualText::part("errors", format)), std::string::npos);
+        EXPECT_TRUE(written.document.starts_with("before\n"));
+        EXPECT_TRUE(written.document.ends_with("between\nafter\n"));
+        EXPECT_EQ(again.document, written.document);
+        EXPECT_TRUE(again.changed.empty());
+    }
+}
+
+struct BrokenCase {
+    const char* label;
+    std::string document;
+    std::string problem;
+};
+
+class BrokenMarkersTest : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenMarkersTest, AreReported) {
+    try {
+        cli::GeneratedParts::update(GetParam().document, Format::Markdown);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(error.what(), GetParam().problem);
+    }
+}
+
+std::string withoutPart(const std::string& document, const std::string& name) {
+    const std::string start = "<!-- manual: " + name + " -->\n";
+    const std::size_t at = document.find(start);
+    const std::string end = "<!-- end manual -->\n";
+    const std::size_t endAt = document.find(end, at);
+    return document.substr(0, at) + document.substr(endAt + end.size());
+}
+
+const std::string Complete = markedDocument(Format::Markdown, "");
+
+INSTANTIATE_TEST_SUITE_P(
+    Manual, BrokenMarkersTest,
+    ::testing::Values(
+        BrokenCase{"PartMissing", withoutPart(Complete, "signals"), "the part \"signals\" is missing"},
+        BrokenCase{"UnknownPart", Complete + "<!-- manual: colours -->\n<!-- end manual -->\n",
+                   "the manual has no part \"colours\""},
+        BrokenCase{"PartTwice", Complete + "<!-- manual: errors -->\n<!-- end manual -->\n",
+                   "the part \"errors\" is marked twice"},
+        BrokenCase{"NoEnd", withoutPart(Complete, "signals") + "<!-- manual: signals -->\ntext\n",
+                   "the part \"signals\" has no end marker"},
+        BrokenCase{"NoEndBeforeTheNextPart", "<!-- manual: signals -->\n" + withoutPart(Complete, "signals"),
+                   "the part \"signals\" has no end marker"}),
+    ByLabel());
+
+} // namespace
