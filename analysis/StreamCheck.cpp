@@ -17,7 +17,9 @@ std::string bytesText(std::int64_t bytes) {
 }
 
 std::string timesText(std::int64_t count, std::string_view what) {
-    return std::to_string(count) + " " + std::string(what) + (count == 1 ? "" : "s");
+    // "1 sync loss", "2 sync losses"; "1 frame", "2 frames".
+    const std::string_view plural = what.ends_with('s') ? "es" : "s";
+    return std::to_string(count) + " " + std::string(what) + std::string(count == 1 ? "" : plural);
 }
 
 // A sync loss that runs to the end of the audio is junk after the last frame; one where frames of
@@ -91,7 +93,8 @@ std::optional<Finding> reservoirUnderflow(const StreamInfo& info) {
                    underflows.first,
                    underflows.count,
                    timesText(underflows.count, "Layer III frame") +
-                       " reach back into the bit reservoir further than the frames before hold (a cut or "
+                       (underflows.count == 1 ? " reaches" : " reach") +
+                       " back into the bit reservoir further than the frames before hold (a cut or "
                        "a splice); the first at " +
                        std::to_string(underflows.first.value_or(0))};
 }
@@ -324,6 +327,12 @@ Severity severityOf(std::string_view code) {
     const auto found =
         std::find_if(Codes.begin(), Codes.end(), [code](const Code& entry) { return entry.code == code; });
     return found == Codes.end() ? Severity::Info : found->severity;
+}
+
+std::vector<std::string_view> findingCodes() {
+    std::vector<std::string_view> codes(Codes.size());
+    std::transform(Codes.begin(), Codes.end(), codes.begin(), [](const Code& entry) { return entry.code; });
+    return codes;
 }
 
 StreamCheck checkStream(const StreamInfo& info) {

@@ -108,8 +108,9 @@ std::optional<std::int64_t> positiveCount(const std::string& text) {
 
 std::string CommandLine::usage() {
     return std::string("Usage: ") + ProgramName +
-           " [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
-           "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n"
+           " [--check [--problems-only]] [--details] [--scan] [--columns N]\n"
+           "                      [--blocks-per-column N] [--json | --json-lines] [-r]\n"
+           "                      [--files-from LIST [--null]] [--] FILE...\n"
            "Try '" +
            ProgramName + " --help' for more information.\n";
 }
@@ -120,6 +121,13 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.footer(Footer);
     app.set_version_flag("--version", std::string(ProgramName) + " " + MPEGHEADER_VERSION);
 
+    CLI::Option* checkOption =
+        app.add_flag("--check", check_,
+                     "Walk the frames and judge the file: one line per file, ok or its findings")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--problems-only", problemsOnly_, "With --check, report only the files that are not ok")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(checkOption);
     app.add_flag("--details", details_, "Also walk the frames and show the stream details")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--scan", scan_, "Also run the block fill scan")

@@ -4,6 +4,7 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/ReportText.h"
+#include "analysis/StreamCheck.h"
 #include "analysis/StreamProbe.h"
 
 #include <QClipboard>
@@ -21,8 +22,8 @@
 
 namespace {
 
-// Runs on the worker thread: everything the command line's details report holds, or the German
-// message of the failure that ended the walk.
+// Runs on the worker thread: the check's verdict and findings, then everything the command line's
+// details report holds; or the German message of the failure that ended the walk.
 QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
     try {
         // A pipe whose writer sends nothing must not keep the thread, which the window's end
@@ -30,8 +31,9 @@ QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
         const mpeg::FrameHeader header = mpeg::decodeFrameHeader(
             mpeg::readHeaderFile(fileName, [&stop] { return !stop.stop_requested(); }));
         const mpeg::StreamInfo info = mpeg::probeStream(fileName, stop);
-        // One after the other, as the command line prints them.
-        return QString::fromStdString(mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
+        // The verdict first, then the header and the stream as the command line prints them.
+        return QString::fromStdString(mpeg::checkReport(mpeg::checkStream(info)) + "\n" +
+                                      mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
     } catch (const std::exception& error) {
         // IoError carries the message the user sees; a failed allocation has no better one.
         return QString::fromStdString(mpeg::asSentence(error.what()));
