@@ -12,7 +12,8 @@ constexpr const char* ProgramName = "mpegheader-cli";
 
 constexpr const char* Description =
     "Shows the MPEG audio frame header at the start of each FILE, with --details what a walk over\n"
-    "its frames finds, and with --scan the runs of filler bytes at the ends of its 417-byte blocks.";
+    "its frames finds, with --check a verdict on it, and with --scan the runs of filler bytes at\n"
+    "the ends of its 417-byte blocks.";
 
 constexpr const char* Footer = R"(Output:
   For every FILE, in the order given: the four bytes at offset 0 decoded as an MPEG audio
@@ -26,6 +27,21 @@ constexpr const char* Footer = R"(Output:
   and largest bitrate, where the chain of frames broke ("Sync Losses"), whether the last frame
   is cut short, the tags (ID3v2, ID3v1, APE, Lyrics3) with offset and size, the Xing/Info or
   VBRI frame, the LAME encoder tag and the CRCs checked. The file is read once for them.
+  "Skipped" adds how many header-like bytes before the first frame were rejected and where
+  the first was; "Durations" gives the playing time from the walked frames, from the
+  Xing/VBRI frame count, without the encoder's delay and padding (gapless), and estimated
+  from the file size at the first frame's bitrate, "none" where a source is missing.
+
+  --check walks each file as --details does and judges it. Alone it prints, instead of the
+  header lines, one line per file: the name, ": ", then "ok", or the verdict ("warnings",
+  "errors") and the finding codes, each with the offset of its first occurrence and, when
+  above 1, the count:
+    a.mp3: errors: sync-loss at 2089 (2), trailing-junk at 20975000
+  Notes of severity info leave a file ok and are not on its line. With --details or --scan
+  the file's block follows its line, with the verdict and every finding with its severity
+  and message ("Check") after the header lines. --problems-only reports only the files that
+  are not ok (and those that cannot be read). After the last file, standard error gets
+  "mpegheader-cli: N files checked: N ok, N with warnings, N with errors, N unreadable".
 
   --scan adds the block fill scan. The file is cut into blocks of 417 bytes from offset 0;
   for every block the run of filler bytes (0x00 or 0xFF) before its end is measured, and
@@ -52,12 +68,16 @@ constexpr const char* Footer = R"(Output:
      "jointBands": ..., "copyright": ..., "original": ..., "emphasis": ...},
      "bitrateIndex": 9, "syncOk": true, "stream": {...},
      "scan": {"blocksPerColumn": 2, "columns": [...]}}
-  "stream" holds, in this order: firstFrameOffset, version, layer, samplingRate, mode,
-  frames, durationSeconds, bitrateMode, averageBitrate, minBitrate, maxBitrate (kbit/s),
+  "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs
+  {count, firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples,
+  durations {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate,
+  minBitrate, maxBitrate (kbit/s),
   syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}],
   info {type, frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz,
   encoderDelay, encoderPadding, tagCrcOk} and crc {checked, failed}; a value the stream
-  does not have is null. A file that fails carries "error": {"code": ..., "message": ...}.
+  does not have is null. With --check, "check": {"verdict": "ok" | "warnings" | "errors",
+  "findings": [{code, severity, offset, count, message}]} comes before "stream". A file that
+  fails carries "error": {"code": ..., "message": ...}.
   The output is always valid UTF-8: in a file name that is not, every invalid byte becomes
   U+FFFD. share/mpegheader/mpegheader-cli.schema.json is its JSON Schema.
 
@@ -91,7 +111,8 @@ Errors:
 
 Exit status:
   0 when every file was read, 1 when any file failed or the output could not be written, 2
-  for a mistake on the command line, 130 after SIGINT and 143 after SIGTERM.
+  for a mistake on the command line, 3 with --check when every file was read and any file's
+  verdict is "errors", 130 after SIGINT and 143 after SIGTERM.
 )";
 
 // Whole decimal numbers from 1 up; no sign, no octal or hexadecimal forms, no blanks.

@@ -363,7 +363,13 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
                              "--blocks-per-column N",
                              "size cannot be known",
                              "\\x1b",
-                             "130 after SIGINT"})
+                             "130 after SIGINT",
+                             "--check",
+                             "--problems-only",
+                             "sync-loss at 2089 (2)",
+                             "Durations",
+                             "rejectedSyncs",
+                             "3 with --check"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 
