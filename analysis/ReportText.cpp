@@ -56,6 +56,32 @@ std::string secondsText(double seconds) {
     return std::string(digits.data(), end) + " s";
 }
 
+std::string secondsOrNone(const std::optional<double>& seconds) {
+    return seconds ? secondsText(*seconds) : "none";
+}
+
+// "frames 32.705 s, info tag 32.705 s, gapless 32.653 s, size estimate 32.810 s".
+std::string durationsText(const Durations& durations) {
+    return "frames " + secondsText(durations.frames) + ", info tag " + secondsOrNone(durations.infoTag) +
+           ", gapless " + secondsOrNone(durations.gapless) + ", size estimate " +
+           secondsOrNone(durations.sizeEstimate);
+}
+
+// "100 bytes", and why the first frame is not where the bytes begin: "100 bytes (2 false syncs
+// rejected, the first at 10)".
+std::string skippedText(const StreamInfo& info) {
+    std::string text = std::to_string(info.skippedBeforeFirstFrame) + " bytes";
+    const Occurrences& rejected = info.rejectedSyncs;
+    if (rejected.count > 0) {
+        text += " (" + std::to_string(rejected.count) +
+                (rejected.count == 1 ? " false sync rejected" : " false syncs rejected");
+        if (rejected.first)
+            text += ", the first at " + std::to_string(*rejected.first);
+        text += ")";
+    }
+    return text;
+}
+
 // "Info: 1252 frames, 20970894 bytes, TOC, quality 57", leaving out what the tag does not give.
 std::string infoText(const InfoTag& info) {
     std::vector<std::string> parts;
@@ -94,6 +120,7 @@ std::string frameLines(const StreamInfo& info) {
     text += labelledLine("Mode", modeName(frame.mode), StreamLabelWidth);
     text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
     text += labelledLine("Duration", secondsText(info.durationSeconds), StreamLabelWidth);
+    text += labelledLine("Durations", durationsText(info.durations), StreamLabelWidth);
     text += labelledLine("Bitrate Mode", bitrateModeText(info.bitrateMode), StreamLabelWidth);
     text += labelledLine("Bitrate", kbitText(info.averageBitrate), StreamLabelWidth);
     text += labelledLine("Min Bitrate", kbitText(info.minBitrate), StreamLabelWidth);
@@ -107,6 +134,15 @@ std::string syncLossLines(const std::vector<SyncLoss>& losses) {
         text += continuationLine("at " + std::to_string(loss.offset) + ", " + std::to_string(loss.skipped) +
                                  " bytes skipped");
     return text;
+}
+
+// Wide enough for the longest severity, "warning", and one blank: the summaries line up.
+constexpr std::size_t SeverityWidth = 9;
+
+std::string findingText(const Finding& finding) {
+    std::string text(severityText(finding.severity));
+    text.resize(SeverityWidth, ' ');
+    return text + findingSummary(finding) + ": " + finding.message;
 }
 
 std::vector<std::string> tagTexts(const std::vector<TagInfo>& tags) {
@@ -152,9 +188,8 @@ std::string streamReport(const StreamInfo& info) {
     text +=
         labelledLine("First Frame", info.firstFrameOffset ? std::to_string(*info.firstFrameOffset) : "none",
                      StreamLabelWidth);
-    if (info.skippedBeforeFirstFrame != 0)
-        text += labelledLine("Skipped", std::to_string(info.skippedBeforeFirstFrame) + " bytes",
-                             StreamLabelWidth);
+    if (info.skippedBeforeFirstFrame != 0 || info.rejectedSyncs.count > 0)
+        text += labelledLine("Skipped", skippedText(info), StreamLabelWidth);
     // Without a frame there is no version, layer, rate or mode to tell, and no bitrate.
     if (info.firstFrameOffset)
         text += frameLines(info);
@@ -168,6 +203,36 @@ std::string streamReport(const StreamInfo& info) {
     text += labelledLine(
         "CRC", std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) + " failed",
         StreamLabelWidth);
+    return text;
+}
+
+std::string findingSummary(const Finding& finding) {
+    std::string text(finding.code);
+    if (finding.offset)
+        text += " at " + std::to_string(*finding.offset);
+    if (finding.count > 1)
+        text += " (" + std::to_string(finding.count) + ")";
+    return text;
+}
+
+std::string checkLine(std::string_view fileName, const StreamCheck& check) {
+    std::string line = printableName(fileName);
+    line += ": ";
+    line += verdictText(check.verdict);
+    if (check.verdict != Verdict::Ok) {
+        for (std::size_t i = 0; i < check.findings.size(); ++i)
+            line += (i == 0 ? ": " : ", ") + findingSummary(check.findings[i]);
+    }
+    line += '\n';
+    return line;
+}
+
+std::string checkReport(const StreamCheck& check) {
+    std::string text = "Check\n";
+    text += labelledLine("Verdict", verdictText(check.verdict), StreamLabelWidth);
+    std::vector<std::string> findings(check.findings.size());
+    std::transform(check.findings.begin(), check.findings.end(), findings.begin(), findingText);
+    text += listLines("Findings", findings);
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FrameHeader.h"
+#include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
 
 #include <string>
@@ -44,7 +45,9 @@ std::string failureText(const IoError& error);
 //   Stream
 //   First Frame:          4106
 //   MPEG Version:         MPEG 1
-//   ...                   (layer, sampling rate, mode, frames, duration, bitrates)
+//   ...                   (layer, sampling rate, mode, frames, duration)
+//   Durations:            frames 32.705 s, info tag 32.705 s, gapless 32.653 s, size estimate 32.810 s
+//   ...                   (bitrates)
 //   Sync Losses:          1
 //                         at 123456, 517 bytes skipped
 //   Truncated Last Frame: No
@@ -55,9 +58,34 @@ std::string failureText(const IoError& error);
 //   CRC:                  0 checked, 0 failed
 //
 // "Skipped:" (bytes before the first frame that are neither tag nor frame) stands after
-// "First Frame:" only when there are any. Without a first frame, "First Frame: none" is followed
-// by "Frames: 0" and none of the lines that describe frames. Decimal points are points in every
-// locale.
+// "First Frame:" only when there are any, or when headers before the first frame were rejected:
+// "Skipped:              100 bytes (2 false syncs rejected, the first at 10)". "Durations:" tells
+// the playing time as each source gives it, "none" where a source is missing. Without a first frame, "First
+// Frame: none" is followed by "Frames: 0" and none of the lines that describe frames. Decimal points are
+// points in every locale.
 std::string streamReport(const StreamInfo& info);
+
+// A finding in short: its code, the offset of its first occurrence where it has one, and how
+// often it occurs when that is more than once: "sync-loss at 2089 (2)", "no-gapless-info".
+std::string findingSummary(const Finding& finding);
+
+// The check of one file on one line, to be found with grep: the name (escaped as printableName()
+// does), then "ok", or the verdict and every finding in short:
+//
+//   a.mp3: ok
+//   b.mp3: errors: sync-loss at 2089 (2), trailing-junk at 20975000
+//
+// A file whose verdict is ok may still have findings of severity info; the line leaves them out.
+std::string checkLine(std::string_view fileName, const StreamCheck& check);
+
+// The verdict and the findings, each finding with its severity and message:
+//
+//   Check
+//   Verdict:              errors
+//   Findings:             error    sync-loss at 2089 (2): 100 bytes skipped at 2089; 2 sync ...
+//                         warning  trailing-junk at 20975000: 517 bytes that are neither tag ...
+//
+// "Findings: none" when there are none.
+std::string checkReport(const StreamCheck& check);
 
 } // namespace mpeg

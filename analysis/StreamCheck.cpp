@@ -18,7 +18,8 @@ std::string bytesText(std::int64_t bytes) {
 
 // "1 frame", "2 frames"; "1 sync loss", "2 sync losses".
 std::string timesText(std::int64_t count, std::string_view what) {
-    const std::string_view plural = what.ends_with("s") ? "es" : "s";
+    // "1 sync loss", "2 sync losses"; "1 frame", "2 frames".
+    const std::string_view plural = what.ends_with('s') ? "es" : "s";
     return std::to_string(count) + " " + std::string(what) + std::string(count == 1 ? "" : plural);
 }
 
@@ -326,6 +327,12 @@ Severity severityOf(std::string_view code) {
     const auto found =
         std::find_if(Codes.begin(), Codes.end(), [code](const Code& entry) { return entry.code == code; });
     return found == Codes.end() ? Severity::Info : found->severity;
+}
+
+std::vector<std::string_view> findingCodes() {
+    std::vector<std::string_view> codes(Codes.size());
+    std::transform(Codes.begin(), Codes.end(), codes.begin(), [](const Code& entry) { return entry.code; });
+    return codes;
 }
 
 StreamCheck checkStream(const StreamInfo& info) {

@@ -46,4 +46,7 @@ StreamCheck checkStream(const StreamInfo& info);
 // The severity a code always has; Info for a code that is not one.
 Severity severityOf(std::string_view code);
 
+// Every code the check can give, in the order of its findings.
+std::vector<std::string_view> findingCodes();
+
 } // namespace mpeg

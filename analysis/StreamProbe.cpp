@@ -308,7 +308,8 @@ std::int64_t StreamWalker::endOfChain(std::int64_t offset, const FrameShape& str
 // confirmed frames of another version, layer or sampling rate come first, another stream was
 // appended; the walk skips it and looks for its own stream after it. Nothing when the stream does
 // not go on, or a stop request came.
-std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, StreamInfo& info) {
+std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream,
+                                                 StreamInfo& info) {
     SyncLoss loss{offset, 0};
     std::optional<std::int64_t> next;
     for (std::int64_t from = offset; !next;) {
@@ -431,8 +432,10 @@ void StreamWalker::finish(StreamInfo& info, int firstLength) {
     Durations& durations = info.durations;
     if (info.info && info.info->frames)
         durations.infoTag = seconds(static_cast<std::int64_t>(*info.info->frames) * stream.samplesPerFrame);
+    // A stream cut shorter than the encoder's delay and padding has nothing left to play.
     if (info.encoder)
-        durations.gapless = seconds(info.samples - info.encoder->encoderDelay - info.encoder->encoderPadding);
+        durations.gapless = seconds(std::max<std::int64_t>(
+            info.samples - info.encoder->encoderDelay - info.encoder->encoderPadding, 0));
     // What a player shows that reads the first header and the file's size: the bytes from the first
     // frame on at the first frame's bitrate.
     const int firstBitrate = stream.bitrate != 0 ? stream.bitrate : bitrateOfLength(stream, firstLength);

@@ -16,7 +16,8 @@ constexpr const char* ProgramName = "mpegheader-cli";
 
 constexpr const char* Description =
     "Shows the MPEG audio frame header at the start of each FILE, with --details what a walk over\n"
-    "its frames finds, and with --scan the runs of filler bytes at the ends of its 417-byte blocks.";
+    "its frames finds, with --check a verdict on it, and with --scan the runs of filler bytes at\n"
+    "the ends of its 417-byte blocks.";
 
 // Whole decimal numbers from 1 up; no sign, no octal or hexadecimal forms, no blanks.
 std::optional<std::int64_t> positiveCount(const std::string& text) {
@@ -43,6 +44,11 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.set_version_flag("--version", std::string(ProgramName) + " " + MPEGHEADER_VERSION,
                          summary("--version"));
 
+    CLI::Option* checkOption = app.add_flag("--check", check_, summary("--check"))
+                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--problems-only", problemsOnly_, summary("--problems-only"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(checkOption);
     app.add_flag("--details", details_, summary("--details"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--scan", scan_, summary("--scan"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

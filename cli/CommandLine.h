@@ -17,6 +17,8 @@ public:
 
     static constexpr int Success = 0;
     static constexpr int UsageError = 2;
+    // With --check: every file was read, and the verdict of at least one is "errors".
+    static constexpr int CheckFoundErrors = 3;
 
     // Reads the arguments; argv[0] is the program. Returns an exit status when the program is
     // done already: Success after --help or --version, printed to `out`, and UsageError after
@@ -24,6 +26,9 @@ public:
     // to be analysed.
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+    bool check() const { return check_; }
+    // Only the files whose verdict is not ok are reported (with --check).
+    bool problemsOnly() const { return problemsOnly_; }
     bool details() const { return details_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
@@ -39,6 +44,8 @@ public:
     char listSeparator() const { return nullSeparated_ ? '\0' : '\n'; }
 
 private:
+    bool check_ = false;
+    bool problemsOnly_ = false;
     bool details_ = false;
     bool scan_ = false;
     bool json_ = false;

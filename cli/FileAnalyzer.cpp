@@ -46,50 +46,66 @@ bool FileAnalyzer::analyze(FileNames& files) {
             break;
         }
         ++number;
+        std::optional<mpeg::Verdict> verdict;
         if (file->error) {
             report_.beginFile(file->name);
             reportFailure(file->name, *file->error);
             report_.endFile();
-            allRead = false;
-            continue;
+        } else {
+            verdict = analyzeFile(file->name, progressLabel(number, count));
         }
-        allRead = analyzeFile(file->name, progressLabel(number, count)) && allRead;
+        if (verdict) {
+            summary_.add(*verdict);
+        } else {
+            summary_.addUnreadable();
+            allRead = false;
+        }
     }
     return allRead;
 }
 
-bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& progressLabel) {
+std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileName,
+                                                       const std::string& progressLabel) {
     report_.beginFile(fileName);
-    bool read = true;
+    mpeg::Verdict verdict = mpeg::Verdict::Ok;
     try {
         mpeg::InputFile file(fileName);
         mpeg::HeaderBytes header{};
         file.readExact(header.data(), header.size());
         report_.header(mpeg::decodeFrameHeader(header));
+        const bool walking = options_.details || options_.check;
         const bool scanning = options_.scanColumns || options_.blocksPerColumn;
         // The size the walk and the scan go by, taken once before either reads on.
-        const std::optional<std::int64_t> size =
-            options_.details || scanning ? file.knownSize() : std::nullopt;
-        if (options_.details && !walk(file, size))
-            return read;
+        const std::optional<std::int64_t> size = walking || scanning ? file.knownSize() : std::nullopt;
+        // After a stop the run ends: what the file would have counted does not matter.
+        if (walking && !walk(file, size, verdict))
+            return verdict;
         if (scanning && !scan(file, size, header, fileName, progressLabel))
-            return read;
+            return verdict;
         file.close();
     } catch (const mpeg::IoError& error) {
         reportFailure(fileName, error);
-        read = false;
+        report_.endFile();
+        return std::nullopt;
     }
     report_.endFile();
-    return read;
+    return verdict;
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size,
+                        mpeg::Verdict& verdict) {
     file.seek(0);
     const mpeg::StreamInfo info = mpeg::probeStream(file, size.value_or(0), options_.stop);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
-    report_.details(info);
+    if (options_.check) {
+        const mpeg::StreamCheck check = mpeg::checkStream(info);
+        verdict = check.verdict;
+        report_.check(check);
+    }
+    if (options_.details)
+        report_.details(info);
     return true;
 }
 
@@ -98,7 +114,7 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
                         const std::string& progressLabel) {
     // The scan reads on from the end of the header, where the walk, when there was one, left the
     // file at its end.
-    if (options_.details)
+    if (options_.details || options_.check)
         file.seek(static_cast<std::int64_t>(header.size()));
     mpeg::BufferedReader reader(file, header);
 

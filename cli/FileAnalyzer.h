@@ -1,6 +1,8 @@
 #pragma once
 
 #include "analysis/FrameHeader.h"
+#include "analysis/StreamCheck.h"
+#include "cli/CheckSummary.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +21,8 @@ class FileNames;
 class Report;
 class ScanProgress;
 
-// Runs the header decode and, when asked, the stream walk and the block fill scan on one file
-// after another and hands the results to a report. A file that cannot be read is reported to the
+// Runs the header decode and, when asked, the stream walk, its check and the block fill scan on
+// one file after another and hands the results to a report. A file that cannot be read is reported to the
 // report and as "FILE: message." on standard error, and the next file follows; so is a folder or
 // a list of names that cannot be read.
 //
@@ -41,6 +43,7 @@ class FileAnalyzer {
 public:
     struct Options {
         bool details = false;                        // walk the stream for its details
+        bool check = false;                          // walk the stream and judge what it found
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
         std::optional<std::int64_t> blocksPerColumn; // scan with groups of this size instead
         ScanProgress* progress = nullptr;            // shows how far long scans have come
@@ -53,10 +56,14 @@ public:
     // could be read whole.
     bool analyze(FileNames& files);
 
+    // The verdicts of the files analysed so far, and those that could not be read.
+    const CheckSummary& checkSummary() const { return summary_; }
+
 private:
-    bool analyzeFile(const std::string& fileName, const std::string& progressLabel);
+    // Nothing when the file could not be read whole, else its verdict (ok without the check).
+    std::optional<mpeg::Verdict> analyzeFile(const std::string& fileName, const std::string& progressLabel);
     // Both false when a stop request cut them short; failures throw IoError.
-    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size);
+    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, mpeg::Verdict& verdict);
     bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
               const std::string& fileName, const std::string& progressLabel);
     std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);
@@ -66,6 +73,7 @@ private:
     Console& console_;
     Options options_;
     bool toldSizeUnknown_ = false;
+    CheckSummary summary_;
 };
 
 } // namespace cli

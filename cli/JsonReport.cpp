@@ -45,6 +45,35 @@ Json encoderJson(const mpeg::EncoderTag& encoder) {
             {"tagCrcOk", encoder.tagCrcOk}};
 }
 
+// To the millisecond, as the text shows seconds.
+double roundedSeconds(double seconds) {
+    return std::round(seconds * 1000) / 1000;
+}
+
+Json secondsOrNull(const std::optional<double>& seconds) {
+    return seconds ? Json(roundedSeconds(*seconds)) : Json(nullptr);
+}
+
+Json durationsJson(const mpeg::Durations& durations) {
+    return {{"frames", roundedSeconds(durations.frames)},
+            {"infoTag", secondsOrNull(durations.infoTag)},
+            {"gapless", secondsOrNull(durations.gapless)},
+            {"sizeEstimate", secondsOrNull(durations.sizeEstimate)}};
+}
+
+Json checkJson(const mpeg::StreamCheck& check) {
+    Json findings = Json::array();
+    std::transform(check.findings.begin(), check.findings.end(), std::back_inserter(findings),
+                   [](const mpeg::Finding& finding) {
+                       return Json{{"code", finding.code},
+                                   {"severity", mpeg::severityText(finding.severity)},
+                                   {"offset", numberOrNull(finding.offset)},
+                                   {"count", finding.count},
+                                   {"message", finding.message}};
+                   });
+    return {{"verdict", mpeg::verdictText(check.verdict)}, {"findings", std::move(findings)}};
+}
+
 // The stream details. Scripts rely on the keys, their order and their types: every key is always
 // there, null where the stream has no value for it.
 Json streamJson(const mpeg::StreamInfo& info) {
@@ -67,13 +96,17 @@ Json streamJson(const mpeg::StreamInfo& info) {
 
     Json stream = Json::object();
     stream["firstFrameOffset"] = numberOrNull(info.firstFrameOffset);
+    stream["skippedBeforeFirstFrame"] = info.skippedBeforeFirstFrame;
+    stream["rejectedSyncs"] = {{"count", info.rejectedSyncs.count},
+                               {"firstOffset", numberOrNull(info.rejectedSyncs.first)}};
     stream["version"] = ifFound(mpeg::versionText(frame.version));
     stream["layer"] = ifFound(mpeg::layerText(frame.layer));
     stream["samplingRate"] = ifFound(frame.samplingRate);
     stream["mode"] = ifFound(std::string(mpeg::modeName(frame.mode)));
     stream["frames"] = info.frames;
-    // To the millisecond, as the text shows it.
-    stream["durationSeconds"] = std::round(info.durationSeconds * 1000) / 1000;
+    stream["durationSeconds"] = roundedSeconds(info.durationSeconds);
+    stream["samples"] = info.samples;
+    stream["durations"] = durationsJson(info.durations);
     stream["bitrateMode"] = ifFound(mpeg::bitrateModeText(info.bitrateMode));
     stream["averageBitrate"] = info.averageBitrate;
     stream["minBitrate"] = info.minBitrate;
@@ -113,6 +146,10 @@ void JsonReport::header(const mpeg::FrameHeader& header) {
     member("header", dumped(texts));
     member("bitrateIndex", dumped(header.fields.BitrateIndex));
     member("syncOk", dumped(header.syncOk));
+}
+
+void JsonReport::check(const mpeg::StreamCheck& check) {
+    member("check", dumped(checkJson(check)));
 }
 
 void JsonReport::details(const mpeg::StreamInfo& info) {

@@ -11,12 +11,14 @@ class Console;
 // The results as JSON, one object per file, each object on a line of its own:
 //
 //   {"file": "a.mp3", "header": {"sync": "Sync ok", ...}, "bitrateIndex": 9, "syncOk": true,
-//    "stream": {"firstFrameOffset": 0, ...}, "scan": {"blocksPerColumn": 2, "columns": [417, 2, 4]}}
+//    "check": {"verdict": "ok", "findings": []}, "stream": {"firstFrameOffset": 0, ...},
+//    "scan": {"blocksPerColumn": 2, "columns": [417, 2, 4]}}
 //
 // As one array (Layout::Array), or as bare lines without an array around them (Layout::Lines),
 // for a reader that takes one file at a time. data/mpegheader-cli.schema.json describes both.
 //
-// "stream" is there when the details were asked for and "scan" when a scan was started. A file
+// "check" is there when the check was asked for, "stream" when the details were and "scan" when a
+// scan was started. A file
 // that fails carries
 // "error": {"code": 2, "message": "Datei nicht gefunden."}, next to whatever was read before
 // the failure. Every string comes out as valid UTF-8: a file name that is not has each invalid
@@ -35,6 +37,7 @@ public:
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
+    void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
     void scale(std::int64_t blocksPerColumn) override;
     void column(std::int64_t column, int value) override;

@@ -11,6 +11,32 @@ namespace {
 
 // The texts start at the left margin: four blanks at the start of a line mark an example.
 constexpr auto Options = std::to_array<Manual::Option>({
+    {.names = "--check",
+     .synopsis = "[`--check` [`--problems-only`]]",
+     .summary = "Walk the frames and judge each file: one line per file, ok or its findings",
+     .description = R"~(walks each file as `--details` does and judges what the walk found.
+Alone it prints one line per file instead of the header lines, as soon as the file is done:
+
+    a.mp3: ok
+    b.mp3: errors: sync-loss at 2089 (2), trailing-junk at 20975000
+
+the name, ": ", then "ok", or the verdict ("warnings", "errors") and each finding's code with the
+offset of its first occurrence (where one fits) and its count when above 1. A verdict is "errors"
+when any finding is an error, else "warnings" when any is a warning, else "ok"; findings of
+severity info leave a file "ok", and its line says no more. With `--details` or `--scan` each
+file's line is followed by its block, in which a section "Check" ("Verdict:", and "Findings:"
+with each finding's severity and message, the first lines of the window's stream details)
+stands after the header lines. In JSON each file gets "check": {"verdict": ..., "findings":
+[{"code", "severity", "offset", "count", "message"}]} before "stream". After the last file,
+standard error gets "mpegheader-cli: 5 files checked: 2 ok, 1 with warnings, 1 with errors, 1
+unreadable" (a file that could not be read whole is unreadable, whatever its walk found; a run
+stopped by a signal has none). See Check for the codes.)~"},
+
+    {.names = "--problems-only",
+     .summary = "With --check, report only the files that are not ok",
+     .description = R"~(leaves out the files whose verdict is "ok", in text and JSON (a file that
+cannot be read is still reported); the summary still counts them. It needs `--check`.)~"},
+
     {.names = "--details",
      .synopsis = "[`--details`]",
      .summary = "Also walk the frames and show the stream details",
@@ -20,8 +46,13 @@ first frame that the frames after it confirm, every frame after that, the Xing, 
 and the LAME tag in the first frame, and the tags at its end (ID3v1, APE, Lyrics3).
 
 "First Frame" is the offset of the first frame in bytes; "Skipped" (only when not 0) counts the
-bytes before it that are neither tag nor frame. "Bitrate Mode" is CBR, VBR or free format, and
-"Bitrate" the average over all frames. "Sync Losses" counts the places where the chain of frames
+bytes before it that are neither tag nor frame, with "(_K_ false syncs rejected, the first at
+_OFFSET_)" when valid headers among them were not confirmed by the frames after them. "Durations"
+tells the playing time as each source does: the walked frames, the Xing/VBRI frame count, the
+walked samples less the encoder delay and padding of the LAME tag (gapless), and the bytes from the
+first frame to the end of the file at the first frame's bitrate (what players that read one header
+show); "none" where a source is missing. "Bitrate Mode" is CBR, VBR or free format, and "Bitrate"
+the mean of the audio frames' bitrates. "Sync Losses" counts the places where the chain of frames
 broke, each on a line of its own with the offset where a frame was expected and the bytes skipped
 to the next one. "Truncated Last Frame" tells whether the last frame is cut short. "CRC" counts the
 protected frames whose CRC was checked and those that did not match. Without a frame, "First
@@ -70,12 +101,14 @@ capacity.)~"},
 
 "header" holds the thirteen fields as the window shows them: sync, version, layer, protection,
 bitrate, samplingRate, padding, private, mode, jointBands, copyright, original and emphasis.
-"stream" comes only with `--details`, "scan" only with `--scan`. "stream" holds, in this order:
-firstFrameOffset, version, layer, samplingRate, mode, frames, durationSeconds, bitrateMode,
-averageBitrate, minBitrate, maxBitrate, syncLosses [{offset, skipped}], truncatedLastFrame, tags
-[{type, offset, size}], info {type, frames, bytes, toc, quality}, encoder {name, vbrMethod,
-lowpassHz, encoderDelay, encoderPadding, tagCrcOk} and crc {checked, failed}. Bitrates are in
-kbit/s, the duration in seconds rounded to the millisecond; "version" is "MPEG 1", "MPEG 2" or
+"stream" comes only with `--details`, "check" only with `--check`, "scan" only with `--scan`.
+"stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
+firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
+{frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,
+syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], info {type,
+frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz, encoderDelay, encoderPadding,
+tagCrcOk} and crc {checked, failed}. Bitrates are in kbit/s, durations in seconds rounded to the
+millisecond; "version" is "MPEG 1", "MPEG 2" or
 "MPEG 2.5", "bitrateMode" "CBR", "VBR" or "free format". A value the file does not have is null,
 also inside "info" and "encoder"; without any frame, firstFrameOffset, version, layer,
 samplingRate, mode and bitrateMode are null and the counts 0. A file that fails has "error":
@@ -139,6 +172,25 @@ begins with "`-`".)~"},
 });
 
 constexpr auto Topics = std::to_array<Manual::Topic>({
+    {.id = "check",
+     .title = "Check",
+     .text = R"~(`--check` judges each file by what the walk found, and names each finding with a
+code that scripts may rely on: a code is never renamed or given another meaning. Errors:
+no-audio (no frame that the frames after it confirm), not-mpeg-audio (a file of another format,
+named in the message: RIFF/WAVE holding anything but MPEG audio, Ogg, FLAC, MP4, AAC in ADTS
+frames, ELF, ...), sync-loss (the chain of frames broke and went on later), truncated-frame (the
+last frame is cut short), crc-mismatch (protected frames whose CRC-16 fails), reservoir-underflow
+(a Layer III frame's main_data_begin reaches back further than the frames before it hold: a cut
+or a splice). Warnings: leading-junk and trailing-junk (bytes that are neither tag nor frame
+before the first or after the last frame), info-frame-counts-itself (the Xing/VBRI frame count is
+the audio frames plus one), info-frame-count-mismatch, info-bytes-mismatch (the Xing/VBRI byte
+count is not the bytes from the first byte of the info frame to the end of the last frame, the
+span the encoders write), lame-tag-crc-mismatch, vbr-without-info-frame, stream-changes (frames
+of another version, layer or sampling rate follow the stream), id3v2-size-past-end. Info:
+free-format, mode-changes (the channel mode differs between audio frames), multiple-id3v2,
+no-gapless-info (a Layer III stream without encoder delay and padding), riff-wrapped (MPEG audio
+inside a RIFF/WAVE file, walked in its data chunk).)~"},
+
     {.id = "output",
      .title = "Output",
      .text = R"~(For every _FILE_, in the order given, the text output is a block of lines:
@@ -207,6 +259,9 @@ constexpr auto ExitStatuses = std::to_array<Manual::ExitStatus>({
     {.status = 1,
      .meaning = "when a file, folder or list could not be read, or the output could not be written"},
     {.status = 2, .meaning = "for a mistake on the command line, with a short usage text on standard error"},
+    {.status = 3,
+     .meaning =
+         "with `--check` when every file was read and any file's verdict is \"errors\"; 1 and 2 come first"},
     {.status = 130, .meaning = "after SIGINT"},
     {.status = 143, .meaning = "after SIGTERM"},
 });

@@ -2,6 +2,7 @@
 
 #include "analysis/FrameHeader.h"
 #include "analysis/IoError.h"
+#include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
 
 #include <cstdint>
@@ -10,11 +11,11 @@
 namespace cli {
 
 // Where the results of the files go, one file after another. For every file the calls come in
-// this order: beginFile; header when the first four bytes could be read; with the details, details
-// once the stream has been walked; with a scan, scale and then column for every complete group;
-// failure when something could not be read; endFile. finish comes once, after the last file.
-// A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no endFile,
-// and finish does not come.
+// this order: beginFile; header when the first four bytes could be read; once the stream has been
+// walked, check when it was asked for and then details when they were; with a scan, scale and
+// then column for every complete group; failure when something could not be read; endFile. finish comes once,
+// after the last file. A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no
+// endFile, and finish does not come.
 //
 // A folder or a list of names that cannot be read is reported like a file: beginFile with its
 // name, failure, endFile.
@@ -24,6 +25,7 @@ public:
 
     virtual void beginFile(const std::string& fileName) = 0;
     virtual void header(const mpeg::FrameHeader& header) = 0;
+    virtual void check(const mpeg::StreamCheck& check) = 0;
     virtual void details(const mpeg::StreamInfo& info) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;
     virtual void column(std::int64_t column, int value) = 0;

@@ -7,25 +7,50 @@
 #include <array>
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace cli {
 
 TextReport::TextReport(Console& console)
-    : console_(console) {}
+    : TextReport(console, Sections{}) {}
+
+TextReport::TextReport(Console& console, Sections sections)
+    : console_(console)
+    , sections_(sections) {}
 
 void TextReport::beginFile(const std::string& fileName) {
     fileName_ = fileName;
+    heldHeader_.clear();
+    fileStarted_ = false;
 }
 
 void TextReport::header(const mpeg::FrameHeader& header) {
-    if (printedAny_)
-        console_.write("\n");
-    printedAny_ = true;
+    if (!sections_.blocks)
+        return;
+    if (sections_.checkLine) {
+        // The check line comes first, and the check needs the walk.
+        heldHeader_ = mpeg::headerReport(fileName_, header);
+        return;
+    }
+    beginOutput();
     console_.write(mpeg::headerReport(fileName_, header));
 }
 
+void TextReport::check(const mpeg::StreamCheck& check) {
+    if (sections_.checkLine) {
+        beginOutput();
+        console_.write(mpeg::checkLine(fileName_, check));
+    }
+    if (!sections_.blocks)
+        return;
+    writeHeldHeader();
+    console_.write("\n");
+    console_.write(mpeg::checkReport(check));
+}
+
 void TextReport::details(const mpeg::StreamInfo& info) {
-    console_.write(mpeg::streamReport(info));
+    if (sections_.blocks)
+        console_.write(mpeg::streamReport(info));
 }
 
 void TextReport::scale(std::int64_t blocksPerColumn) {
@@ -44,13 +69,37 @@ void TextReport::column(std::int64_t column, int value) {
     console_.write(std::string_view(line.data(), static_cast<std::size_t>(end - line.data())));
 }
 
-// The error line goes to standard error; the text on standard output shows nothing of it.
-void TextReport::failure(const mpeg::IoError& /*error*/) {}
+// The error line goes to standard error; the text on standard output shows nothing of it. The
+// header lines, read before the failure, are shown as without the check.
+void TextReport::failure(const mpeg::IoError& /*error*/) {
+    writeHeldHeader();
+}
 
-void TextReport::endFile() {}
+void TextReport::endFile() {
+    writeHeldHeader();
+    // A check goes over many files: each verdict is out as soon as it is known, as JSON lines are.
+    if (sections_.checkLine)
+        console_.flush();
+}
 
 void TextReport::finish() {
     console_.flush();
+}
+
+void TextReport::beginOutput() {
+    if (std::exchange(fileStarted_, true))
+        return;
+    if (printedAny_ && sections_.blocks)
+        console_.write("\n");
+    printedAny_ = true;
+}
+
+void TextReport::writeHeldHeader() {
+    if (heldHeader_.empty())
+        return;
+    beginOutput();
+    console_.write(heldHeader_);
+    heldHeader_.clear();
 }
 
 } // namespace cli

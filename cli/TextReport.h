@@ -2,6 +2,8 @@
 
 #include "cli/Report.h"
 
+#include <string>
+
 namespace cli {
 
 class Console;
@@ -19,13 +21,40 @@ class Console;
 //   Ein Teilstrich = 2 MPEG Blöcke
 //   0<TAB>417                     (column number and value, one line per column)
 //
+// With the check, each file's check line comes first, and the block, when there is one, follows
+// it with the check report between the header lines and the rest:
+//
+//   a.mp3: errors: sync-loss at 2089 (2)
+//   File:          a.mp3
+//   ...
+//   Bitrate Index: 9
+//
+//   Check
+//   Verdict:              errors
+//   Findings:             error    sync-loss at 2089 (2): 100 bytes skipped at 2089; ...
+//
+//   Stream
+//   ...
+//
+// With the check lines alone there are no blocks and no empty lines: one line per file. With the
+// check, each file's text is written out as soon as the file is done.
+//
 // A file whose header cannot be read prints nothing here; its error goes to standard error.
 class TextReport : public Report {
 public:
+    // What each file gets.
+    struct Sections {
+        bool checkLine = false; // its check line (when there is a check)
+        bool blocks = true;     // its header lines and whatever follows them
+    };
+
+    // Header blocks only, without check lines.
     explicit TextReport(Console& console);
+    TextReport(Console& console, Sections sections);
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
+    void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
     void scale(std::int64_t blocksPerColumn) override;
     void column(std::int64_t column, int value) override;
@@ -34,9 +63,18 @@ public:
     void finish() override;
 
 private:
+    // Starts a file's output, once per file: an empty line before every file's but the first,
+    // when there are blocks to separate.
+    void beginOutput();
+    // Writes the header lines held back for the check line, if they still wait.
+    void writeHeldHeader();
+
     Console& console_;
+    Sections sections_;
     std::string fileName_;
+    std::string heldHeader_; // the header lines, until the check line has gone before them
     bool printedAny_ = false;
+    bool fileStarted_ = false; // the file's output has begun
 };
 
 } // namespace cli

@@ -4,6 +4,7 @@
 #include "cli/FileNames.h"
 #include "cli/Interruption.h"
 #include "cli/JsonReport.h"
+#include "cli/ProblemFilter.h"
 #include "cli/ScanProgress.h"
 #include "cli/Terminal.h"
 #include "cli/TextReport.h"
@@ -22,7 +23,11 @@ std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli:
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Array);
     if (commandLine.jsonLines())
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Lines);
-    return std::make_unique<cli::TextReport>(console);
+    // --check alone gives one line per file; the details and the scan add the files' blocks.
+    cli::TextReport::Sections sections;
+    sections.checkLine = commandLine.check();
+    sections.blocks = !commandLine.check() || commandLine.details() || commandLine.scan();
+    return std::make_unique<cli::TextReport>(console, sections);
 }
 
 int outputFailed() {
@@ -47,7 +52,11 @@ int main(int argc, char* argv[]) {
     const cli::Interruption interruption;
     cli::Console console(std::cout, std::cerr);
     try {
-        const std::unique_ptr<cli::Report> report = reportFor(commandLine, console);
+        const std::unique_ptr<cli::Report> fullReport = reportFor(commandLine, console);
+        std::optional<cli::ProblemFilter> problemFilter;
+        if (commandLine.problemsOnly())
+            problemFilter.emplace(*fullReport);
+        cli::Report& report = problemFilter ? static_cast<cli::Report&>(*problemFilter) : *fullReport;
 
         const bool json = commandLine.json() || commandLine.jsonLines();
         std::optional<cli::ScanProgress> progress;
@@ -56,13 +65,14 @@ int main(int argc, char* argv[]) {
 
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
+        options.check = commandLine.check();
         if (commandLine.scan()) {
             options.scanColumns = commandLine.columns();
             options.blocksPerColumn = commandLine.blocksPerColumn();
         }
         options.progress = progress ? &*progress : nullptr;
         options.stop = interruption.token();
-        cli::FileAnalyzer analyzer(*report, console, options);
+        cli::FileAnalyzer analyzer(report, console, options);
 
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
                               commandLine.recursive()},
@@ -73,7 +83,13 @@ int main(int argc, char* argv[]) {
         console.flush();
         if (interruption.signal() != 0)
             return interruption.exitStatus();
-        return allRead ? 0 : Failure;
+        if (!commandLine.check())
+            return allRead ? 0 : Failure;
+        const cli::CheckSummary& summary = analyzer.checkSummary();
+        console.error("mpegheader-cli: " + summary.text());
+        if (!allRead)
+            return Failure;
+        return summary.anyErrors() ? cli::CommandLine::CheckFoundErrors : 0;
     } catch (const cli::Console::WriteFailed&) {
         return outputFailed();
     } catch (const std::exception& error) {

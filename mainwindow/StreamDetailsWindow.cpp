@@ -4,6 +4,7 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/ReportText.h"
+#include "analysis/StreamCheck.h"
 #include "analysis/StreamProbe.h"
 
 #include <QClipboard>
@@ -21,8 +22,9 @@
 
 namespace {
 
-// Runs on the worker thread: everything the command line's details report holds, or the message
-// of the failure that ended the walk, as the command line words it.
+// Runs on the worker thread: the check's verdict and findings, then everything the command line's
+// details report holds; or the message of the failure that ended the walk, as the command line
+// words it.
 //
 // The file is opened once, for the header and the walk, as the command line does: a pipe hands
 // out its bytes only once, and a second open would walk the stream from where the header read
@@ -38,8 +40,9 @@ QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
         file.seek(0);
         const mpeg::StreamInfo info = mpeg::probeStream(file, file.size(), stop);
         file.close();
-        // One after the other, as the command line prints them.
-        return QString::fromStdString(mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
+        // The verdict first, then the header and the stream as the command line prints them.
+        return QString::fromStdString(mpeg::checkReport(mpeg::checkStream(info)) + "\n" +
+                                      mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
     } catch (const mpeg::IoError& error) {
         return QString::fromStdString(mpeg::failureText(error));
     } catch (const std::exception& error) {

@@ -13,8 +13,8 @@ class QProgressBar;
 class QPushButton;
 
 // A window of its own beside the form with everything the stream prober finds in one file: the
-// header report and the stream report, as the command line prints them, in a read-only text
-// view that can be selected and copied.
+// check's verdict and findings first, then the header report and the stream report, as the
+// command line prints them, in a read-only text view that can be selected and copied.
 //
 // The walk over the file runs on a worker thread, since a large file takes long; meanwhile the
 // window says that it reads. Choosing another file stops the walk of the previous one, and so

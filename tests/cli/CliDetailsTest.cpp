@@ -12,7 +12,8 @@ const std::string RealFile = MPEGHEADER_TEST_DATA "/cli/sine-1khz-128k.mp3";
 // What the walk must find in RealFile. Oracles: ffprobe -count_frames (40 frames, 44100 Hz, 128 kbit/s),
 // mediainfo (MPEG 1 Layer 3, joint stereo, constant bitrate) and a walk over the frame lengths in
 // Python (40 frames of 417 or 418 bytes fill the 16718 bytes exactly, no CRC). The duration is
-// 40 * 1152 / 44100 s; lame -t wrote no Info frame, so no LAME tag is found either.
+// 40 * 1152 / 44100 s; lame -t wrote no Info frame, so no LAME tag is found either, and there is
+// neither an info tag's nor a gapless duration. The size estimate is 16718 * 8 / 128000 s.
 const std::string RealFileStreamText = "\n"
                                        "Stream\n"
                                        "First Frame:          0\n"
@@ -22,6 +23,8 @@ const std::string RealFileStreamText = "\n"
                                        "Mode:                 Joint-Stereo\n"
                                        "Frames:               40\n"
                                        "Duration:             1.045 s\n"
+                                       "Durations:            frames 1.045 s, info tag none, gapless none, "
+                                       "size estimate 1.045 s\n"
                                        "Bitrate Mode:         CBR\n"
                                        "Bitrate:              128 kBit/s\n"
                                        "Min Bitrate:          128 kBit/s\n"
@@ -35,12 +38,16 @@ const std::string RealFileStreamText = "\n"
 
 const Json RealFileStreamJson = {
     {"firstFrameOffset", 0},
+    {"skippedBeforeFirstFrame", 0},
+    {"rejectedSyncs", {{"count", 0}, {"firstOffset", nullptr}}},
     {"version", "MPEG 1"},
     {"layer", "Layer 3"},
     {"samplingRate", 44100},
     {"mode", "Joint-Stereo"},
     {"frames", 40},
     {"durationSeconds", 1.045},
+    {"samples", 46080},
+    {"durations", {{"frames", 1.045}, {"infoTag", nullptr}, {"gapless", nullptr}, {"sizeEstimate", 1.045}}},
     {"bitrateMode", "CBR"},
     {"averageBitrate", 128},
     {"minBitrate", 128},
@@ -80,6 +87,9 @@ TEST_F(CliTest, DetailsOfARealFileAsJson) {
 // decode as they are; the details find the first frame behind the tag. The values are those of
 // the stream fixtures' table (tests/data/README.md: mediainfo's trace for the tags and the Info
 // frame at 216, mutagen for the Info and LAME tags, ffprobe's 13 packets; 13 * 1152 / 44100 s).
+// The gapless duration, (13 * 1152 - 576 - 1170) / 44100 s, is the 13230 samples that
+// lame --decode gives back, the 0.3 s of the source; the size estimate is the 4516 bytes from
+// the Info frame to the end, ID3v1 tag included, at 96 kbit/s.
 TEST_F(CliTest, DetailsOfAFileWithTagsAndAnInfoFrame) {
     const ProgramResult result = run({"--details", MPEGHEADER_TEST_DATA "/stream/lame_id3v2_id3v1.mp3"});
 
@@ -93,6 +103,7 @@ TEST_F(CliTest, DetailsOfAFileWithTagsAndAnInfoFrame) {
         "Mode:                 Joint-Stereo\n"
         "Frames:               13\n"
         "Duration:             0.340 s\n"
+        "Durations:            frames 0.340 s, info tag 0.340 s, gapless 0.300 s, size estimate 0.376 s\n"
         "Bitrate Mode:         CBR\n"
         "Bitrate:              96 kBit/s\n"
         "Min Bitrate:          96 kBit/s\n"
@@ -119,12 +130,18 @@ TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
 
     const Json expected = {
         {"firstFrameOffset", 0},
+        {"skippedBeforeFirstFrame", 0},
+        {"rejectedSyncs", {{"count", 0}, {"firstOffset", nullptr}}},
         {"version", "MPEG 1"},
         {"layer", "Layer 3"},
         {"samplingRate", 44100},
         {"mode", "Joint-Stereo"},
         {"frames", 20},
         {"durationSeconds", 0.522}, // 20 * 1152 / 44100 = 0.52245 s
+        {"samples", 23040},
+        // The 8677 bytes at 128 kbit/s: the spliced bytes count too.
+        {"durations",
+         {{"frames", 0.522}, {"infoTag", nullptr}, {"gapless", nullptr}, {"sizeEstimate", 0.542}}},
         {"bitrateMode", "CBR"},
         {"averageBitrate", 128},
         {"minBitrate", 128},

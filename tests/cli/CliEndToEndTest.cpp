@@ -240,8 +240,9 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
-        "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n";
+        "Usage: mpegheader-cli [--check [--problems-only]] [--details] [--scan] [--columns N]\n"
+        "                      [--blocks-per-column N] [--json | --json-lines] [-r]\n"
+        "                      [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 
@@ -262,7 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{"NoArguments", {}}, UsageCase{"NullWithoutFilesFrom", {"--null", "a.mp3"}},
                       UsageCase{"FilesFromWithoutList", {"a.mp3", "--files-from"}},
                       UsageCase{"FilesFromTwice", {"--files-from", "a", "--files-from", "b"}},
-                      UsageCase{"JsonAndJsonLines", {"--json", "--json-lines", "a.mp3"}}),
+                      UsageCase{"JsonAndJsonLines", {"--json", "--json-lines", "a.mp3"}},
+                      UsageCase{"ProblemsOnlyWithoutCheck", {"--problems-only", "a.mp3"}}),
     ByLabel());
 
 TEST_F(CliTest, DoubleDashMakesANameThatBeginsWithADashAFile) {
@@ -361,7 +363,13 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
                              "--blocks-per-column N",
                              "size cannot be known",
                              "\\x1b",
-                             "130 after SIGINT"})
+                             "130 after SIGINT",
+                             "--check",
+                             "--problems-only",
+                             "sync-loss at 2089 (2)",
+                             "Durations",
+                             "rejectedSyncs",
+                             "3 with --check"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 

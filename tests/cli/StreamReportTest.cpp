@@ -35,7 +35,12 @@ mpeg::StreamInfo fullStream() {
     info.averageBitrate = 128;
     info.minBitrate = 128;
     info.maxBitrate = 128;
+    info.samples = 1252 * 1152;
+    info.durations = {info.durationSeconds, info.durationSeconds,
+                      (1252.0 * 1152 - 576 - 1124) / 44100, // 32.66676...
+                      (20975128.0 - 4106) * 8 / 128000};    // 1310.688875
     info.skippedBeforeFirstFrame = 17;
+    info.rejectedSyncs = {2, 4090};
     info.syncLosses = {{123456, 517}};
     info.truncatedLastFrame = true;
     info.tags = {{"ID3v2.3", 0, 4089}, {"ID3v1", 20975000, 128}};
@@ -53,6 +58,12 @@ mpeg::StreamInfo brokenStream() {
     info.firstFrame = frameShape(MpegVersion::Mpeg25, 3, 8000, 3);
     info.frames = 300;
     info.durationSeconds = 300.0 * 576 / 8000; // 21.6
+    info.samples = 300 * 576;
+    info.durations = {info.durationSeconds, info.durationSeconds,
+                      (300.0 * 576 - 1105) / 8000,  // 21.461875
+                      (70328.0 - 1034) * 8 / 8000}; // 69.294 at the first frame's 8 kbit/s
+    info.skippedBeforeFirstFrame = 3;
+    info.rejectedSyncs = {1, 1031};
     info.bitrateMode = mpeg::BitrateMode::Vbr;
     info.averageBitrate = 24;
     info.minBitrate = 8;
@@ -71,6 +82,8 @@ mpeg::StreamInfo freeFormatStream() {
     info.firstFrame = frameShape(MpegVersion::Mpeg2, 1, 22050, 0);
     info.frames = 100;
     info.durationSeconds = 100.0 * 384 / 22050; // 1.74149...
+    info.samples = 100 * 384;
+    info.durations = {info.durationSeconds, std::nullopt, std::nullopt, 1.7416};
     info.bitrateMode = mpeg::BitrateMode::FreeFormat;
     info.averageBitrate = 450;
     info.minBitrate = 448;
@@ -91,13 +104,14 @@ const StreamCase StreamCases[] = {
      "\n"
      "Stream\n"
      "First Frame:          4106\n"
-     "Skipped:              17 bytes\n"
+     "Skipped:              17 bytes (2 false syncs rejected, the first at 4090)\n"
      "MPEG Version:         MPEG 1\n"
      "MPEG Layer:           Layer 3\n"
      "Sampling Rate:        44100 Hz\n"
      "Mode:                 Joint-Stereo\n"
      "Frames:               1252\n"
      "Duration:             32.705 s\n"
+     "Durations:            frames 32.705 s, info tag 32.705 s, gapless 32.667 s, size estimate 1310.689 s\n"
      "Bitrate Mode:         CBR\n"
      "Bitrate:              128 kBit/s\n"
      "Min Bitrate:          128 kBit/s\n"
@@ -111,12 +125,17 @@ const StreamCase StreamCases[] = {
      "Encoder:              LAME3.100, CBR, lowpass 17000 Hz, delay 576, padding 1124, tag CRC ok\n"
      "CRC:                  3 checked, 1 failed\n",
      {{"firstFrameOffset", 4106},
+      {"skippedBeforeFirstFrame", 17},
+      {"rejectedSyncs", {{"count", 2}, {"firstOffset", 4090}}},
       {"version", "MPEG 1"},
       {"layer", "Layer 3"},
       {"samplingRate", 44100},
       {"mode", "Joint-Stereo"},
       {"frames", 1252},
       {"durationSeconds", 32.705},
+      {"samples", 1442304},
+      {"durations",
+       {{"frames", 32.705}, {"infoTag", 32.705}, {"gapless", 32.667}, {"sizeEstimate", 1310.689}}},
       {"bitrateMode", "CBR"},
       {"averageBitrate", 128},
       {"minBitrate", 128},
@@ -147,12 +166,16 @@ const StreamCase StreamCases[] = {
      "Encoder:              none\n"
      "CRC:                  0 checked, 0 failed\n",
      {{"firstFrameOffset", nullptr},
+      {"skippedBeforeFirstFrame", 0},
+      {"rejectedSyncs", {{"count", 0}, {"firstOffset", nullptr}}},
       {"version", nullptr},
       {"layer", nullptr},
       {"samplingRate", nullptr},
       {"mode", nullptr},
       {"frames", 0},
       {"durationSeconds", 0.0},
+      {"samples", 0},
+      {"durations", {{"frames", 0.0}, {"infoTag", nullptr}, {"gapless", nullptr}, {"sizeEstimate", nullptr}}},
       {"bitrateMode", nullptr},
       {"averageBitrate", 0},
       {"minBitrate", 0},
@@ -168,12 +191,14 @@ const StreamCase StreamCases[] = {
      "\n"
      "Stream\n"
      "First Frame:          1034\n"
+     "Skipped:              3 bytes (1 false sync rejected, the first at 1031)\n"
      "MPEG Version:         MPEG 2.5\n"
      "MPEG Layer:           Layer 3\n"
      "Sampling Rate:        8000 Hz\n"
      "Mode:                 Mono\n"
      "Frames:               300\n"
      "Duration:             21.600 s\n"
+     "Durations:            frames 21.600 s, info tag 21.600 s, gapless 21.462 s, size estimate 69.294 s\n"
      "Bitrate Mode:         VBR\n"
      "Bitrate:              24 kBit/s\n"
      "Min Bitrate:          8 kBit/s\n"
@@ -190,12 +215,16 @@ const StreamCase StreamCases[] = {
      "Encoder:              LAME3.99r, VBR mtrh, delay 1105, padding 0, tag CRC bad\n"
      "CRC:                  0 checked, 0 failed\n",
      {{"firstFrameOffset", 1034},
+      {"skippedBeforeFirstFrame", 3},
+      {"rejectedSyncs", {{"count", 1}, {"firstOffset", 1031}}},
       {"version", "MPEG 2.5"},
       {"layer", "Layer 3"},
       {"samplingRate", 8000},
       {"mode", "Mono"},
       {"frames", 300},
       {"durationSeconds", 21.6},
+      {"samples", 172800},
+      {"durations", {{"frames", 21.6}, {"infoTag", 21.6}, {"gapless", 21.462}, {"sizeEstimate", 69.294}}},
       {"bitrateMode", "VBR"},
       {"averageBitrate", 24},
       {"minBitrate", 8},
@@ -227,6 +256,7 @@ const StreamCase StreamCases[] = {
      "Mode:                 Stereo\n"
      "Frames:               100\n"
      "Duration:             1.741 s\n"
+     "Durations:            frames 1.741 s, info tag none, gapless none, size estimate 1.742 s\n"
      "Bitrate Mode:         free format\n"
      "Bitrate:              450 kBit/s\n"
      "Min Bitrate:          448 kBit/s\n"
@@ -238,12 +268,16 @@ const StreamCase StreamCases[] = {
      "Encoder:              none\n"
      "CRC:                  0 checked, 0 failed\n",
      {{"firstFrameOffset", 0},
+      {"skippedBeforeFirstFrame", 0},
+      {"rejectedSyncs", {{"count", 0}, {"firstOffset", nullptr}}},
       {"version", "MPEG 2"},
       {"layer", "Layer 1"},
       {"samplingRate", 22050},
       {"mode", "Stereo"},
       {"frames", 100},
       {"durationSeconds", 1.741},
+      {"samples", 38400},
+      {"durations", {{"frames", 1.741}, {"infoTag", nullptr}, {"gapless", nullptr}, {"sizeEstimate", 1.742}}},
       {"bitrateMode", "free format"},
       {"averageBitrate", 450},
       {"minBitrate", 448},

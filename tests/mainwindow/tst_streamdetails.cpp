@@ -28,9 +28,21 @@ QByteArray id3Tag() {
     return tag;
 }
 
-// What `mpegheader-cli --details` prints for the file.
+// The check section of what `mpegheader-cli --check --details` prints for the file: from the line
+// "Check" to the empty line before "Stream".
+QString checkSectionOf(const QString& path) {
+    const QString text = QString::fromUtf8(
+        runCli({QStringLiteral("--check"), QStringLiteral("--details"), QStringLiteral("--"), path}));
+    const qsizetype begin = text.indexOf(QStringLiteral("\nCheck\n")) + 1;
+    const qsizetype end = text.indexOf(QStringLiteral("\nStream\n"), begin);
+    return begin > 0 && end > begin ? text.mid(begin, end - begin) : QString();
+}
+
+// What the window shows for the file: the command line's check section, then, after an empty
+// line, what `mpegheader-cli --details` prints.
 QString reportOf(const QString& path) {
-    return QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
+    return checkSectionOf(path) + QLatin1Char('\n') +
+           QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
 }
 
 } // namespace
@@ -43,6 +55,7 @@ private slots:
     void cleanup();
 
     void showsTaggedFile();
+    void showsVerdictAndFindingsFirst();
     void showsFailureInWindow_data();
     void showsFailureInWindow();
     void followsCurrentFile();
@@ -130,6 +143,30 @@ void TestStreamDetails::showsTaggedFile() {
         details->grab().save(QDir(folder).filePath(QStringLiteral("stream-details.png")));
 }
 
+// A file with two breaks in its chain of frames (tests/data/README.md): the verdict and the
+// findings stand at the top, before the header and the stream figures.
+void TestStreamDetails::showsVerdictAndFindingsFirst() {
+    const QString path =
+        QDir(QStringLiteral(MPEGHEADER_TEST_DATA)).filePath(QStringLiteral("stream/sync_losses.mp3"));
+    window_.form().openFile(QFile::encodeName(path).toStdString());
+    StreamDetailsWindow* details = openDetails();
+    QVERIFY(details != nullptr);
+    QTRY_VERIFY(!details->isBusy());
+
+    const QString text = details->text();
+    QVERIFY2(text.startsWith(QStringLiteral(
+                 "Check\n"
+                 "Verdict:              errors\n"
+                 "Findings:             error    sync-loss at 2089 (2): 100 bytes skipped at 2089; 2 sync "
+                 "losses in all\n"
+                 "                      info     no-gapless-info: no encoder delay and padding: gapless "
+                 "players cannot cut the encoder's silence\n"
+                 "\n"
+                 "File:          ")),
+             qPrintable(text));
+    QCOMPARE(text, reportOf(path));
+}
+
 void TestStreamDetails::showsFailureInWindow_data() {
     QTest::addColumn<int>("breakage"); // 0: removed, 1: replaced by a folder, 2: cut to three bytes
     QTest::addColumn<QString>("message");
@@ -183,7 +220,8 @@ void TestStreamDetails::followsCurrentFile() {
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – l2_48000_128_joint.mp2"));
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(), reportOf(second));
-    QVERIFY(details->text().startsWith(QStringLiteral("File:          ") + second));
+    // The name as given, in the header's first line after the check section.
+    QVERIFY(details->text().contains(QStringLiteral("\n\nFile:          ") + second + QLatin1Char('\n')));
 }
 
 void TestStreamDetails::staysWithItsFileWhenClosed() {
