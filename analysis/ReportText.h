@@ -46,7 +46,8 @@ std::string headerReport(const std::string& fileName, const FrameHeader& header)
 //   CRC:                  0 checked, 0 failed
 //
 // "Skipped:" (bytes before the first frame that are neither tag nor frame) stands after
-// "First Frame:" only when there are any. Without a first frame, "First Frame: none" is followed
+// "First Frame:" only when there are any. Where the file holds more ID3v2 tags than are listed,
+// a last line under "Tags:" says how many more ("1999984 more ID3v2 tags, 2000000 in all"). Without a first frame, "First Frame: none" is followed
 // by "Frames: 0" and none of the lines that describe frames. Decimal points are points in every
 // locale.
 std::string streamReport(const StreamInfo& info);
