@@ -13,6 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <stop_token>
 #include <string>
@@ -21,6 +22,15 @@
 using namespace mpeg;
 
 namespace {
+
+// A table row in gtest's messages: its name, in place of its bytes.
+template <class Case>
+requires requires(const Case& row) {
+    row.name;
+}
+void PrintTo(const Case& row, std::ostream* out) {
+    *out << row.name;
+}
 
 constexpr std::uint32_t Mpeg1L3At128 = 0xFFFB9064;       // 44100 Hz, joint stereo, 417 bytes
 constexpr std::uint32_t Mpeg1L3At128Padded = 0xFFFB9264; // 418 bytes

@@ -507,6 +507,25 @@ const StreamCase StreamCases[] = {
      .file = "stream/no_frames.mp3",
      .first = std::nullopt,
      .tags = {{"ID3v2.3", 0, 31}}},
+    // lame_id3v2_id3v1.mp3 cut 3 bytes after its Info frame, then Lyrics3v2 and APEv2. mutagen:
+    // first frame at 216, Info 13 frames, 4388 bytes, quality 57, LAME 576/1170, lowpass 15100,
+    // ID3v2.3 216 bytes, APE at 592, 82 bytes; ffprobe fails ("Invalid frame size"), mediainfo
+    // reads nothing. The Lyrics3v2 tag and the 3 bytes cut short (a sync loss to the end of the
+    // audio): handmade.py and frames.py. No audio frame: the mode is the Info frame's.
+    {.name = "info_frame_then_cut_frame",
+     .file = "stream/info_frame_then_cut_frame.mp3",
+     .first = 216,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {0, 0.0},
+     .bitrates = {Cbr, 0, 0, 0},
+     .syncLosses = {{529, 3}},
+     .tags = {{"ID3v2.3", 0, 216}, {"Lyrics3v2", 532, 60}, {"APEv2", 592, 82}},
+     .info = InfoTag{"Info", 13, 4388, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true}},
+    // 16-bit PCM near silence in RIFF/WAVE (FFmpeg): Layer I headers every few bytes, none a frame
+    // (their bit allocations hold the forbidden 1111). ffprobe and mediainfo: PCM, no MPEG audio.
+    {.name = "pcm_near_silence", .file = "stream/pcm_near_silence.wav", .first = std::nullopt},
+    {.name = "pcm_quiet_noise", .file = "stream/pcm_quiet_noise.wav", .first = std::nullopt},
 };
 
 // The row's file, in place of its bytes, in gtest's messages.
@@ -552,8 +571,8 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, StreamProbeFileTest, ::testing::ValuesIn(StreamCases),
                          caseName<StreamCase>);
 
-// Every MPEG audio file in tests/data, tests/data/cli and tests/data/stream has its row above, so
-// that no fixture goes unchecked.
+// Every MPEG audio (and WAVE) file in tests/data, tests/data/cli and tests/data/stream has its row
+// above, so that no fixture goes unchecked.
 TEST(StreamProbeFiles, EveryFixtureHasARow) {
     const std::filesystem::path data(DataFolder);
     std::vector<std::string> files;
@@ -561,7 +580,7 @@ TEST(StreamProbeFiles, EveryFixtureHasARow) {
         for (const auto& entry : std::filesystem::directory_iterator(data / folder)) {
             const std::string extension = entry.path().extension().string();
             if (entry.is_regular_file() &&
-                (extension == ".mp1" || extension == ".mp2" || extension == ".mp3"))
+                (extension == ".mp1" || extension == ".mp2" || extension == ".mp3" || extension == ".wav"))
                 files.push_back(std::filesystem::relative(entry.path(), data).generic_string());
         }
     }

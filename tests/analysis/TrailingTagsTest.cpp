@@ -329,11 +329,11 @@ const HostileCase HostileCases[] = {
          setLittleEndian(f.bytes(), f.bytes().size() - ApeVersionFromEnd, 3000);
      }},
     // Sizes that nothing confirms, each of which would take audio for the tag: a footer alone
-    // that claims 3000 bytes, no items and a header that is not there; items that do not fit the
+    // that claims 500 bytes, no items and a header that is not there; items that do not fit the
     // size (an item takes at least 10 bytes); a header whose size or count is another.
     {"ApeFooterAloneClaimingAHeader",
      [](FileImage& f) {
-         f.apeHeaderOrFooter(2000, 3000, 1u << 31, 0);
+         f.apeHeaderOrFooter(2000, 500, 1u << 31, 0);
      }},
     {"ApeNoItemsButBytes",
      [](FileImage& f) {
