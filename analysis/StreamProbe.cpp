@@ -50,28 +50,23 @@ constexpr std::uint32_t StreamBits =
 constexpr std::uint32_t ChangingBits =
     maskOf(field::Padding) | maskOf(field::Private) | maskOf(field::ModeExtension);
 
-// Layer I codes each subband's bit allocation in 4 bits, of which 1111 is forbidden: a frame whose
-// allocation holds it cannot be decoded. (16-bit PCM near silence, FF FF 00 00 ..., reads as
-// Layer I headers every few bytes, and their allocations hold it.) Looks at the allocation
-// fields that `frame` holds.
-bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameShape& shape) {
-    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
-    const auto fields = static_cast<std::size_t>(
-        allocationBits(1, shape.version == MpegVersion::Mpeg1, shape.mode, shape.modeExtension) /
-        Layer1AllocationBits);
-    constexpr int Forbidden = 0xF;
-    for (std::size_t field = 0; field < fields && start + field / 2 < frame.size(); ++field) {
-        const std::uint8_t byte = frame[start + field / 2];
-        if ((field % 2 == 0 ? byte >> 4 : byte & 0xF) == Forbidden)
-            return false;
-    }
-    return true;
-}
-
-// The bytes from a Layer I frame's header to the end of its bit allocation.
+// The bytes from a Layer I frame's header to the end of its bit allocation: header, CRC and 4 bits
+// per subband and channel (fewer in joint stereo), a whole number of bytes.
 std::size_t layer1AllocationEnd(const FrameShape& shape) {
     const int bits = allocationBits(1, shape.version == MpegVersion::Mpeg1, shape.mode, shape.modeExtension);
     return HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(bits / 8);
+}
+
+// Layer I codes each subband's bit allocation in 4 bits, of which 1111 is forbidden: a frame whose
+// allocation holds it cannot be decoded. (16-bit PCM near silence, FF FF 00 00 ..., reads as
+// Layer I headers every few bytes, and their allocations hold it.) `frame` holds the frame's
+// first bytes, up to the end of its allocation where the data reach that far.
+bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    constexpr std::uint8_t Forbidden = 0xF;
+    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
+    return std::none_of(
+        frame.begin() + static_cast<std::ptrdiff_t>(std::min(start, frame.size())), frame.end(),
+        [](std::uint8_t byte) { return byte >> 4 == Forbidden || (byte & 0xF) == Forbidden; });
 }
 
 // One pass over the frames between the leading and the trailing tags.
