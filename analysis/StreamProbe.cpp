@@ -153,7 +153,8 @@ int StreamWalker::freeFormatLength(std::int64_t offset, const FrameShape& shape)
     const std::size_t slot = shape.layer == 1 ? 4 : 1;
     const auto bytes =
         reader_.peek(offset, static_cast<std::size_t>(longestFreeFormatFrameBytes(shape)) + HeaderSize);
-    for (auto distance = static_cast<std::size_t>(shortestFrameBytes(shape) + padding);
+    for (auto distance =
+             static_cast<std::size_t>(shortestFrameBytes(shape)) + static_cast<std::size_t>(padding);
          distance + HeaderSize <= bytes.size(); ++distance) {
         if (bytes[distance] != 0xFF || (distance - static_cast<std::size_t>(padding)) % slot != 0)
             continue;
