@@ -167,8 +167,8 @@ inline constexpr int JointStereoMode = 1;
 
 // The bits of bit allocation in a Layer I or II frame: one field per subband and channel, but
 // in joint stereo only below the bound that mode_extension sets (subband 4, 8, 12 or 16); from
-// there on the two channels share one. In Layer II the MPEG 1 bound is that of the table with
-// the fewest bits, which any other table exceeds.
+// there on the two channels share one. MPEG 1 Layer II is counted as in table B.2c, whose fields
+// are fewer and shorter than those of the other three: a lower bound for every frame.
 constexpr int allocationBits(int layer, bool mpeg1, int mode, int modeExtension) {
     const int channels = mode == MonoMode ? 1 : 2;
     const int bound = mode == JointStereoMode ? 4 * (modeExtension + 1) : Layer1Subbands;
