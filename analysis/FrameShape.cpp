@@ -43,9 +43,12 @@ std::optional<FrameShape> frameShapeOf(std::uint32_t word) {
     shape.mode = take(word, field::Mode);
     shape.modeExtension = take(word, field::ModeExtension);
     shape.samplesPerFrame = SamplesPerFrameTable[id][layerCode];
-    if (shape.bitrate != 0)
+    if (shape.bitrate != 0) {
         shape.length =
             frameBytes(shape.layer, shape.samplesPerFrame, shape.bitrate, shape.samplingRate, shape.padding);
+        if (shape.length < shortestFrameBytes(shape))
+            return std::nullopt;
+    }
     return shape;
 }
 

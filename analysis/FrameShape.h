@@ -42,7 +42,9 @@ struct FrameShape {
 
 // The frame that a header word starts, when it can start one: all 11 sync bits set, the version
 // not reserved, the layer not reserved, the bitrate index not 15 and the sampling-rate index not
-// 3. Emphasis 2 (reserved) is accepted; encoders do not write it, but it breaks no frame.
+// 3, and a frame long enough for what every frame of its kind holds (shortestFrameBytes: Layer I
+// stereo at 32 kbit/s and 44.1 or 48 kHz is not). Emphasis 2 (reserved) is accepted; encoders do
+// not write it, but it breaks no frame.
 std::optional<FrameShape> frameShapeOf(std::uint32_t headerWord);
 
 // The bitrate in kbit/s, rounded to the nearest, of a frame of `shape`'s kind that is `length`
@@ -54,6 +56,18 @@ int bitrateOfLength(const FrameShape& shape, int length);
 // (stereo or mono), 17 or 9 in MPEG 2 and 2.5.
 constexpr int sideInfoSize(const FrameShape& shape) {
     return layer3SideInfoBytes(shape.version == MpegVersion::Mpeg1, shape.mode == MonoMode);
+}
+
+// The fewest bytes a frame of `shape`'s kind holds, padding not counted: header, CRC and the side
+// information or bit allocation (see mpeg::shortestFrameBytes).
+constexpr int shortestFrameBytes(const FrameShape& shape) {
+    return shortestFrameBytes(shape.layer, shape.version == MpegVersion::Mpeg1, shape.mode,
+                              shape.modeExtension, shape.crc);
+}
+
+// The most bytes a free-format frame of `shape`'s kind may have, its padding included.
+constexpr int longestFreeFormatFrameBytes(const FrameShape& shape) {
+    return longestFreeFormatFrameBytes(shape.layer, shape.samplesPerFrame, shape.samplingRate, shape.padding);
 }
 
 } // namespace mpeg

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,11 @@ constexpr std::uint32_t headerWord(const std::uint8_t* bytes) {
 
 constexpr int take(std::uint32_t word, BitField bits) {
     return static_cast<int>((word >> bits.shift) & ((1u << bits.width) - 1u));
+}
+
+// The bits of a field within the word.
+constexpr std::uint32_t maskOf(BitField bits) {
+    return ((1u << bits.width) - 1u) << bits.shift;
 }
 
 // The codes of the fields whose values are not plain numbers.
@@ -131,6 +137,110 @@ constexpr int layer3SideInfoBytes(bool mpeg1, bool mono) {
         return mono ? 17 : 32;
     return mono ? 9 : 17;
 }
+
+// The bounds of a frame's length, for free-format frames, whose header gives none, and for
+// checking that a frame can hold what every frame of its kind holds.
+
+// Encoders write free format beyond the highest bitrate of the tables (lame up to 640 kbit/s);
+// a longer frame is taken for no frame.
+inline constexpr int MaxFreeFormatKbits = 640;
+
+// The longest free-format frame of a kind, padding included.
+constexpr int longestFreeFormatFrameBytes(int layer, int samplesPerFrame, int samplingRate, bool padding) {
+    return frameBytes(layer, samplesPerFrame, MaxFreeFormatKbits, samplingRate, padding);
+}
+
+// Layer II codes each subband's bit allocation in nbal bits, as its allocation table says;
+// ISO/IEC 11172-3 has four tables for MPEG 1 (B.2a to B.2d), chosen by sampling rate and bitrate
+// per channel, ISO/IEC 13818-3 one (B.1) for the lower sampling frequencies. nbal by subband,
+// for the MPEG 1 table with the fewest bits (B.2c: 32 and 48 kbit/s per channel at 44.1 and
+// 48 kHz) and for the table of MPEG 2 and 2.5:
+inline constexpr std::array<int, 8> Layer2AllocationBitsB2c{4, 4, 3, 3, 3, 3, 3, 3};
+inline constexpr std::array<int, 30> Layer2AllocationBitsLowRates{
+    4, 4, 4, 4,                                              // subbands 0 to 3
+    3, 3, 3, 3, 3, 3, 3,                                     // 4 to 10
+    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, // 11 to 29
+};
+// Layer I codes every subband's allocation in 4 bits.
+inline constexpr int Layer1Subbands = 32, Layer1AllocationBits = 4;
+inline constexpr int JointStereoMode = 1;
+
+// The bits of bit allocation in a Layer I or II frame: one field per subband and channel, but
+// in joint stereo only below the bound that mode_extension sets (subband 4, 8, 12 or 16); from
+// there on the two channels share one. MPEG 1 Layer II is counted as in table B.2c, whose fields
+// are fewer and shorter than those of the other three: a lower bound for every frame.
+constexpr int allocationBits(int layer, bool mpeg1, int mode, int modeExtension) {
+    const int channels = mode == MonoMode ? 1 : 2;
+    const int bound = mode == JointStereoMode ? 4 * (modeExtension + 1) : Layer1Subbands;
+    const auto fieldsOf = [&](int subband) {
+        return subband < bound ? channels : 1;
+    };
+    int bits = 0;
+    if (layer == 1) {
+        for (int subband = 0; subband < Layer1Subbands; ++subband)
+            bits += Layer1AllocationBits * fieldsOf(subband);
+        return bits;
+    }
+    const auto add = [&](const auto& nbal) {
+        for (std::size_t subband = 0; subband < nbal.size(); ++subband)
+            bits += nbal[subband] * fieldsOf(static_cast<int>(subband));
+    };
+    if (mpeg1)
+        add(Layer2AllocationBitsB2c);
+    else
+        add(Layer2AllocationBitsLowRates);
+    return bits;
+}
+
+// The fewest bytes a frame can hold: its header, the CRC when the protection bit asks for one,
+// and what a decoder reads before the first sample, without which the frame cannot be decoded.
+// - Layer III: the side information (layer3SideInfoBytes), which holds no more for silence.
+// - Layers I and II: the bit allocation (allocationBits), in whole bytes. A subband allocated 0
+//   bits has no scale factor (nor, in Layer II, scale factor selection) and no samples, so a
+//   frame of silence ends there: Layer I 16 bytes of allocation in mono, 32 in stereo, 18 to 24
+//   in joint stereo; Layer II in MPEG 1 at least 26 bits per channel, in MPEG 2 and 2.5 75.
+constexpr int shortestFrameBytes(int layer, bool mpeg1, int mode, int modeExtension, bool crc) {
+    const int crcBytes = crc ? 2 : 0;
+    if (layer == 3)
+        return static_cast<int>(HeaderSize) + crcBytes + layer3SideInfoBytes(mpeg1, mode == MonoMode);
+    const int bits =
+        8 * (static_cast<int>(HeaderSize) + crcBytes) + allocationBits(layer, mpeg1, mode, modeExtension);
+    return (bits + 7) / 8;
+}
+static_assert(shortestFrameBytes(3, true, 0, 0, false) == 36 &&
+              shortestFrameBytes(3, false, MonoMode, 0, true) == 15);
+static_assert(shortestFrameBytes(1, true, 0, 0, false) == 36 &&
+              shortestFrameBytes(1, true, MonoMode, 0, false) == 20);
+static_assert(shortestFrameBytes(1, true, JointStereoMode, 0, false) == 22);
+static_assert(shortestFrameBytes(2, true, MonoMode, 0, false) == 8 &&
+              shortestFrameBytes(2, false, 0, 0, true) == 25);
+
+// The longest frame of any kind, free format included: every buffer that holds a whole frame
+// holds this many bytes.
+constexpr int longestFrameBytes() {
+    int longest = 0;
+    for (int versionCode : {Mpeg25Code, Mpeg2Code, Mpeg1Code}) {
+        const int id = versionCode == Mpeg1Code ? 1 : 0;
+        for (int layer = 1; layer <= 3; ++layer) {
+            const int layerCode = layerCodeOf(layer);
+            for (const int rate : SamplingRateTable[static_cast<std::size_t>(versionCode)]) {
+                if (rate <= 0)
+                    continue;
+                const int samples =
+                    SamplesPerFrameTable[static_cast<std::size_t>(id)][static_cast<std::size_t>(layerCode)];
+                longest = std::max(longest, longestFreeFormatFrameBytes(layer, samples, rate, true));
+                for (const int kbits :
+                     BitrateTable[static_cast<std::size_t>(id)][static_cast<std::size_t>(layerCode)])
+                    longest = std::max(longest, frameBytes(layer, samples, kbits, rate, true));
+            }
+        }
+    }
+    return longest;
+}
+// MPEG 2.5 Layer II at 8 kHz and 640 kbit/s: 1152 samples / 8 * 640000 / 8000 = 11520 bytes,
+// and the padding byte.
+inline constexpr int LongestFrameBytes = longestFrameBytes();
+static_assert(LongestFrameBytes == 11521);
 
 // The words the fields are shown with.
 

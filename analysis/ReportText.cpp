@@ -117,7 +117,7 @@ std::string frameLines(const StreamInfo& info) {
     std::string text = labelledLine("MPEG Version", versionText(frame.version), StreamLabelWidth);
     text += labelledLine("MPEG Layer", layerText(frame.layer), StreamLabelWidth);
     text += labelledLine("Sampling Rate", std::to_string(frame.samplingRate) + " Hz", StreamLabelWidth);
-    text += labelledLine("Mode", modeName(frame.mode), StreamLabelWidth);
+    text += labelledLine("Mode", modeName(info.mode), StreamLabelWidth);
     text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
     text += labelledLine("Duration", secondsText(info.durationSeconds), StreamLabelWidth);
     text += labelledLine("Durations", durationsText(info.durations), StreamLabelWidth);
@@ -145,11 +145,17 @@ std::string findingText(const Finding& finding) {
     return text + findingSummary(finding) + ": " + finding.message;
 }
 
-std::vector<std::string> tagTexts(const std::vector<TagInfo>& tags) {
-    std::vector<std::string> texts(tags.size());
-    std::transform(tags.begin(), tags.end(), texts.begin(), [](const TagInfo& tag) {
+// The tags listed, and a line for the ID3v2 tags that are not.
+std::vector<std::string> tagTexts(const StreamInfo& info) {
+    std::vector<std::string> texts(info.tags.size());
+    std::transform(info.tags.begin(), info.tags.end(), texts.begin(), [](const TagInfo& tag) {
         return tag.type + " at " + std::to_string(tag.offset) + ", " + std::to_string(tag.size) + " bytes";
     });
+    const auto listed = std::count_if(info.tags.begin(), info.tags.end(),
+                                      [](const TagInfo& tag) { return tag.type.starts_with("ID3v2"); });
+    if (info.id3v2Count > listed)
+        texts.push_back(std::to_string(info.id3v2Count - listed) + " more ID3v2 tags, " +
+                        std::to_string(info.id3v2Count) + " in all");
     return texts;
 }
 
@@ -197,7 +203,7 @@ std::string streamReport(const StreamInfo& info) {
         text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
     text += syncLossLines(info.syncLosses);
     text += labelledLine("Truncated Last Frame", yesNo(info.truncatedLastFrame), StreamLabelWidth);
-    text += listLines("Tags", tagTexts(info.tags));
+    text += listLines("Tags", tagTexts(info));
     text += labelledLine("Info Frame", info.info ? infoText(*info.info) : "none", StreamLabelWidth);
     text += labelledLine("Encoder", info.encoder ? encoderText(*info.encoder) : "none", StreamLabelWidth);
     text += labelledLine(

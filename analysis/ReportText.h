@@ -60,9 +60,11 @@ std::string failureText(const IoError& error);
 // "Skipped:" (bytes before the first frame that are neither tag nor frame) stands after
 // "First Frame:" only when there are any, or when headers before the first frame were rejected:
 // "Skipped:              100 bytes (2 false syncs rejected, the first at 10)". "Durations:" tells
-// the playing time as each source gives it, "none" where a source is missing. Without a first frame, "First
-// Frame: none" is followed by "Frames: 0" and none of the lines that describe frames. Decimal points are
-// points in every locale.
+// the playing time as each source gives it, "none" where a source is missing. Where the file
+// holds more ID3v2 tags than are listed, a last line under "Tags:" says how many more
+// ("1999984 more ID3v2 tags, 2000000 in all"). Without a first frame, "First Frame: none" is
+// followed by "Frames: 0" and none of the lines that describe frames. Decimal points are points
+// in every locale.
 std::string streamReport(const StreamInfo& info);
 
 // A finding in short: its code, the offset of its first occurrence where it has one, and how

@@ -94,8 +94,9 @@ std::optional<Finding> reservoirUnderflow(const StreamInfo& info) {
         {},
         underflows.first,
         underflows.count,
-        "main_data_begin of " + timesText(underflows.count, "Layer III frame") +
-            " reaches back further than the frames before hold (a cut or a splice); the first at " +
+        timesText(underflows.count, "Layer III frame") + (underflows.count == 1 ? " reaches" : " reach") +
+            " back into the bit reservoir further than the frames before hold (a cut or a splice); "
+            "the first at " +
             std::to_string(underflows.first.value_or(0))};
 }
 
@@ -248,7 +249,7 @@ std::optional<Finding> modeChanges(const StreamInfo& info) {
 }
 
 std::optional<Finding> multipleId3v2(const StreamInfo& info) {
-    const std::int64_t count = info.id3v2Tags;
+    const std::int64_t count = info.id3v2Count;
     if (count < 2)
         return std::nullopt;
     return Finding{{}, {}, 0, count, std::to_string(count) + " ID3v2 tags"};

@@ -96,6 +96,7 @@ struct Durations {
 
     friend bool operator==(const Durations&, const Durations&) = default;
 };
+inline constexpr std::int64_t MaxListedLeadingTags = 16;
 
 // What one walk over a file finds: the tags around the audio, the first frame, the frames and
 // their bitrates, the places where the frame chain broke, and the encoder's info frame.
@@ -103,21 +104,30 @@ struct StreamInfo {
     // Absent when no confirmed frame was found; the frame fields below then mean nothing and the
     // counts are 0.
     std::optional<std::int64_t> firstFrameOffset;
-    FrameShape firstFrame; // version, layer, sampling rate and mode of the stream
+    FrameShape firstFrame; // version, layer and sampling rate of the stream, as its first frame says
 
     std::int64_t frames = 0;    // audio frames; the info frame is not one of them
     double durationSeconds = 0; // frames * samples per frame / sampling rate
     BitrateMode bitrateMode = BitrateMode::Cbr;
-    int averageBitrate = 0; // kbit/s, from the audio frames' bytes and the duration
+    int averageBitrate = 0; // kbit/s, the mean of the audio frames' bitrates
     int minBitrate = 0;     // kbit/s
     int maxBitrate = 0;
+
+    // The channel mode of the stream (0 stereo, 1 joint stereo, 2 dual channel, 3 mono): that of
+    // most audio frames, the first audio frame's among modes as frequent; the first frame's when
+    // there is no audio frame. An info frame's header may say another than its audio frames.
+    int mode = 0;
+    std::array<std::int64_t, 4> modeFrames{}; // audio frames by their header's mode
 
     // Bytes between the leading tags and the first frame that are neither.
     std::int64_t skippedBeforeFirstFrame = 0;
     std::vector<SyncLoss> syncLosses;
     bool truncatedLastFrame = false; // the last frame's header promises more than the file holds
 
-    std::vector<TagInfo> tags; // in file order
+    // In file order. Of the ID3v2 tags at the start of the file only the first
+    // MaxListedLeadingTags are listed: a file may hold millions of them back to back.
+    std::vector<TagInfo> tags;
+    std::int64_t id3v2Count = 0; // ID3v2 tags in the file, at its start and its end, listed or not
     std::optional<InfoTag> info;
     std::optional<EncoderTag> encoder;
     CrcCount crc; // Layer III frames with a CRC
@@ -138,8 +148,6 @@ struct StreamInfo {
     Occurrences reservoirUnderflows; // Layer III frames whose main_data_begin reaches too far back
     std::optional<std::int64_t> truncatedFrameOffset;
     std::optional<std::int64_t> id3v2PastEnd; // an ID3v2 header whose size passes the end of the file
-    std::int64_t id3v2Tags = 0;               // ID3v2 tags in the file, also those not listed in `tags`
-    std::array<std::int64_t, 4> modeFrames{}; // audio frames per channel mode (0 stereo ... 3 mono)
 };
 
 } // namespace mpeg

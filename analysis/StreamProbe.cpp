@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <utility>
 
 namespace mpeg {
@@ -21,26 +22,55 @@ namespace mpeg {
 namespace {
 
 // A header counts as the first frame of a stream only when this many frames follow it in a row,
-// each where the one before says it ends, all with its version, layer and sampling rate. Four
-// bytes of junk pass the header checks about once in 2000 tries; three more in the right places
-// make a false start practically impossible. A chain that ends exactly at the end of the audio
-// before that confirms too: a file may hold just a frame or two.
+// each where the one before says it ends, all with its version, layer and sampling rate and its
+// StreamBits. Four bytes of junk pass the header checks about once in 2000 tries; three more in
+// the right places make a false start practically impossible, also in junk made of nothing but
+// header-like words. A chain that ends at the end of the audio before that confirms too (see
+// endConfirms): a file may hold just a frame or two.
 constexpr int ConfirmingFrames = 3;
-
-// Free-format frames say nothing of their length; the distance to the next header tells. The
-// standard lets decoders stop at the highest bitrate of the table, but encoders go beyond (lame
-// up to 640 kbit/s): the longest frame then is MPEG 2.5 Layer III at 8 kHz, 72 * 640000 / 8000 =
-// 5760 bytes. The shortest must hold header, CRC and side information, without its padding:
-// every frame of the stream is that long, and only some are padded.
-constexpr int MinFreeFormatLength = 4 + 2 + 9;
-constexpr int MaxFreeFormatLength = 5760 + 1;
 
 // How often the walk looks at the stop token: every so many frames, and every search piece.
 constexpr std::int64_t FramesPerStopCheck = 4096;
 constexpr std::size_t SearchPiece = std::size_t{64} << 10;
 
+// The reader must hand out a candidate found at the end of a search piece and the frames that
+// confirm it, each as long as the longest frame (a free-format one measures its length by
+// looking that far for the next header).
+static_assert(SearchPiece + (ConfirmingFrames + 1) * static_cast<std::size_t>(LongestFrameBytes) +
+                  HeaderSize <=
+              LookaheadReader::DefaultCapacity / 4);
+
 constexpr int paddingBytes(const FrameShape& shape) {
     return mpeg::paddingBytes(shape.layer, shape.padding);
+}
+
+// The header bits that an encoder sets once for a whole stream, beyond version, layer and
+// sampling rate: whether frames carry a CRC, copyright, original/copy and emphasis.
+constexpr std::uint32_t StreamBits =
+    maskOf(field::Protection) | maskOf(field::Copyright) | maskOf(field::Original) | maskOf(field::Emphasis);
+
+// The header bits that change from frame to frame of a constant-bitrate stream: the padding, the
+// private bit and the mode extension (joint stereo switches its tools per frame).
+constexpr std::uint32_t ChangingBits =
+    maskOf(field::Padding) | maskOf(field::Private) | maskOf(field::ModeExtension);
+
+// The bytes from a Layer I frame's header to the end of its bit allocation: header, CRC and 4 bits
+// per subband and channel (fewer in joint stereo), a whole number of bytes.
+std::size_t layer1AllocationEnd(const FrameShape& shape) {
+    const int bits = allocationBits(1, shape.version == MpegVersion::Mpeg1, shape.mode, shape.modeExtension);
+    return HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(bits / 8);
+}
+
+// Layer I codes each subband's bit allocation in 4 bits, of which 1111 is forbidden: a frame whose
+// allocation holds it cannot be decoded. (16-bit PCM near silence, FF FF 00 00 ..., reads as
+// Layer I headers every few bytes, and their allocations hold it.) `frame` holds the frame's
+// first bytes, up to the end of its allocation where the data reach that far.
+bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    constexpr std::uint8_t Forbidden = 0xF;
+    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
+    return std::none_of(
+        frame.begin() + static_cast<std::ptrdiff_t>(std::min(start, frame.size())), frame.end(),
+        [](std::uint8_t byte) { return byte >> 4 == Forbidden || (byte & 0xF) == Forbidden; });
 }
 
 // One pass over the frames between the leading and the trailing tags.
@@ -60,11 +90,14 @@ private:
     struct Frame {
         FrameShape shape;
         int length = 0;
+        std::uint32_t word = 0; // the header
     };
 
     Frame frameAt(std::int64_t offset, const FrameShape* stream);
     int freeFormatLength(std::int64_t offset, const FrameShape& shape);
     bool confirmed(std::int64_t offset, const Frame& frame);
+    bool endConfirms(std::int64_t offset, const FrameShape& shape, int followers, std::int64_t next);
+    bool carriesCheckedInfoTag(std::int64_t offset, const Frame& frame);
     std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream,
                                                    std::int64_t until = LookaheadReader::NoLimit,
                                                    Occurrences* rejected = nullptr);
@@ -77,6 +110,7 @@ private:
     void passOn(FrameRecord& record, std::int64_t offset, const Frame& frame, StreamInfo& info);
     void flushPending();
     void finish(StreamInfo& info, int firstLength);
+    int streamMode(const StreamInfo& info) const;
 
     LookaheadReader& reader_;
     std::int64_t audioStart_;
@@ -85,13 +119,16 @@ private:
 
     // The unpadded length of the stream's free-format frames, once measured.
     int freeFormatBase_ = 0;
-    // The last header decoded: most frames repeat the one before.
+    // The last header decoded, and the shortest frame of its kind: most frames repeat the one
+    // before.
     std::uint32_t lastWord_ = 0;
     std::optional<FrameShape> lastShape_;
+    int lastShortest_ = 0;
 
-    std::int64_t audioBytes_ = 0;
+    std::int64_t bitrateSum_ = 0; // kbit/s, over the audio frames
     int firstBitrateIndex_ = -1;
     bool mixedBitrates_ = false;
+    int firstAudioMode_ = 0;
 
     // Frames handed to the observer, and the Layer III frame whose unused bytes wait for the next
     // frame's main_data_begin.
@@ -110,6 +147,7 @@ StreamWalker::Frame StreamWalker::frameAt(std::int64_t offset, const FrameShape*
     if (word != lastWord_ || !lastShape_) {
         lastWord_ = word;
         lastShape_ = frameShapeOf(word);
+        lastShortest_ = lastShape_ ? shortestFrameBytes(*lastShape_) : 0;
     }
     if (!lastShape_)
         return {};
@@ -117,21 +155,27 @@ StreamWalker::Frame StreamWalker::frameAt(std::int64_t offset, const FrameShape*
     if (stream != nullptr &&
         (!shape.sameStreamAs(*stream) || (shape.bitrateIndex == 0) != (stream->bitrateIndex == 0)))
         return {};
+    if (shape.layer == 1 && !layer1AllocationAllowed(reader_.peek(offset, layer1AllocationEnd(shape)), shape))
+        return {};
     if (shape.bitrateIndex != 0)
-        return {shape, shape.length};
-    return {shape, freeFormatLength(offset, shape)};
+        return {shape, shape.length, word};
+    if (freeFormatBase_ != 0)
+        return {shape, freeFormatBase_ >= lastShortest_ ? freeFormatBase_ + paddingBytes(shape) : 0, word};
+    return {shape, freeFormatLength(offset, shape), word};
 }
 
 // A free-format frame runs to the next header of its kind. All frames of a stream have the one
 // bitrate, so the distance is measured once; every later frame is that plus its padding. The
-// unpadded part is a whole number of slots (4 bytes in Layer I).
+// unpadded part is a whole number of slots (4 bytes in Layer I), at least as long as the
+// shortest frame of the kind (every frame of the stream is that long, and only some are padded)
+// and, padding included, at most as long as the longest.
 int StreamWalker::freeFormatLength(std::int64_t offset, const FrameShape& shape) {
     const int padding = paddingBytes(shape);
-    if (freeFormatBase_ != 0)
-        return freeFormatBase_ + padding;
     const std::size_t slot = shape.layer == 1 ? 4 : 1;
-    const auto bytes = reader_.peek(offset, MaxFreeFormatLength + HeaderSize);
-    for (std::size_t distance = MinFreeFormatLength + static_cast<std::size_t>(padding);
+    const auto bytes =
+        reader_.peek(offset, static_cast<std::size_t>(longestFreeFormatFrameBytes(shape)) + HeaderSize);
+    for (auto distance =
+             static_cast<std::size_t>(shortestFrameBytes(shape)) + static_cast<std::size_t>(padding);
          distance + HeaderSize <= bytes.size(); ++distance) {
         if (bytes[distance] != 0xFF || (distance - static_cast<std::size_t>(padding)) % slot != 0)
             continue;
@@ -147,18 +191,48 @@ int StreamWalker::freeFormatLength(std::int64_t offset, const FrameShape& shape)
 bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
     freeFormatBase_ = frame.shape.bitrateIndex == 0 ? frame.length - paddingBytes(frame.shape) : 0;
     std::int64_t next = offset + frame.length;
+    bool repeated = true; // every follower repeats the candidate's header but for ChangingBits
     for (int i = 0; i < ConfirmingFrames; ++i) {
         // The chain runs into the end of the data (a file that shrank ends sooner than its size
-        // said). A frame alone must end right there; after a frame that fits, the last may be
-        // cut short.
+        // said).
         if (next >= reader_.dataEnd() || reader_.peek(next, 1).empty())
-            return i > 0 || next == reader_.dataEnd();
+            return repeated && endConfirms(offset, frame.shape, i, next);
         const Frame following = frameAt(next, &frame.shape);
-        if (following.length == 0)
+        const std::uint32_t differing = following.word ^ frame.word;
+        if (following.length == 0 || (differing & StreamBits) != 0)
             return false;
+        repeated = repeated && (differing & ~ChangingBits) == 0;
         next += following.length;
     }
     return true;
+}
+
+// Whether a chain of `followers` frames after the candidate at `offset`, the next of which would
+// begin at `next`, confirms the candidate where the audio ends. The chain is short, so each of
+// its headers must repeat the candidate's (confirmed() sees to that): header-like junk passes the
+// checks of one header often enough that a frame or two of it come together now and then, but
+// hardly ever with the same bitrate, mode and flags. After a frame that fits, the last may be cut
+// short; a frame alone must be all the audio, from its start to its end. Free-format frames need
+// more: the first follower's header is the one that the length search found, which says nothing
+// about the length, so only a frame after it does; and a frame cut short may have any length, so
+// the frames must be whole.
+bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int followers,
+                               std::int64_t next) {
+    const bool endsThere = next == reader_.dataEnd();
+    if (shape.bitrateIndex == 0)
+        return followers >= 2 && endsThere;
+    return followers > 0 || (endsThere && offset == audioStart_);
+}
+
+// A first frame whose own Xing/Info tag checks out (its LAME tag's CRC matches the frame's bytes)
+// is the encoder's and needs no followers: a stream cut short right after it is still that
+// stream.
+bool StreamWalker::carriesCheckedInfoTag(std::int64_t offset, const Frame& frame) {
+    if (frame.shape.layer != 3 || !complete(offset, frame.length))
+        return false;
+    const InfoFrameTags tags =
+        parseInfoFrame(reader_.peek(offset, static_cast<std::size_t>(frame.length)), frame.shape);
+    return tags.info && tags.encoder && tags.encoder->tagCrcOk;
 }
 
 // The first offset from `from` on where a frame begins that the frames after it confirm, and
@@ -195,7 +269,7 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
         // A candidate stream measures its own free-format length.
         freeFormatBase_ = 0;
         if (const Frame frame = frameAt(offset, stream); frame.length != 0) {
-            if (confirmed(offset, frame))
+            if (confirmed(offset, frame) || (stream == nullptr && carriesCheckedInfoTag(offset, frame)))
                 return offset;
             if (rejected != nullptr)
                 rejected->add(offset);
@@ -347,12 +421,13 @@ FrameRecord StreamWalker::recordOf(std::int64_t offset, const Frame& frame, int 
 }
 
 void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& info) {
-    ++info.frames;
-    audioBytes_ += frame.length;
+    if (++info.frames == 1)
+        firstAudioMode_ = frame.shape.mode;
     info.framesEnd = offset + frame.length;
     ++info.modeFrames[static_cast<std::size_t>(frame.shape.mode & 3)];
     const int bitrate =
         frame.shape.bitrate != 0 ? frame.shape.bitrate : bitrateOfLength(frame.shape, frame.length);
+    bitrateSum_ += bitrate;
     info.minBitrate = info.frames == 1 ? bitrate : std::min(info.minBitrate, bitrate);
     info.maxBitrate = std::max(info.maxBitrate, bitrate);
     if (firstBitrateIndex_ < 0)
@@ -360,9 +435,12 @@ void StreamWalker::count(std::int64_t offset, const Frame& frame, StreamInfo& in
     else if (frame.shape.bitrateIndex != firstBitrateIndex_)
         mixedBitrates_ = true;
 
+    // The CRC covers the side information, which the frame holds whole (frameShapeOf and the
+    // free-format length see to that); the check never reads into the next frame.
     CrcState crc = CrcState::None;
     if (frame.shape.crc && frame.shape.layer == 3) {
-        const auto covered = HeaderSize + 2 + static_cast<std::size_t>(sideInfoSize(frame.shape));
+        const auto covered = std::min(static_cast<std::size_t>(HeaderSize + 2 + sideInfoSize(frame.shape)),
+                                      static_cast<std::size_t>(frame.length));
         if (const auto matches = layer3CrcMatches(reader_.peek(offset, covered), frame.shape)) {
             ++info.crc.checked;
             crc = *matches ? CrcState::Ok : CrcState::Failed;
@@ -425,6 +503,7 @@ void StreamWalker::finish(StreamInfo& info, int firstLength) {
     info.bitrateMode = stream.bitrateIndex == 0 ? BitrateMode::FreeFormat
                        : mixedBitrates_         ? BitrateMode::Vbr
                                                 : BitrateMode::Cbr;
+    info.mode = streamMode(info);
     info.samples = info.frames * stream.samplesPerFrame;
     const auto seconds = [&stream](std::int64_t samples) {
         return static_cast<double>(samples) / static_cast<double>(stream.samplingRate);
@@ -446,24 +525,54 @@ void StreamWalker::finish(StreamInfo& info, int firstLength) {
         return;
     info.durationSeconds = seconds(info.samples);
     durations.frames = info.durationSeconds;
+    // The mean of the frames' bitrates, not bytes over time: a short stream of padded frames
+    // would come out above its highest bitrate, of unpadded ones below its lowest.
     info.averageBitrate =
-        static_cast<int>(std::lround(static_cast<double>(audioBytes_) * 8.0 / info.durationSeconds / 1000.0));
+        static_cast<int>(std::lround(static_cast<double>(bitrateSum_) / static_cast<double>(info.frames)));
+}
+
+// The mode of most audio frames; among modes as frequent, the first audio frame's.
+int StreamWalker::streamMode(const StreamInfo& info) const {
+    if (info.frames == 0)
+        return info.firstFrame.mode;
+    int mode = firstAudioMode_;
+    for (std::size_t other = 0; other < info.modeFrames.size(); ++other)
+        if (info.modeFrames[other] > info.modeFrames[static_cast<std::size_t>(mode)])
+            mode = static_cast<int>(other);
+    return mode;
+}
+
+// Moves the reader's position to `offset`, reading through what lies between in pieces so that a
+// stop request is heard within one piece. Returns false when stopped.
+bool advanceTo(LookaheadReader& reader, std::int64_t offset, const std::stop_token& stop) {
+    while (reader.position() < offset) {
+        if (stop.stop_requested())
+            return false;
+        reader.advanceTo(std::min(offset, reader.position() + static_cast<std::int64_t>(SearchPiece)));
+    }
+    return true;
 }
 
 // The ID3v2 tags at the start, one after another; returns where the first thing that is not one
 // begins. A header whose size passes the end of the file does not start a tag, as at the end of
-// the file: its bytes are searched for frames like any others.
-std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, StreamInfo& info) {
+// the file: its bytes are searched for frames like any others. Only the first tags are listed,
+// all are counted: memory does not grow with their number.
+std::int64_t readLeadingTags(LookaheadReader& reader, std::int64_t fileEnd, StreamInfo& info,
+                             const std::stop_token& stop) {
     std::int64_t offset = 0;
-    while (const auto header = parseId3v2Header(reader.peek(offset, Id3v2HeaderSize))) {
+    while (!stop.stop_requested()) {
+        const auto header = parseId3v2Header(reader.peek(offset, Id3v2HeaderSize));
+        if (!header)
+            break;
         if (header->totalSize > fileEnd - offset) {
             info.id3v2PastEnd = offset;
             break;
         }
-        info.tags.push_back({header->type(), offset, header->totalSize});
-        ++info.id3v2Tags;
+        if (info.id3v2Count++ < MaxListedLeadingTags)
+            info.tags.push_back({header->type(), offset, header->totalSize});
         offset += header->totalSize;
-        reader.advanceTo(offset);
+        if (!advanceTo(reader, offset, stop))
+            break;
     }
     return offset;
 }
@@ -502,7 +611,7 @@ StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token
     StreamInfo info;
     info.fileSize = size;
     try {
-        std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info);
+        std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info, stop);
         if (size > 0) {
             const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
                 return file.readAt(offset, destination, count);
@@ -520,10 +629,11 @@ StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token
                 reader.setLimit(format.dataEnd);
             } else {
                 TrailingTags trailing = findTrailingTags(readAt, size, std::min(audioStart, size));
-                for (const TagInfo& tag : trailing.tags)
-                    info.id3v2Tags += tag.type.starts_with("ID3v2") ? 1 : 0;
                 reader.setLimit(trailing.audioEnd);
                 info.tags.insert(info.tags.end(), trailing.tags.begin(), trailing.tags.end());
+                info.id3v2Count +=
+                    std::count_if(trailing.tags.begin(), trailing.tags.end(),
+                                  [](const TagInfo& tag) { return tag.type.starts_with("ID3v2"); });
             }
         }
         StreamWalker(reader, audioStart, stop, observer).walk(info);

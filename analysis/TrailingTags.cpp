@@ -85,11 +85,28 @@ std::optional<TagInfo> findLyrics3v2(const Room& room) {
 // APE tag footer (and header, the same 32 bytes), little-endian:
 //   "APETAGEX"  version 4 (1000 or 2000)  tag size 4 (items and footer)  item count 4  flags 4
 //   8 reserved
-// Flag bit 31 says that a header stands before the items; APEv1 never has one.
+// Flag bit 31 says that a header stands before the items; APEv1 never has one. An item is a
+// value size 4, flags 4, a key of at least one character and its terminating 0, and the value.
 constexpr std::int64_t ApeFooterSize = 32;
-constexpr std::size_t ApeVersionAt = 8, ApeSizeAt = 12, ApeFlagsAt = 20;
+constexpr std::size_t ApeVersionAt = 8, ApeSizeAt = 12, ApeItemCountAt = 16, ApeFlagsAt = 20;
 constexpr std::uint32_t ApeHasHeader = 1u << 31;
+constexpr std::int64_t ApeSmallestItem = 4 + 4 + 1 + 1;
 
+// Whether the header before the items, which the footer announces, is there and agrees with it.
+// One that would stand before the audio's start (or the file's) cannot be looked at.
+bool apeHeaderConfirms(const Room& room, const std::array<std::uint8_t, ApeFooterSize>& footer,
+                       std::int64_t size) {
+    std::array<std::uint8_t, ApeFlagsAt> header{};
+    return room.holds(size + ApeFooterSize) && room.read(room.end - size - ApeFooterSize, header) &&
+           textAt(header, 0, "APETAGEX") &&
+           littleEndian32(header, ApeSizeAt) == littleEndian32(footer, ApeSizeAt) &&
+           littleEndian32(header, ApeItemCountAt) == littleEndian32(footer, ApeItemCountAt);
+}
+
+// A footer alone says nothing that a few bytes of junk could not say too, and its size decides
+// how many bytes before it are taken from the audio. So the size must be confirmed: the items it
+// leaves room for must hold the item count (no room at all for none), and a header that the flags
+// announce must be there with the same size and count.
 std::optional<TagInfo> findApe(const Room& room) {
     std::array<std::uint8_t, ApeFooterSize> footer{};
     if (!room.holds(ApeFooterSize) || !room.read(room.end - ApeFooterSize, footer) ||
@@ -101,20 +118,16 @@ std::optional<TagInfo> findApe(const Room& room) {
     const std::int64_t size = littleEndian32(footer, ApeSizeAt);
     if (size < ApeFooterSize || !room.holds(size))
         return std::nullopt;
-
-    // A header that the flags announce but that is not there (or would reach before the audio's
-    // start) is not counted: the items and the footer are still the tag. A read that comes back
-    // short is no tag at all.
-    std::int64_t total = size;
-    if ((littleEndian32(footer, ApeFlagsAt) & ApeHasHeader) && room.holds(size + ApeFooterSize)) {
-        std::array<std::uint8_t, ApeSizeAt + 4> header{};
-        if (!room.read(room.end - size - ApeFooterSize, header))
-            return std::nullopt;
-        if (textAt(header, 0, "APETAGEX") &&
-            littleEndian32(header, ApeSizeAt) == static_cast<std::uint32_t>(size))
-            total += ApeFooterSize;
-    }
-    return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - total, total};
+    const std::int64_t items = littleEndian32(footer, ApeItemCountAt);
+    const std::int64_t itemBytes = size - ApeFooterSize;
+    if (items * ApeSmallestItem > itemBytes || (items == 0 && itemBytes != 0))
+        return std::nullopt;
+    if (!(littleEndian32(footer, ApeFlagsAt) & ApeHasHeader))
+        return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - size, size};
+    if (!apeHeaderConfirms(room, footer, size))
+        return std::nullopt;
+    return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - size - ApeFooterSize,
+                   size + ApeFooterSize};
 }
 
 // An ID3v2.4 tag with a footer: "3DI" and then the header's own 9 bytes (version, revision,

@@ -102,7 +102,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["version"] = ifFound(mpeg::versionText(frame.version));
     stream["layer"] = ifFound(mpeg::layerText(frame.layer));
     stream["samplingRate"] = ifFound(frame.samplingRate);
-    stream["mode"] = ifFound(std::string(mpeg::modeName(frame.mode)));
+    stream["mode"] = ifFound(std::string(mpeg::modeName(info.mode)));
     stream["frames"] = info.frames;
     stream["durationSeconds"] = roundedSeconds(info.durationSeconds);
     stream["samples"] = info.samples;
@@ -114,6 +114,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["syncLosses"] = std::move(syncLosses);
     stream["truncatedLastFrame"] = info.truncatedLastFrame;
     stream["tags"] = std::move(tags);
+    stream["id3v2Count"] = info.id3v2Count;
     stream["info"] = info.info ? infoJson(*info.info) : Json(nullptr);
     stream["encoder"] = info.encoder ? encoderJson(*info.encoder) : Json(nullptr);
     stream["crc"] = {{"checked", info.crc.checked}, {"failed", info.crc.failed}};

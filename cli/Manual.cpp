@@ -51,8 +51,12 @@ _OFFSET_)" when valid headers among them were not confirmed by the frames after 
 tells the playing time as each source does: the walked frames, the Xing/VBRI frame count, the
 walked samples less the encoder delay and padding of the LAME tag (gapless), and the bytes from the
 first frame to the end of the file at the first frame's bitrate (what players that read one header
-show); "none" where a source is missing. "Bitrate Mode" is CBR, VBR or free format, and "Bitrate"
-the mean of the audio frames' bitrates. "Sync Losses" counts the places where the chain of frames
+show); "none" where a source is missing. "Mode" is that of most audio frames (an Xing, Info or
+VBRI frame is not one of them: FFmpeg marks it stereo over joint-stereo audio). "Bitrate Mode" is
+CBR, VBR or free format, and "Bitrate" the mean of the audio frames' bitrates, so that it lies
+between "Min Bitrate" and "Max Bitrate" (bytes over time would not, in a short stream of padded
+frames). Of the ID3v2 tags at the start of a file only the first 16 are listed; a last line under
+"Tags" says how many more there are ("1999984 more ID3v2 tags, 2000000 in all"). "Sync Losses" counts the places where the chain of frames
 broke, each on a line of its own with the offset where a frame was expected and the bytes skipped
 to the next one. "Truncated Last Frame" tells whether the last frame is cut short. "CRC" counts the
 protected frames whose CRC was checked and those that did not match. Without a frame, "First
@@ -105,7 +109,8 @@ bitrate, samplingRate, padding, private, mode, jointBands, copyright, original a
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,
-syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], info {type,
+syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], id3v2Count (the
+ID3v2 tags of the file, at its start and its end, also those that "tags" leaves out), info {type,
 frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz, encoderDelay, encoderPadding,
 tagCrcOk} and crc {checked, failed}. Bitrates are in kbit/s, durations in seconds rounded to the
 millisecond; "version" is "MPEG 1", "MPEG 2" or

@@ -1,21 +1,34 @@
 // libFuzzer target for the stream prober: any bytes as a file. Whatever the file holds, the
 // prober's findings must lie inside it and agree with its bytes: the first frame and every place
 // the walk went on after a sync loss begin with a valid header, every sync loss begins where
-// none fitting the stream does, and tags do not overlap. The frames it hands on one by one are
-// numbered from 0, follow each other inside the file, hold Layer III figures the side
-// information can give, and are as many as it counts. The check's findings lie inside the file,
-// one per code, and the verdict is the worst of their severities.
+// none fitting the stream does, and tags do not overlap. Its figures must agree with each other
+// (the average bitrate between the lowest and the highest, the mode that of most frames), and its
+// memory must stay within the reader's buffer and a few bytes per byte of input: the list of
+// tags does not grow with their number. The frames it hands on one by one are numbered from 0,
+// follow each other inside the file, hold Layer III figures the side information can give, and
+// are as many as it counts. The check's findings lie inside the file, one per code, and the
+// verdict is the worst of their severities.
 #include "analysis/FrameShape.h"
+#include "analysis/LookaheadReader.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamObserver.h"
 #include "analysis/StreamProbe.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <string_view>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/allocator_interface.h>
+#define MPEGHEADER_HEAP_HOOKS 1
+#endif
+#endif
 
 using fuzz::check;
 
@@ -76,16 +89,99 @@ void checkFindings(const mpeg::StreamInfo& info, std::int64_t fileSize) {
     check(result.verdict == verdict);
 }
 
+// Whether a Layer I frame's bit allocation holds no forbidden 1111 (any other frame: true).
+bool layer1AllocationAllowed(const std::uint8_t* data, std::int64_t size, std::int64_t offset,
+                             const mpeg::FrameShape& shape) {
+    if (shape.layer != 1)
+        return true;
+    const int fields =
+        mpeg::allocationBits(1, shape.version == mpeg::MpegVersion::Mpeg1, shape.mode, shape.modeExtension) /
+        4;
+    const std::int64_t start = offset + 4 + (shape.crc ? 2 : 0);
+    for (int field = 0; field < fields && start + field / 2 < size; ++field) {
+        const std::uint8_t byte = data[start + field / 2];
+        if ((field % 2 == 0 ? byte >> 4 : byte & 0xF) == 0xF)
+            return false;
+    }
+    return true;
+}
+
+// The most heap the prober held at once while it walked, through the sanitizer's allocation
+// hooks (0 in a build without AddressSanitizer).
+class HeapPeak {
+public:
+    HeapPeak() {
+#ifdef MPEGHEADER_HEAP_HOOKS
+        static const bool installed = __sanitizer_install_malloc_and_free_hooks(allocated, freed) != 0;
+        check(installed);
+        live_ = 0;
+        peak_ = 0;
+        measuring_ = true;
+#endif
+    }
+    ~HeapPeak() {
+        measuring_ = false;
+    }
+
+    HeapPeak(const HeapPeak&) = delete;
+    HeapPeak& operator=(const HeapPeak&) = delete;
+
+    std::int64_t bytes() const {
+        return peak_;
+    }
+
+private:
+#ifdef MPEGHEADER_HEAP_HOOKS
+    static void allocated(const volatile void* /*pointer*/, std::size_t size) {
+        if (!measuring_)
+            return;
+        live_ += static_cast<std::int64_t>(size);
+        peak_ = std::max(peak_.load(), live_.load());
+    }
+    static void freed(const volatile void* pointer) {
+        if (measuring_ && pointer != nullptr && __sanitizer_get_ownership(const_cast<const void*>(pointer)))
+            live_ -=
+                static_cast<std::int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(pointer)));
+    }
+#endif
+    static inline std::atomic<bool> measuring_ = false;
+    static inline std::atomic<std::int64_t> live_ = 0;
+    static inline std::atomic<std::int64_t> peak_ = 0;
+};
+
+// The reader's buffer and the few small things beside it, and per byte of input what the lists of
+// the result may take: a sync loss (16 bytes) needs a skipped byte and a frame of at least 8, and
+// a vector holds up to twice its entries, three times while it grows.
+constexpr std::int64_t FixedHeap =
+    static_cast<std::int64_t>(mpeg::LookaheadReader::DefaultCapacity) + (64 << 10);
+constexpr std::int64_t HeapPerInputByte = 6;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > (std::size_t{1} << 20))
         return -1;
+    const fuzz::ScratchFile file(data, size);
     const auto fileSize = static_cast<std::int64_t>(size);
     FrameChecker frames(fileSize);
-    const mpeg::StreamInfo info = mpeg::probeStream(fuzz::ScratchFile(data, size).name(), {}, &frames);
+    std::optional<mpeg::StreamInfo> probed;
+    std::int64_t heap = 0;
+    {
+        const HeapPeak peak;
+        probed = mpeg::probeStream(file.name(), {}, &frames);
+        heap = peak.bytes();
+    }
+    const mpeg::StreamInfo& info = *probed;
+    check(heap <= FixedHeap + HeapPerInputByte * fileSize);
     check(frames.audio == info.frames && frames.losses == info.syncLosses.size());
     checkFindings(info, fileSize);
+
+    // The first ID3v2 tags are listed, all are counted.
+    const auto listedId3v2 = std::count_if(info.tags.begin(), info.tags.end(), [](const mpeg::TagInfo& tag) {
+        return tag.type.starts_with("ID3v2");
+    });
+    check(info.tags.size() <= static_cast<std::size_t>(mpeg::MaxListedLeadingTags) + 4);
+    check(info.id3v2Count >= listedId3v2 && info.id3v2Count * 10 <= fileSize);
 
     std::int64_t tagEnd = 0;
     for (const mpeg::TagInfo& tag : info.tags) {
@@ -103,23 +199,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(firstShape && firstShape->sameStreamAs(info.firstFrame));
     check(info.skippedBeforeFirstFrame >= 0 && info.skippedBeforeFirstFrame <= first);
 
-    // Frames are at least as long as a header and its side information.
-    check(info.frames >= 0 && info.frames * 13 <= fileSize - first);
+    // Frames are at least as long as the shortest of their kind: header and side information or
+    // bit allocation, fewest in mono without a CRC.
+    const int shortest = mpeg::shortestFrameBytes(
+        info.firstFrame.layer, info.firstFrame.version == mpeg::MpegVersion::Mpeg1, mpeg::MonoMode, 0, false);
+    check(info.frames >= 0 && info.frames * shortest <= fileSize - first);
     check(info.crc.failed >= 0 && info.crc.failed <= info.crc.checked && info.crc.checked <= info.frames);
+    check(std::accumulate(info.modeFrames.begin(), info.modeFrames.end(), std::int64_t{0}) == info.frames);
+    check(info.modeFrames[static_cast<std::size_t>(info.mode)] ==
+          *std::max_element(info.modeFrames.begin(), info.modeFrames.end()));
     if (info.frames > 0) {
-        check(info.minBitrate > 0 && info.minBitrate <= info.maxBitrate);
+        check(info.minBitrate > 0 && info.minBitrate <= info.averageBitrate &&
+              info.averageBitrate <= info.maxBitrate);
         check(info.durationSeconds > 0);
     } else {
         check(info.averageBitrate == 0 && info.durationSeconds == 0);
     }
 
+    // The audio ends where the first tag behind the first frame begins; a header that this end
+    // cuts is none.
+    std::int64_t audioEnd = fileSize;
+    for (const mpeg::TagInfo& tag : info.tags)
+        if (tag.offset > first)
+            audioEnd = std::min(audioEnd, tag.offset);
     std::int64_t previous = first;
     for (const mpeg::SyncLoss& loss : info.syncLosses) {
         check(loss.offset > previous && loss.skipped > 0 && loss.offset + loss.skipped <= fileSize);
         previous = loss.offset;
-        const auto lost = shapeAt(data, fileSize, loss.offset);
+        const auto lost = shapeAt(data, audioEnd, loss.offset);
         check(!lost || !lost->sameStreamAs(info.firstFrame) ||
-              (lost->bitrateIndex == 0) != (info.firstFrame.bitrateIndex == 0));
+              (lost->bitrateIndex == 0) != (info.firstFrame.bitrateIndex == 0) ||
+              !layer1AllocationAllowed(data, audioEnd, loss.offset, *lost) ||
+              (lost->bitrateIndex == 0 && shortestFrameBytes(*lost) > shortestFrameBytes(info.firstFrame)));
         // The walk goes on at a frame of its stream, or the skip runs to the end of the audio:
         // the end of the file or a tag behind it, whose bytes may look like any header.
         const std::int64_t resumeAt = loss.offset + loss.skipped;

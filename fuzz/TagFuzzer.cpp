@@ -48,6 +48,25 @@ std::int64_t audioStartOf(std::span<const std::uint8_t> image) {
     return !image.empty() && image[0] < 16 ? image[0] * size / 16 : 0;
 }
 
+std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return std::uint32_t{bytes[offset]} | std::uint32_t{bytes[offset + 1]} << 8 |
+           std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
+}
+
+// An APE tag is taken only with a size that something confirms: the items hold its item count,
+// and a header that its footer announces stands at its start with the same size and count.
+void requireConfirmedApe(std::span<const std::uint8_t> tag) {
+    require(tag.size() >= 32);
+    const auto footer = tag.subspan(tag.size() - 32);
+    const std::uint32_t size = littleEndian32(footer, 12), items = littleEndian32(footer, 16);
+    const bool header = (littleEndian32(footer, 20) & 1u << 31) != 0;
+    require(tag.size() == size + (header ? 32u : 0u));
+    require(std::uint64_t{items} * 10 <= size - 32u && (items > 0 || size == 32));
+    if (header)
+        require(std::equal(footer.begin(), footer.begin() + 8, tag.begin()) &&
+                littleEndian32(tag, 12) == size && littleEndian32(tag, 16) == items);
+}
+
 void checkTrailingTags(std::span<const std::uint8_t> image) {
     const auto fileSize = static_cast<std::int64_t>(image.size());
     const std::int64_t audioStart = audioStartOf(image);
@@ -67,6 +86,9 @@ void checkTrailingTags(std::span<const std::uint8_t> image) {
         require(kinds.insert(kindOf(tag.type)).second);
         if (kindOf(tag.type) == "ID3v1")
             require(tag.size == 128);
+        if (kindOf(tag.type) == "APE")
+            requireConfirmedApe(
+                image.subspan(static_cast<std::size_t>(tag.offset), static_cast<std::size_t>(tag.size)));
         at += tag.size;
     }
     require(at == fileSize);

@@ -7,16 +7,17 @@
 //
 // Conventions of the table, the same for every row:
 // - `first` is the offset of the first frame header, the Xing/Info/VBRI frame where there is one;
-//   `stream` is what that header says.
+//   `stream` is what that header says, but for the mode, which is that of most audio frames.
 // - `frames` counts the audio frames: not the info frame, not a last frame cut short. Seconds are
 //   frames * samples per frame / sampling rate.
-// - Bitrates count the audio frames only; the average is their bytes * 8 / seconds, in kbit/s
+// - Bitrates count the audio frames only; the average is the mean of their bitrates, in kbit/s
 //   rounded to the nearest.
 // - Tag sizes include headers and footers; an ID3v2.4 footer is part of its tag.
 // - CRCs are counted over the audio frames (the Layer III ones with protection_bit 0).
 
 #include "analysis/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
+#include "tests/analysis/StreamPrinters.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,36 +26,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-namespace mpeg {
-
-// Readable failure messages for the table's types.
-void PrintTo(const TagInfo& tag, std::ostream* out) {
-    *out << tag.type << " at " << tag.offset << ", " << tag.size << " bytes";
-}
-
-void PrintTo(const SyncLoss& loss, std::ostream* out) {
-    *out << "at " << loss.offset << ", " << loss.skipped << " bytes skipped"
-         << (loss.streamChange ? " (stream change)" : "");
-}
-
-void PrintTo(const InfoTag& tag, std::ostream* out) {
-    *out << tag.type << " frames " << (tag.frames ? std::to_string(*tag.frames) : "-") << ", bytes "
-         << (tag.bytes ? std::to_string(*tag.bytes) : "-") << ", TOC " << tag.toc << ", quality "
-         << (tag.quality ? std::to_string(*tag.quality) : "-");
-}
-
-void PrintTo(const EncoderTag& tag, std::ostream* out) {
-    *out << tag.name << ", " << tag.vbrMethod << ", lowpass "
-         << (tag.lowpassHz ? std::to_string(*tag.lowpassHz) : "-") << " Hz, delay " << tag.encoderDelay
-         << ", padding " << tag.encoderPadding << ", tag CRC " << (tag.tagCrcOk ? "ok" : "wrong");
-}
-
-void PrintTo(const CrcCount& crc, std::ostream* out) {
-    *out << crc.checked << " checked, " << crc.failed << " failed";
-}
-
-} // namespace mpeg
 
 using namespace mpeg;
 
@@ -122,11 +93,11 @@ const StreamCase StreamCases[] = {
      .bitrates = {Cbr, 192, 192, 192}},
     // mediainfo 9 frames, mutagen's first frame at 0. ffprobe skips the first frame as junk (8
     // packets from 384): TwoLAME marks it joint stereo and the others stereo, and FFmpeg wants
-    // equal modes. The mode here is the first frame's.
+    // equal modes. The stream's mode is that of the 8 others (frames.py).
     {.name = "l2_48000_128_joint",
      .file = "l2_48000_128_joint.mp2",
      .first = 0,
-     .stream = {Mpeg1, 2, 48000, JointStereo},
+     .stream = {Mpeg1, 2, 48000, Stereo},
      .frames = {9, 0.216000},
      .bitrates = {Cbr, 128, 128, 128}},
     // ffprobe: 10 packets; mediainfo 10 frames. All 10 CRCs match (frames.py).
@@ -187,13 +158,14 @@ const StreamCase StreamCases[] = {
      .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true}},
     // ffprobe: 24 packets from 417; mediainfo: VBR 63419 b/s from 4970 bytes, min 32000,
     // delays 0x240264, "-V 2 ... --vbr-new"; mutagen: Xing 24 frames, 5387 bytes, quality 80,
-    // vbr_method 4 (mtrh), lowpass 18500, 576/612. Largest frame 192 kbit/s: frames.py.
+    // vbr_method 4 (mtrh), lowpass 18500, 576/612. Largest frame 192 kbit/s, mean of the frames'
+    // bitrates 63.667 kbit/s: frames.py (the bytes over the time, mediainfo's figure, are less).
     {.name = "lame_vbr_v2",
      .file = "stream/lame_vbr_v2.mp3",
      .first = 0,
      .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {24, 0.626939},
-     .bitrates = {Vbr, 63, 32, 192},
+     .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 24, 5387, true, 80},
      .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, true}},
     // ffprobe: 24 packets from 417; mediainfo: 66865 b/s from 5240 bytes, "--abr 112", lowpass
@@ -353,14 +325,14 @@ const StreamCase StreamCases[] = {
      .frames = {20, 0.522449},
      .bitrates = {Cbr, 160, 160, 160}},
     // ffprobe: 21 packets from 358, skip_samples 1105 and discard_padding 1037 (delay 576,
-    // padding 1566); mediainfo: Id3v2 (45 bytes), Info frame at 45 (313 bytes), 21 frames; mutagen:
-    // ID3v2.4 45 bytes, Info 21 frames, 6896 bytes, quality 0. The LAME tag names "Lavc59.37"
-    // and leaves VBR method and lowpass 0 (frames.py). FFmpeg marks the info frame stereo, the
-    // audio frames joint stereo.
+    // padding 1566); mediainfo: Id3v2 (45 bytes), Info frame at 45 (313 bytes), 21 frames, joint
+    // stereo; mutagen: ID3v2.4 45 bytes, Info 21 frames, 6896 bytes, quality 0. The LAME tag names
+    // "Lavc59.37" and leaves VBR method and lowpass 0 (frames.py). FFmpeg marks the info frame
+    // stereo, the audio frames joint stereo: the stream is joint stereo.
     {.name = "ffmpeg_libmp3lame_96",
      .file = "stream/ffmpeg_libmp3lame_96.mp3",
      .first = 45,
-     .stream = {Mpeg1, 3, 44100, Stereo},
+     .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {21, 0.548571},
      .bitrates = {Cbr, 96, 96, 96},
      .tags = {{"ID3v2.4", 0, 45}},
@@ -491,7 +463,7 @@ const StreamCase StreamCases[] = {
      .first = 0,
      .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {24, 0.626939},
-     .bitrates = {Vbr, 63, 32, 192},
+     .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 0, 5387, true, 80},
      .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false}},
     {.name = "xing_frames_max",
@@ -499,7 +471,7 @@ const StreamCase StreamCases[] = {
      .first = 0,
      .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {24, 0.626939},
-     .bitrates = {Vbr, 63, 32, 192},
+     .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 4294967295u, 5387, true, 80},
      .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false}},
     // mediainfo: Lyrics2 (67 bytes) at 2716, Id3 (128 bytes) at 2783; mutagen: ID3v1 at -128.
@@ -512,13 +484,14 @@ const StreamCase StreamCases[] = {
      .tags = {{"Lyrics3v2", 2716, 67}, {"ID3v1", 2783, 128}}},
     // A VBRI frame before LAME's VBR frames. ffprobe: 24 packets from 417; mediainfo: Tag (VBRI),
     // 24 frames; mutagen: VBRI 24 frames, 5387 bytes, quality 75, 6 TOC entries. (mediainfo and
-    // mutagen give 68740 b/s from the VBRI byte count; the audio frames alone are 63 kbit/s.)
+    // mutagen give 68740 b/s from the VBRI byte count; the audio frames' bitrates average
+    // 63.667 kbit/s.)
     {.name = "vbri",
      .file = "stream/vbri.mp3",
      .first = 0,
      .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {24, 0.626939},
-     .bitrates = {Vbr, 63, 32, 192},
+     .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"VBRI", 24, 5387, true, 75}},
     // Silent frames of 136 and 140 bytes. ffprobe: mp1, 40 packets, 0.34825 s; mediainfo: Layer 1,
     // 40 frames, 128000 b/s.
@@ -534,6 +507,25 @@ const StreamCase StreamCases[] = {
      .file = "stream/no_frames.mp3",
      .first = std::nullopt,
      .tags = {{"ID3v2.3", 0, 31}}},
+    // lame_id3v2_id3v1.mp3 cut 3 bytes after its Info frame, then Lyrics3v2 and APEv2. mutagen:
+    // first frame at 216, Info 13 frames, 4388 bytes, quality 57, LAME 576/1170, lowpass 15100,
+    // ID3v2.3 216 bytes, APE at 592, 82 bytes; ffprobe fails ("Invalid frame size"), mediainfo
+    // reads nothing. The Lyrics3v2 tag and the 3 bytes cut short (a sync loss to the end of the
+    // audio): handmade.py and frames.py. No audio frame: the mode is the Info frame's.
+    {.name = "info_frame_then_cut_frame",
+     .file = "stream/info_frame_then_cut_frame.mp3",
+     .first = 216,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {0, 0.0},
+     .bitrates = {Cbr, 0, 0, 0},
+     .syncLosses = {{529, 3}},
+     .tags = {{"ID3v2.3", 0, 216}, {"Lyrics3v2", 532, 60}, {"APEv2", 592, 82}},
+     .info = InfoTag{"Info", 13, 4388, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true}},
+    // 16-bit PCM near silence in RIFF/WAVE (FFmpeg): Layer I headers every few bytes, none a frame
+    // (their bit allocations hold the forbidden 1111). ffprobe and mediainfo: PCM, no MPEG audio.
+    {.name = "pcm_near_silence", .file = "stream/pcm_near_silence.wav", .first = std::nullopt},
+    {.name = "pcm_quiet_noise", .file = "stream/pcm_quiet_noise.wav", .first = std::nullopt},
 };
 
 // The row's file, in place of its bytes, in gtest's messages.
@@ -558,7 +550,7 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
     EXPECT_EQ(versionText(info.firstFrame.version), versionText(expected.stream.version));
     EXPECT_EQ(info.firstFrame.layer, expected.stream.layer);
     EXPECT_EQ(info.firstFrame.samplingRate, expected.stream.samplingRate);
-    EXPECT_EQ(info.firstFrame.mode, expected.stream.mode);
+    EXPECT_EQ(info.mode, expected.stream.mode);
 
     EXPECT_EQ(info.frames, expected.frames.count);
     EXPECT_NEAR(info.durationSeconds, expected.frames.seconds, 0.0005);
@@ -579,8 +571,8 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, StreamProbeFileTest, ::testing::ValuesIn(StreamCases),
                          caseName<StreamCase>);
 
-// Every MPEG audio file in tests/data, tests/data/cli and tests/data/stream has its row above, so
-// that no fixture goes unchecked.
+// Every MPEG audio (and WAVE) file in tests/data, tests/data/cli and tests/data/stream has its row
+// above, so that no fixture goes unchecked.
 TEST(StreamProbeFiles, EveryFixtureHasARow) {
     const std::filesystem::path data(DataFolder);
     std::vector<std::string> files;
@@ -588,7 +580,7 @@ TEST(StreamProbeFiles, EveryFixtureHasARow) {
         for (const auto& entry : std::filesystem::directory_iterator(data / folder)) {
             const std::string extension = entry.path().extension().string();
             if (entry.is_regular_file() &&
-                (extension == ".mp1" || extension == ".mp2" || extension == ".mp3"))
+                (extension == ".mp1" || extension == ".mp2" || extension == ".mp3" || extension == ".wav"))
                 files.push_back(std::filesystem::relative(entry.path(), data).generic_string());
         }
     }

@@ -53,24 +53,27 @@ public:
         return {"Lyrics3v2", offset, size() - offset};
     }
 
-    // APE tag: optional header, items, footer; the size field counts items and footer.
+    // APE tag: optional header, items, footer; the size field counts items and footer. The
+    // items' bytes count as one item, none without bytes.
     TagInfo ape(std::uint32_t version = 2000, std::size_t itemBytes = 40, bool header = true) {
         const std::int64_t offset = size();
         const auto tagSize = static_cast<std::uint32_t>(itemBytes + 32);
         const std::uint32_t flags = header ? 1u << 31 : 0;
+        const std::uint32_t items = itemBytes > 0 ? 1 : 0;
         if (header)
-            apeHeaderOrFooter(version, tagSize, flags | 1u << 29);
+            apeHeaderOrFooter(version, tagSize, flags | 1u << 29, items);
         for (std::size_t i = 0; i < itemBytes; ++i)
             bytes_.push_back(static_cast<std::uint8_t>('a' + i % 26));
-        apeHeaderOrFooter(version, tagSize, flags);
+        apeHeaderOrFooter(version, tagSize, flags, items);
         return {version == 1000 ? "APEv1" : "APEv2", offset, size() - offset};
     }
 
-    void apeHeaderOrFooter(std::uint32_t version, std::uint32_t tagSize, std::uint32_t flags) {
+    void apeHeaderOrFooter(std::uint32_t version, std::uint32_t tagSize, std::uint32_t flags,
+                           std::uint32_t items = 1) {
         text("APETAGEX");
         littleEndian(version);
         littleEndian(tagSize);
-        littleEndian(1); // items
+        littleEndian(items);
         littleEndian(flags);
         bytes_.insert(bytes_.end(), 8, 0);
     }
@@ -300,7 +303,8 @@ void setLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::
 }
 
 // The APE footer's fields, from the end of the image.
-constexpr std::size_t ApeVersionFromEnd = 32 - 8, ApeSizeFromEnd = 32 - 12;
+constexpr std::size_t ApeVersionFromEnd = 32 - 8, ApeSizeFromEnd = 32 - 12, ApeItemsFromEnd = 32 - 16,
+                      ApeFlagsFromEnd = 32 - 20;
 
 const HostileCase HostileCases[] = {
     {"ApeSizeOf4GiB",
@@ -323,6 +327,43 @@ const HostileCase HostileCases[] = {
      [](FileImage& f) {
          f.ape();
          setLittleEndian(f.bytes(), f.bytes().size() - ApeVersionFromEnd, 3000);
+     }},
+    // Sizes that nothing confirms, each of which would take audio for the tag: a footer alone
+    // that claims 500 bytes, no items and a header that is not there; items that do not fit the
+    // size (an item takes at least 10 bytes); a header whose size or count is another.
+    {"ApeFooterAloneClaimingAHeader",
+     [](FileImage& f) {
+         f.apeHeaderOrFooter(2000, 500, 1u << 31, 0);
+     }},
+    {"ApeNoItemsButBytes",
+     [](FileImage& f) {
+         f.ape(2000, 40, false);
+         setLittleEndian(f.bytes(), f.bytes().size() - ApeItemsFromEnd, 0);
+     }},
+    {"ApeMoreItemsThanFit",
+     [](FileImage& f) {
+         f.ape(2000, 40, false);
+         setLittleEndian(f.bytes(), f.bytes().size() - ApeItemsFromEnd, 5);
+     }},
+    {"ApeItemCountOf4Giga",
+     [](FileImage& f) {
+         f.ape(1000, 40, false);
+         setLittleEndian(f.bytes(), f.bytes().size() - ApeItemsFromEnd, 0xFFFFFFFF);
+     }},
+    {"ApeHeaderFlaggedButMissing",
+     [](FileImage& f) {
+         f.ape(2000, 40, false);
+         setLittleEndian(f.bytes(), f.bytes().size() - ApeFlagsFromEnd, 1u << 31);
+     }},
+    {"ApeHeaderOfAnotherSize",
+     [](FileImage& f) {
+         f.ape(2000, 40, true);
+         setLittleEndian(f.bytes(), f.bytes().size() - 32 - 40 - ApeSizeFromEnd, 71);
+     }},
+    {"ApeHeaderOfAnotherItemCount",
+     [](FileImage& f) {
+         f.ape(2000, 40, true);
+         setLittleEndian(f.bytes(), f.bytes().size() - 32 - 40 - ApeItemsFromEnd, 2);
      }},
     {"Lyrics3SizeOfAMillion",
      [](FileImage& f) {
@@ -402,20 +443,15 @@ TEST_P(HostileTest, TakesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Tags, HostileTest, ::testing::ValuesIn(HostileCases), caseName<HostileCase>);
 
-// A footer that announces a header where there is none: the items and the footer are still the
-// tag, and the 32 bytes before them stay audio.
-TEST(TrailingTags, ApeHeaderFlaggedButMissing) {
-    FileImage file;
-    file.audio(1000);
-    const TagInfo ape = file.ape(2000, 40, false);
-    setLittleEndian(file.bytes(), file.bytes().size() - 12, 1u << 31);
-    EXPECT_EQ(find(file).tags, std::vector{ape});
-
-    // Nor when the header would reach before the audio's start.
+// A footer that announces a header where none can be: before the start of the file. The size
+// stays unconfirmed, and nothing is taken.
+TEST(TrailingTags, ApeHeaderFlaggedWhereNoneFits) {
     FileImage tight;
-    const TagInfo onlyTag = tight.ape(2000, 40, false);
-    setLittleEndian(tight.bytes(), tight.bytes().size() - 12, 1u << 31);
-    EXPECT_EQ(find(tight).tags, std::vector{onlyTag});
+    tight.ape(2000, 40, false);
+    setLittleEndian(tight.bytes(), tight.bytes().size() - ApeFlagsFromEnd, 1u << 31);
+    const TrailingTags found = find(tight);
+    EXPECT_TRUE(found.tags.empty());
+    EXPECT_EQ(found.audioEnd, tight.size());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -428,10 +464,9 @@ TEST(TrailingTags, NothingBeforeTheAudioStart) {
     const TagInfo id3v1 = file.id3v1();
 
     EXPECT_EQ(find(file, ape.offset).tags, (std::vector{ape, id3v1}));
-    // One byte into the APE header: the items and the footer still fit, the header is not
-    // counted.
-    const TagInfo apeWithoutHeader{"APEv2", ape.offset + 32, ape.size - 32};
-    EXPECT_EQ(find(file, ape.offset + 1).tags, (std::vector{apeWithoutHeader, id3v1}));
+    // One byte into the APE header: the header that the footer announces cannot be looked at,
+    // so nothing confirms the tag's size; ID3v1 still fits.
+    EXPECT_EQ(find(file, ape.offset + 1).tags, std::vector{id3v1});
     // One byte into the items: the tag no longer fits; ID3v1 still does.
     const TrailingTags cut = find(file, ape.offset + 33);
     EXPECT_EQ(cut.tags, std::vector{id3v1});

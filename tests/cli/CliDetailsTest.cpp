@@ -55,6 +55,7 @@ const Json RealFileStreamJson = {
     {"syncLosses", Json::array()},
     {"truncatedLastFrame", false},
     {"tags", Json::array()},
+    {"id3v2Count", 0},
     {"info", nullptr},
     {"encoder", nullptr},
     {"crc", {{"checked", 0}, {"failed", 0}}},
@@ -150,12 +151,45 @@ TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
          Json::array({{{"offset", 2089}, {"skipped", 100}}, {{"offset", 5533}, {"skipped", 218}}})},
         {"truncatedLastFrame", false},
         {"tags", Json::array()},
+        {"id3v2Count", 0},
         {"info", nullptr},
         {"encoder", nullptr},
         {"crc", {{"checked", 0}, {"failed", 0}}},
     };
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["stream"], expected);
+}
+
+// A file of two million empty ID3v2 tags back to back (20 MB): its report lists the first ones and
+// counts them all, in text and in JSON, instead of one line or object for each (which took
+// gigabytes).
+TEST_F(CliTest, DetailsOfAChainOfEmptyTagsCountThem) {
+    constexpr std::size_t Tags = 2000000;
+    const std::vector<std::uint8_t> empty{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    std::vector<std::uint8_t> chain;
+    chain.reserve(Tags * empty.size());
+    for (std::size_t i = 0; i < Tags; ++i)
+        chain.insert(chain.end(), empty.begin(), empty.end());
+    folder.write("chain.mp3", chain);
+
+    const ProgramResult text = run({"--details", "chain.mp3"});
+    EXPECT_NE(text.out.find("Tags:                 ID3v2.3 at 0, 10 bytes\n"
+                            "                      ID3v2.3 at 10, 10 bytes\n"),
+              std::string::npos);
+    EXPECT_NE(text.out.find("\n                      ID3v2.3 at 150, 10 bytes\n"
+                            "                      1999984 more ID3v2 tags, 2000000 in all\n"
+                            "Info Frame:"),
+              std::string::npos);
+    EXPECT_LT(text.out.size(), 4096u);
+
+    ProgramResult lines;
+    const std::vector<Json> objects = runJsonLines({"--details", "chain.mp3"}, &lines);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]["stream"]["tags"].size(), 16u);
+    EXPECT_EQ(objects[0]["stream"]["id3v2Count"], Tags);
+    EXPECT_EQ(objects[0]["stream"]["firstFrameOffset"], nullptr);
+    EXPECT_LT(lines.out.size(), 4096u);
+    EXPECT_EQ(lines.exitStatus, 0);
 }
 
 // Every file of the test data, walked, as JSON lines: each fits the schema (tag types, VBR

@@ -369,7 +369,7 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
                              "sync-loss at 2089 (2)",
                              "Durations",
                              "rejectedSyncs",
-                             "3 with --check"})
+                             "3   with --check"})
         EXPECT_NE(result.out.find(part), std::string::npos) << part;
 }
 

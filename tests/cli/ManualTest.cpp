@@ -128,7 +128,7 @@ TEST(ManualTest, HelpLinesStayWithin92Columns) {
             std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_LE(columns, 92) << line;
     }
-    for (const char* part : {"Options in detail:\n  --details walks", "\n\nErrors:\n  A file",
+    for (const char* part : {"Options in detail:\n  --check walks", "\n\nErrors:\n  A file",
                              "\n\nExit status:\n  0   when every file was read\n"})
         EXPECT_NE(footer.find(part), std::string::npos) << part;
 }

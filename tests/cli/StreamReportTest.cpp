@@ -29,6 +29,7 @@ mpeg::StreamInfo fullStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 4106;
     info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, 1);
+    info.mode = 1;
     info.frames = 1252;
     info.durationSeconds = 1252.0 * 1152 / 44100; // 32.70530...
     info.bitrateMode = mpeg::BitrateMode::Cbr;
@@ -44,6 +45,7 @@ mpeg::StreamInfo fullStream() {
     info.syncLosses = {{123456, 517}};
     info.truncatedLastFrame = true;
     info.tags = {{"ID3v2.3", 0, 4089}, {"ID3v1", 20975000, 128}};
+    info.id3v2Count = 1;
     info.info = mpeg::InfoTag{"Info", 1252, 20970894, true, 57};
     info.encoder = mpeg::EncoderTag{"LAME3.100", "CBR", 17000, 576, 1124, true};
     info.crc = {3, 1};
@@ -56,6 +58,7 @@ mpeg::StreamInfo brokenStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 1034;
     info.firstFrame = frameShape(MpegVersion::Mpeg25, 3, 8000, 3);
+    info.mode = 3;
     info.frames = 300;
     info.durationSeconds = 300.0 * 576 / 8000; // 21.6
     info.samples = 300 * 576;
@@ -70,6 +73,7 @@ mpeg::StreamInfo brokenStream() {
     info.maxBitrate = 64;
     info.syncLosses = {{5000, 3}, {9000, 1200}, {15000, 42}};
     info.tags = {{"ID3v2.4", 0, 1034}, {"APEv2", 70000, 200}, {"ID3v1.1", 70200, 128}};
+    info.id3v2Count = 1;
     info.info = mpeg::InfoTag{"Xing", 300, std::nullopt, false, std::nullopt};
     info.encoder = mpeg::EncoderTag{"LAME3.99r", "VBR mtrh", std::nullopt, 1105, 0, false};
     return info;
@@ -88,6 +92,26 @@ mpeg::StreamInfo freeFormatStream() {
     info.averageBitrate = 450;
     info.minBitrate = 448;
     info.maxBitrate = 452;
+    return info;
+}
+
+// A chain of two million empty ID3v2 tags (only the first ones listed) before an FFmpeg stream,
+// whose Info frame says stereo and whose audio frames say joint stereo.
+mpeg::StreamInfo tagChainStream() {
+    mpeg::StreamInfo info;
+    info.firstFrameOffset = 20000000;
+    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, 0);
+    info.mode = 1;
+    info.modeFrames = {0, 21, 0, 0};
+    info.frames = 21;
+    info.durationSeconds = 21.0 * 1152 / 44100; // 0.548571...
+    info.samples = 21 * 1152;
+    info.durations.frames = info.durationSeconds;
+    info.averageBitrate = 96;
+    info.minBitrate = 96;
+    info.maxBitrate = 96;
+    info.tags = {{"ID3v2.3", 0, 10}, {"ID3v2.3", 10, 10}, {"ID3v1", 20006583, 128}};
+    info.id3v2Count = 2000000;
     return info;
 }
 
@@ -144,6 +168,7 @@ const StreamCase StreamCases[] = {
       {"truncatedLastFrame", true},
       {"tags", Json::array({{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 4089}},
                             {{"type", "ID3v1"}, {"offset", 20975000}, {"size", 128}}})},
+      {"id3v2Count", 1},
       {"info", {{"type", "Info"}, {"frames", 1252}, {"bytes", 20970894}, {"toc", true}, {"quality", 57}}},
       {"encoder",
        {{"name", "LAME3.100"},
@@ -183,6 +208,7 @@ const StreamCase StreamCases[] = {
       {"syncLosses", Json::array()},
       {"truncatedLastFrame", false},
       {"tags", Json::array()},
+      {"id3v2Count", 0},
       {"info", nullptr},
       {"encoder", nullptr},
       {"crc", {{"checked", 0}, {"failed", 0}}}}},
@@ -236,6 +262,7 @@ const StreamCase StreamCases[] = {
       {"tags", Json::array({{{"type", "ID3v2.4"}, {"offset", 0}, {"size", 1034}},
                             {{"type", "APEv2"}, {"offset", 70000}, {"size", 200}},
                             {{"type", "ID3v1.1"}, {"offset", 70200}, {"size", 128}}})},
+      {"id3v2Count", 1},
       {"info", {{"type", "Xing"}, {"frames", 300}, {"bytes", nullptr}, {"toc", false}, {"quality", nullptr}}},
       {"encoder",
        {{"name", "LAME3.99r"},
@@ -285,6 +312,57 @@ const StreamCase StreamCases[] = {
       {"syncLosses", Json::array()},
       {"truncatedLastFrame", false},
       {"tags", Json::array()},
+      {"id3v2Count", 0},
+      {"info", nullptr},
+      {"encoder", nullptr},
+      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+    {"TagChainAndAudioMode",
+     tagChainStream(),
+     "\n"
+     "Stream\n"
+     "First Frame:          20000000\n"
+     "MPEG Version:         MPEG 1\n"
+     "MPEG Layer:           Layer 3\n"
+     "Sampling Rate:        44100 Hz\n"
+     "Mode:                 Joint-Stereo\n"
+     "Frames:               21\n"
+     "Duration:             0.549 s\n"
+     "Durations:            frames 0.549 s, info tag none, gapless none, size estimate none\n"
+     "Bitrate Mode:         CBR\n"
+     "Bitrate:              96 kBit/s\n"
+     "Min Bitrate:          96 kBit/s\n"
+     "Max Bitrate:          96 kBit/s\n"
+     "Sync Losses:          0\n"
+     "Truncated Last Frame: No\n"
+     "Tags:                 ID3v2.3 at 0, 10 bytes\n"
+     "                      ID3v2.3 at 10, 10 bytes\n"
+     "                      ID3v1 at 20006583, 128 bytes\n"
+     "                      1999998 more ID3v2 tags, 2000000 in all\n"
+     "Info Frame:           none\n"
+     "Encoder:              none\n"
+     "CRC:                  0 checked, 0 failed\n",
+     {{"firstFrameOffset", 20000000},
+      {"skippedBeforeFirstFrame", 0},
+      {"rejectedSyncs", {{"count", 0}, {"firstOffset", nullptr}}},
+      {"version", "MPEG 1"},
+      {"layer", "Layer 3"},
+      {"samplingRate", 44100},
+      {"mode", "Joint-Stereo"},
+      {"frames", 21},
+      {"durationSeconds", 0.549},
+      {"samples", 24192},
+      {"durations",
+       {{"frames", 0.549}, {"infoTag", nullptr}, {"gapless", nullptr}, {"sizeEstimate", nullptr}}},
+      {"bitrateMode", "CBR"},
+      {"averageBitrate", 96},
+      {"minBitrate", 96},
+      {"maxBitrate", 96},
+      {"syncLosses", Json::array()},
+      {"truncatedLastFrame", false},
+      {"tags", Json::array({{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 10}},
+                            {{"type", "ID3v2.3"}, {"offset", 10}, {"size", 10}},
+                            {{"type", "ID3v1"}, {"offset", 20006583}, {"size", 128}}})},
+      {"id3v2Count", 2000000},
       {"info", nullptr},
       {"encoder", nullptr},
       {"crc", {{"checked", 0}, {"failed", 0}}}}},

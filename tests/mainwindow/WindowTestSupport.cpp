@@ -546,6 +546,16 @@ QByteArray runCli(const QStringList& arguments) {
     return cli.readAllStandardOutput();
 }
 
+QString detailsReportOf(const QString& path) {
+    const QString checked = QString::fromUtf8(
+        runCli({QStringLiteral("--check"), QStringLiteral("--details"), QStringLiteral("--"), path}));
+    const qsizetype begin = checked.indexOf(QStringLiteral("\nCheck\n")) + 1;
+    const qsizetype end = checked.indexOf(QStringLiteral("\nStream\n"), begin);
+    const QString section = begin > 0 && end > begin ? checked.mid(begin, end - begin) : QString();
+    return section + QLatin1Char('\n') +
+           QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
+}
+
 void keepPicture(TForm1& form, const QString& name) {
     const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
     if (!folder.isEmpty())

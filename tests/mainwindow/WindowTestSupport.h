@@ -272,6 +272,11 @@ bool dropUrls(QWidget* widget, QPoint pos, const QList<QUrl>& urls,
 // run it ends the test program.
 QByteArray runCli(const QStringList& arguments);
 
+// What the stream details window shows for the file at `path`, as the command line prints it:
+// the check section of `mpegheader-cli --check --details` (from "Check" to the empty line before
+// "Stream"), an empty line, then what `mpegheader-cli --details` prints.
+QString detailsReportOf(const QString& path);
+
 // Saves a picture of the window into the folder named by MPEGHEADER_PICTURE_DIR, when it is set,
 // for a look by eye; does nothing otherwise.
 void keepPicture(TForm1& form, const QString& name);

@@ -474,8 +474,7 @@ void TestOpenElsewhere::oddNamesOpenTheFileTheyName() {
     StreamDetailsWindow* details = window_.form().detailsWindow();
     QVERIFY(details != nullptr);
     QTRY_VERIFY(!details->isBusy());
-    QCOMPARE(details->text(), QString::fromUtf8(runCli(
-                                  {QStringLiteral("--details"), QStringLiteral("--"), shownNameOf(opened)})));
+    QCOMPARE(details->text(), detailsReportOf(shownNameOf(opened)));
     QCOMPARE(driver.problems(), QString());
 }
 

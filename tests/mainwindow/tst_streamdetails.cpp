@@ -28,23 +28,6 @@ QByteArray id3Tag() {
     return tag;
 }
 
-// The check section of what `mpegheader-cli --check --details` prints for the file: from the line
-// "Check" to the empty line before "Stream".
-QString checkSectionOf(const QString& path) {
-    const QString text = QString::fromUtf8(
-        runCli({QStringLiteral("--check"), QStringLiteral("--details"), QStringLiteral("--"), path}));
-    const qsizetype begin = text.indexOf(QStringLiteral("\nCheck\n")) + 1;
-    const qsizetype end = text.indexOf(QStringLiteral("\nStream\n"), begin);
-    return begin > 0 && end > begin ? text.mid(begin, end - begin) : QString();
-}
-
-// What the window shows for the file: the command line's check section, then, after an empty
-// line, what `mpegheader-cli --details` prints.
-QString reportOf(const QString& path) {
-    return checkSectionOf(path) + QLatin1Char('\n') +
-           QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
-}
-
 } // namespace
 
 class TestStreamDetails : public QObject {
@@ -122,7 +105,7 @@ void TestStreamDetails::showsTaggedFile() {
     QVERIFY(lines.contains(QStringLiteral("Frames:               9")));
     QVERIFY(lines.contains(QStringLiteral("Tags:                 ID3v2.3 at 0, 1024 bytes")));
     // Everything the command line's details report holds, read-only, in a fixed-pitch font.
-    QCOMPARE(details->text(), reportOf(path));
+    QCOMPARE(details->text(), detailsReportOf(path));
     auto* view = details->findChild<QPlainTextEdit*>();
     QVERIFY(view->isReadOnly());
     QVERIFY(view->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -164,7 +147,7 @@ void TestStreamDetails::showsVerdictAndFindingsFirst() {
                  "\n"
                  "File:          ")),
              qPrintable(text));
-    QCOMPARE(text, reportOf(path));
+    QCOMPARE(text, detailsReportOf(path));
 }
 
 void TestStreamDetails::showsFailureInWindow_data() {
@@ -203,7 +186,7 @@ void TestStreamDetails::followsCurrentFile() {
     QCOMPARE(runHeaderCommand(window_.form(), first), QString());
     StreamDetailsWindow* details = openDetails();
     QTRY_VERIFY(!details->isBusy());
-    QCOMPARE(details->text(), reportOf(first));
+    QCOMPARE(details->text(), detailsReportOf(first));
 
     // Chosen in the dialog, even when its header cannot be read.
     const QString broken = window_.fixture(QStringLiteral("broken.mp3"), hexBytes("FF"));
@@ -219,7 +202,7 @@ void TestStreamDetails::followsCurrentFile() {
     window_.form().openFile(QFile::encodeName(second).toStdString());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – l2_48000_128_joint.mp2"));
     QTRY_VERIFY(!details->isBusy());
-    QCOMPARE(details->text(), reportOf(second));
+    QCOMPARE(details->text(), detailsReportOf(second));
     // The name as given, in the header's first line after the check section.
     QVERIFY(details->text().contains(QStringLiteral("\n\nFile:          ") + second + QLatin1Char('\n')));
 }
@@ -240,7 +223,7 @@ void TestStreamDetails::staysWithItsFileWhenClosed() {
     QVERIFY(details->isVisible());
     QCOMPARE(details->windowTitle(), QStringLiteral("Stream-Details – second.mp3"));
     QTRY_VERIFY(!details->isBusy());
-    QCOMPARE(details->text(), reportOf(second));
+    QCOMPARE(details->text(), detailsReportOf(second));
 }
 
 void TestStreamDetails::closingStopsWalk() {
@@ -273,7 +256,7 @@ void TestStreamDetails::anotherFileStopsWalk() {
     const QString small = window_.fixture(QStringLiteral("small.mp3"), scanFile({30}));
     QCOMPARE(runHeaderCommand(window_.form(), small), QString());
     QTRY_COMPARE(details->runningWalks(), std::size_t{0});
-    QCOMPARE(details->text(), reportOf(small));
+    QCOMPARE(details->text(), detailsReportOf(small));
 }
 
 void TestStreamDetails::closingFormEndsWalk() {
@@ -309,7 +292,7 @@ void TestStreamDetails::pipeIsRefusedAsOnCommandLine() {
     frame.append(QByteArray(417 - frame.size(), '\0'));
     const QByteArray stream = frame.repeated(20);
     const QString file = window_.fixture(QStringLiteral("stream.mp3"), stream);
-    const QStringList fileReport = reportOf(file).split(QLatin1Char('\n'));
+    const QStringList fileReport = detailsReportOf(file).split(QLatin1Char('\n'));
     QVERIFY(fileReport.contains(QStringLiteral("First Frame:          0")));
     QVERIFY(fileReport.contains(QStringLiteral("Frames:               20")));
 

@@ -19,7 +19,8 @@ The rules this walk follows, the same as the prober's:
 - Tags at the end (ID3v1, Lyrics3v2, APEv1/2, ID3v2 with footer) are taken backwards from the end.
 - The first frame is the first valid header (11-bit sync, no reserved version, layer, bitrate or
   sampling-rate index) whose next frame header follows exactly where its length says, and is of
-  the same stream (version, layer, sampling rate).
+  the same stream (version, layer, sampling rate); or a whole Layer III frame whose Xing/Info tag
+  carries a LAME tag with a matching CRC, which needs no next frame.
 - After it, a frame must begin where the last one ended; where none does, the walk notes a sync
   loss and goes on at the next confirmed frame (or the end of the audio).
 - A frame that passes the end of the audio is the truncated last frame; it is not counted.
@@ -225,20 +226,31 @@ def info_tags(frame, h):
     return None, None
 
 
+def checked_info_frame(data, pos, end):
+    """The header at `pos` when it starts a whole Layer III frame (not free format) whose LAME tag's
+    CRC matches."""
+    h = header(data, pos)
+    if not h or h["layer"] != 3 or not h["bitrate"] or pos + h["length"] > end:
+        return None
+    _, encoder = info_tags(data[pos:pos + h["length"]], h)
+    return h if encoder and encoder["tag_crc_ok"] else None
+
+
 def walk(data):
     lead, pos = leading_tags(data)
     audio_start = pos
     trail, end = trailing_tags(data, audio_start)
     r = dict(size=len(data), tags=lead + trail, frames=[], sync_losses=[], truncated=False)
-    start = next((p for p in range(pos, end - 3) if confirmed(data, p, end)), None)
+    start = next((p for p in range(pos, end - 3) if confirmed(data, p, end) or checked_info_frame(data, p, end)),
+                 None)
     if start is None:
         return r
-    first = confirmed(data, start, end)
+    first = confirmed(data, start, end) or checked_info_frame(data, start, end)
     free_base = first.get("free_base")
     r.update(first_offset=start, skipped=start - audio_start, first=first)
     pos = start
     while pos < end:
-        h = header(data, pos)
+        h = header(data[:end], pos)  # a header cut by the end of the audio is none
         if h and same_stream(h, first):
             length = frame_length(data, pos, h, end, free_base)
             if pos + length > end:
@@ -277,12 +289,15 @@ def summary(name, r, list_frames):
     print("stream:     %s Layer %d, %d Hz, %s" % (VERSIONS[f["version"]], f["layer"], f["rate"], MODES[f["mode"]]))
     print("frames:     %d audio (%d with the info frame), %.6f s" % (len(audio), len(r["frames"]), duration))
     mode = "free format" if f["bitrate_index"] == 0 else "CBR" if len(set(rates)) == 1 else "VBR"
-    print("bitrate:    %s, average %.3f kbit/s, min %d, max %d" %
-          (mode, total * 8 / duration / 1000, min(rates), max(rates)))
+    if audio:
+        print("bitrate:    %s, average %.3f kbit/s (mean of the frames' bitrates; bytes over time %.3f), "
+              "min %d, max %d" % (mode, sum(rates) / len(rates), total * 8 / duration / 1000, min(rates), max(rates)))
     modes = [MODES[h["mode"]] for _, _, h in r["frames"]]
     if len(set(modes)) > 1:
+        audio_modes = [MODES[h["mode"]] for _, _, h in audio]
         print("modes:      %s" % ", ".join("%s %d" % (m, modes.count(m)) for m in sorted(set(modes), key=modes.index)) +
-              " (first frame %s, first audio frame %s)" % (modes[0], MODES[audio[0][2]["mode"]]))
+              " (first frame %s, first audio frame %s, most audio frames %s)" %
+              (modes[0], audio_modes[0], max(audio_modes, key=audio_modes.count)))
     print("audio:      %d bytes in audio frames; audio ends at %d" % (total, r["frames"][-1][0] + r["frames"][-1][1]))
     for loss in r["sync_losses"]:
         print("sync loss:  at %d, %d bytes skipped" % loss)

@@ -72,6 +72,19 @@ def lyrics3v2(lyrics):
     return body + b"%06d" % len(body) + b"LYRICS200"
 
 
+def apev2(items):
+    """APEv2 with header and footer: "APETAGEX", version 2000, the size of items and footer, the
+    item count, flags (bit 31: a header is present; bit 29: this is the header), 8 reserved bytes.
+    An item: value size, flags, key, a 0, the value."""
+    body = b"".join(struct.pack("<II", len(value), 0) + key + b"\0" + value for key, value in items)
+    size = len(body) + 32
+
+    def block(flags):
+        return b"APETAGEX" + struct.pack("<IIII", 2000, size, len(items), flags) + bytes(8)
+
+    return block(0xA0000000) + body + block(0x80000000)
+
+
 def write(out, name, data):
     with open(os.path.join(out, name), "wb") as f:
         f.write(data)
@@ -175,6 +188,15 @@ def main():
 
     # Layer I, which no encoder here writes.
     write(out, "layer1_44100_128.mp1", layer1(40))
+
+    # lame_id3v2_id3v1.mp3 cut after its ID3v2.3 tag, its Info frame (LAME tag CRC intact) and 3
+    # bytes of the next frame (less than its header), then a Lyrics3v2 and an APEv2 tag. Nothing
+    # follows the Info frame as a frame; its checked LAME tag alone makes it the first frame.
+    lame = read(out, "lame_id3v2_id3v1.mp3")
+    info_end = 216 + frame_offsets(lame[216:-128])[1][0]
+    assert lame[216 + 36:216 + 40] == b"Info"
+    write(out, "info_frame_then_cut_frame.mp3", lame[:info_end + 3] + lyrics3v2(b"[00:00]Cut short") +
+          apev2([(b"Title", b"Sine")]))
 
 
 if __name__ == "__main__":

@@ -104,5 +104,13 @@ for name in sys.argv[1:]:
     tag.save(name)
 EOF
 
+# 16-bit PCM near silence, which reads as MPEG 1 Layer I headers every few bytes but holds no
+# frame: left -1, right 0 (FF FF 00 00 over and over), and quiet white noise (-2 to 2). -bitexact
+# keeps FFmpeg's version out of the file.
+ffmpeg -nostdin -v error -y -f lavfi -i "aevalsrc=exprs=-1/32768|0:s=44100:d=0.1" -fflags +bitexact \
+    -c:a pcm_s16le "$out/pcm_near_silence.wav"
+ffmpeg -nostdin -v error -y -f lavfi -i "anoisesrc=a=0.00006:c=white:seed=1:d=0.1:r=44100" -ac 2 \
+    -fflags +bitexact -c:a pcm_s16le "$out/pcm_quiet_noise.wav"
+
 # By hand: tags and breakage at known places (see handmade.py).
 $py "$here/handmade.py" "$tmp" "$out"
