@@ -27,6 +27,15 @@ constexpr const char* Footer = R"(Output:
   is cut short, the tags (ID3v2, ID3v1, APE, Lyrics3) with offset and size, the Xing/Info or
   VBRI frame, the LAME encoder tag and the CRCs checked. The file is read once for them.
 
+  --frames adds one line per frame of the walk, the Xing/Info/VBRI frame included, after
+  everything else and an empty line: first the column names, then per frame, tab-separated,
+  its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padding (yes,
+  no), CRC (-, ok, failed), whether it is the info frame (yes, no), and for Layer III
+  main_data_begin, the main data bytes its granules use, the bit reservoir before it and its
+  unused bytes (ancillary data and stuffing); "-" in the other layers. Frames skipped by a sync
+  loss have no line. The file is walked as for --details (a pipe fails the same way), and,
+  as text, a second time when --details is given too: the details come first.
+
   --scan adds the block fill scan. The file is cut into blocks of 417 bytes from offset 0;
   for every block the run of filler bytes (0x00 or 0xFF) before its end is measured, and
   the largest run of each group of blocks is printed as a line "COLUMN<TAB>VALUE" after
@@ -61,8 +70,16 @@ constexpr const char* Footer = R"(Output:
   The output is always valid UTF-8: in a file name that is not, every invalid byte becomes
   U+FFFD. share/mpegheader/mpegheader-cli.schema.json is its JSON Schema.
 
+  With --frames the object has "frameList" after "syncOk": one object per frame,
+    {"frame": 0, "offset": 216, "length": 417, "bitrate": 128, "mode": "Joint-Stereo",
+     "padding": false, "crc": "none", "info": true, "mainDataBegin": 0, "mainDataBytes": 0,
+     "reservoir": 0, "unusedBytes": 381}
+  crc is "none", "ok" or "failed"; the last four are null outside Layer III.
+
   --json-lines prints the same objects without the array around them, one per line, each
-  as soon as its file is done: for long runs and for programs that read as they go.
+  as soon as its file is done: for long runs and for programs that read as they go. With
+  --frames each frame is a line of its own instead, {"file": ..., "frame": 0, ...}, written
+  as the walk goes, before the line of its file.
 
 Files:
   -r walks a FILE that is a folder: the files in it and in its subfolders, depth first,
@@ -108,7 +125,7 @@ std::optional<std::int64_t> positiveCount(const std::string& text) {
 
 std::string CommandLine::usage() {
     return std::string("Usage: ") + ProgramName +
-           " [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
+           " [--details] [--frames] [--scan] [--columns N] [--blocks-per-column N]\n"
            "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n"
            "Try '" +
            ProgramName + " --help' for more information.\n";
@@ -121,6 +138,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.set_version_flag("--version", std::string(ProgramName) + " " + MPEGHEADER_VERSION);
 
     app.add_flag("--details", details_, "Also walk the frames and show the stream details")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--frames", frames_, "Also list every frame of the walk, one line or object per frame")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--scan", scan_, "Also run the block fill scan")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

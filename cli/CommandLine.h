@@ -10,7 +10,7 @@ namespace cli {
 
 // The command line of mpegheader-cli:
 //
-//   mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]
+//   mpegheader-cli [--details] [--frames] [--scan] [--columns N] [--blocks-per-column N]
 //                  [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...
 //
 // FILE may be left out when --files-from gives the names.
@@ -29,6 +29,7 @@ public:
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
     bool details() const { return details_; }
+    bool frames() const { return frames_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
     // The blocks per column of the scan when given; they override the columns.
@@ -46,6 +47,7 @@ public:
 
 private:
     bool details_ = false;
+    bool frames_ = false;
     bool scan_ = false;
     bool json_ = false;
     bool jsonLines_ = false;

@@ -4,6 +4,7 @@
 #include "analysis/BufferedReader.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
+#include "analysis/StreamObserver.h"
 #include "analysis/StreamProbe.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
@@ -26,6 +27,25 @@ std::string progressLabel(std::size_t number, std::optional<std::size_t> count) 
         label += "/" + std::to_string(*count);
     return label;
 }
+
+// Hands the walk's frames on to the report as they come. They come in file order, so their
+// number is their place in it: 0 for the first, the info frame when there is one, then 1, 2, ...
+// whatever the record itself counts.
+class FramesToReport final : public mpeg::StreamObserver {
+public:
+    explicit FramesToReport(Report& report)
+        : report_(report) {}
+
+    void frame(const mpeg::FrameRecord& record) override {
+        mpeg::FrameRecord numbered = record;
+        numbered.number = next_++;
+        report_.frame(numbered);
+    }
+
+private:
+    Report& report_;
+    std::int64_t next_ = 0;
+};
 
 } // namespace
 
@@ -66,12 +86,16 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
         file.readExact(header.data(), header.size());
         report_.header(mpeg::decodeFrameHeader(header));
         const bool scanning = options_.scanColumns || options_.blocksPerColumn;
+        const bool framesLast = options_.frames && options_.framesLast;
+        const bool framesWithDetails = options_.frames && !framesLast;
         // The size the walk and the scan go by, taken once before either reads on.
         const std::optional<std::int64_t> size =
-            options_.details || scanning ? file.knownSize() : std::nullopt;
-        if (options_.details && !walk(file, size))
+            options_.details || options_.frames || scanning ? file.knownSize() : std::nullopt;
+        if ((options_.details || framesWithDetails) && !walk(file, size, options_.details, framesWithDetails))
             return read;
         if (scanning && !scan(file, size, header, fileName, progressLabel))
+            return read;
+        if (framesLast && !walk(file, size, false, true))
             return read;
         file.close();
     } catch (const mpeg::IoError& error) {
@@ -82,13 +106,20 @@ bool FileAnalyzer::analyzeFile(const std::string& fileName, const std::string& p
     return read;
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, bool details,
+                        bool frames) {
+    // A pipe fails here, before the report hears of any frame.
     file.seek(0);
-    const mpeg::StreamInfo info = mpeg::probeStream(file, size.value_or(0), options_.stop);
+    FramesToReport toReport(report_);
+    if (frames)
+        report_.beginFrames();
+    const mpeg::StreamInfo info =
+        mpeg::probeStream(file, size.value_or(0), options_.stop, frames ? &toReport : nullptr);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
-    report_.details(info);
+    if (details)
+        report_.details(info);
     return true;
 }
 
@@ -96,8 +127,9 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
                         const mpeg::HeaderBytes& header, const std::string& fileName,
                         const std::string& progressLabel) {
     // The scan reads on from the end of the header, where the walk, when there was one, left the
-    // file at its end.
-    if (options_.details)
+    // file at its end. When the walk comes after the scan, a pipe, which it cannot walk, fails
+    // here already.
+    if (options_.details || options_.frames)
         file.seek(static_cast<std::int64_t>(header.size()));
     mpeg::BufferedReader reader(file, header);
 

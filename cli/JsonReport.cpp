@@ -1,5 +1,7 @@
 #include "cli/JsonReport.h"
 
+#include "analysis/FrameTable.h"
+#include "analysis/HeaderLayout.h"
 #include "analysis/ReportText.h"
 #include "cli/Console.h"
 
@@ -87,6 +89,49 @@ Json streamJson(const mpeg::StreamInfo& info) {
     return stream;
 }
 
+template <class Number> void appendNumber(std::string& out, Number value) {
+    std::array<char, 24> digits{};
+    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+    out.append(digits.data(), end);
+}
+
+// The members of a frame's object, from "frame" to "unusedBytes", without braces. Written by hand,
+// not through a JSON value: a long file has millions of frames. Every text is plain ASCII.
+void appendFrameMembers(std::string& out, const mpeg::FrameRecord& record) {
+    out += "\"frame\":";
+    appendNumber(out, record.number);
+    out += ",\"offset\":";
+    appendNumber(out, record.offset);
+    out += ",\"length\":";
+    appendNumber(out, record.length);
+    out += ",\"bitrate\":";
+    appendNumber(out, record.bitrate);
+    out += ",\"mode\":\"";
+    out += mpeg::modeName(record.mode);
+    out += "\",\"padding\":";
+    out += record.padding ? "true" : "false";
+    out += ",\"crc\":\"";
+    out += mpeg::crcJsonText(record.crc);
+    out += "\",\"info\":";
+    out += record.info ? "true" : "false";
+    // Layer III only: null in Layers I and II.
+    const std::array<std::pair<std::string_view, int>, 4> layer3{{
+        {"mainDataBegin", record.mainDataBegin},
+        {"mainDataBytes", record.mainDataBytes},
+        {"reservoir", record.reservoir},
+        {"unusedBytes", record.unusedBytes},
+    }};
+    for (const auto& [key, value] : layer3) {
+        out += ",\"";
+        out += key;
+        out += "\":";
+        if (record.layer3)
+            appendNumber(out, value);
+        else
+            out += "null";
+    }
+}
+
 // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
 std::string dumped(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -102,8 +147,12 @@ void JsonReport::beginFile(const std::string& fileName) {
     if (layout_ == Layout::Array)
         console_.write(wroteAny_ ? ",\n" : "[\n");
     wroteAny_ = true;
-    console_.write("{\"file\":");
-    console_.write(dumped(fileName));
+    fileJson_ = dumped(fileName);
+    // As lines, the frame lines go before the object: its members wait until they are done.
+    holding_ = layout_ == Layout::Lines;
+    held_.clear();
+    write("{\"file\":");
+    write(fileJson_);
 }
 
 void JsonReport::header(const mpeg::FrameHeader& header) {
@@ -116,10 +165,37 @@ void JsonReport::header(const mpeg::FrameHeader& header) {
 }
 
 void JsonReport::details(const mpeg::StreamInfo& info) {
+    release();
     member("stream", dumped(streamJson(info)));
 }
 
+void JsonReport::beginFrames() {
+    if (layout_ == Layout::Lines)
+        return;
+    member("frameList", "[");
+    inFrames_ = true;
+    anyFrame_ = false;
+}
+
+void JsonReport::frame(const mpeg::FrameRecord& record) {
+    frameText_.clear();
+    if (layout_ == Layout::Lines) {
+        frameText_ += "{\"file\":";
+        frameText_ += fileJson_;
+        frameText_ += ',';
+    } else {
+        if (std::exchange(anyFrame_, true))
+            frameText_ += ',';
+        frameText_ += '{';
+    }
+    appendFrameMembers(frameText_, record);
+    frameText_ += layout_ == Layout::Lines ? "}\n" : "}";
+    // Straight to the console, past a held object: the frame lines come before it.
+    console_.write(frameText_);
+}
+
 void JsonReport::scale(std::int64_t blocksPerColumn) {
+    release();
     member("scan", "{\"blocksPerColumn\":");
     console_.write(dumped(blocksPerColumn));
     console_.write(",\"columns\":[");
@@ -139,12 +215,15 @@ void JsonReport::column(std::int64_t /*column*/, int value) {
 }
 
 void JsonReport::failure(const mpeg::IoError& error) {
+    release();
     endScan();
     member("error", dumped({{"code", error.code()}, {"message", mpeg::asSentence(error.what())}}));
 }
 
 void JsonReport::endFile() {
+    release();
     endScan();
+    endFrames();
     console_.write("}");
     if (layout_ == Layout::Lines)
         console_.write("\n");
@@ -159,15 +238,35 @@ void JsonReport::finish() {
 }
 
 void JsonReport::member(std::string_view key, std::string_view value) {
-    console_.write(",\"");
-    console_.write(key);
-    console_.write("\":");
-    console_.write(value);
+    endFrames();
+    write(",\"");
+    write(key);
+    write("\":");
+    write(value);
 }
 
 void JsonReport::endScan() {
     if (std::exchange(inScan_, false))
         console_.write("]}");
+}
+
+void JsonReport::endFrames() {
+    if (std::exchange(inFrames_, false))
+        console_.write("]");
+}
+
+void JsonReport::write(std::string_view text) {
+    if (holding_)
+        held_ += text;
+    else
+        console_.write(text);
+}
+
+void JsonReport::release() {
+    if (!std::exchange(holding_, false))
+        return;
+    console_.write(held_);
+    held_.clear();
 }
 
 } // namespace cli

@@ -3,6 +3,7 @@
 #include "analysis/FrameHeader.h"
 #include "analysis/IoError.h"
 #include "analysis/StreamInfo.h"
+#include "analysis/StreamObserver.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,10 @@ namespace cli {
 // this order: beginFile; header when the first four bytes could be read; with the details, details
 // once the stream has been walked; with a scan, scale and then column for every complete group;
 // failure when something could not be read; endFile. finish comes once, after the last file.
+//
+// With the frames, beginFrames and then frame for every frame of the walk, in the walk's order
+// (see mpeg::StreamObserver), come after header: while the walk for the details goes, before
+// details, or, where the analyzer is told to put them last, after the scan.
 // A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no endFile,
 // and finish does not come.
 //
@@ -25,6 +30,8 @@ public:
     virtual void beginFile(const std::string& fileName) = 0;
     virtual void header(const mpeg::FrameHeader& header) = 0;
     virtual void details(const mpeg::StreamInfo& info) = 0;
+    virtual void beginFrames() = 0;
+    virtual void frame(const mpeg::FrameRecord& record) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;
     virtual void column(std::int64_t column, int value) = 0;
     virtual void failure(const mpeg::IoError& error) = 0;

@@ -56,6 +56,9 @@ int main(int argc, char* argv[]) {
 
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
+        options.frames = commandLine.frames();
+        // JSON has the frames inside the file's object or before it, text after the other lines.
+        options.framesLast = !json;
         if (commandLine.scan()) {
             options.scanColumns = commandLine.columns();
             options.blocksPerColumn = commandLine.blocksPerColumn();

@@ -240,7 +240,7 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--details] [--scan] [--columns N] [--blocks-per-column N]\n"
+        "Usage: mpegheader-cli [--details] [--frames] [--scan] [--columns N] [--blocks-per-column N]\n"
         "                      [--json | --json-lines] [-r] [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
@@ -342,6 +342,8 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
     EXPECT_EQ(result.err, "");
     for (const char* part : {"Usage: mpegheader-cli",
                              "--details",
+                             "--frames",
+                             "frameList",
                              "--scan",
                              "--columns N=460",
                              "--json",
