@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -89,47 +90,48 @@ Json streamJson(const mpeg::StreamInfo& info) {
     return stream;
 }
 
-template <class Number> void appendNumber(std::string& out, Number value) {
-    std::array<char, 24> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
-    out.append(digits.data(), end);
-}
-
-// The members of a frame's object, from "frame" to "unusedBytes", without braces. Written by hand,
-// not through a JSON value: a long file has millions of frames. Every text is plain ASCII.
+// The members of a frame's object, from "frame" to "unusedBytes", without braces. Put together
+// in a buffer on the stack and appended at once, not through a JSON value or a string append per
+// piece: a long file has millions of frames. Every text is plain ASCII.
 void appendFrameMembers(std::string& out, const mpeg::FrameRecord& record) {
-    out += "\"frame\":";
-    appendNumber(out, record.number);
-    out += ",\"offset\":";
-    appendNumber(out, record.offset);
-    out += ",\"length\":";
-    appendNumber(out, record.length);
-    out += ",\"bitrate\":";
-    appendNumber(out, record.bitrate);
-    out += ",\"mode\":\"";
-    out += mpeg::modeName(record.mode);
-    out += "\",\"padding\":";
-    out += record.padding ? "true" : "false";
-    out += ",\"crc\":\"";
-    out += mpeg::crcJsonText(record.crc);
-    out += "\",\"info\":";
-    out += record.info ? "true" : "false";
+    // The keys, the longest texts, two 64-bit and six 32-bit numbers with their signs.
+    std::array<char, 320> members{};
+    char* end = members.data();
+    const auto text = [&end](std::string_view value) {
+        end = std::copy(value.begin(), value.end(), end);
+    };
+    const auto number = [&end](auto value) {
+        end = std::to_chars(end, end + std::numeric_limits<decltype(value)>::digits10 + 2, value).ptr;
+    };
+    text(R"("frame":)");
+    number(record.number);
+    text(R"(,"offset":)");
+    number(record.offset);
+    text(R"(,"length":)");
+    number(record.length);
+    text(R"(,"bitrate":)");
+    number(record.bitrate);
+    text(R"(,"mode":")");
+    text(mpeg::modeName(record.mode));
+    text(record.padding ? R"(","padding":true)" : R"(","padding":false)");
+    text(R"(,"crc":")");
+    text(mpeg::crcJsonText(record.crc));
+    text(record.info ? R"(","info":true)" : R"(","info":false)");
     // Layer III only: null in Layers I and II.
     const std::array<std::pair<std::string_view, int>, 4> layer3{{
-        {"mainDataBegin", record.mainDataBegin},
-        {"mainDataBytes", record.mainDataBytes},
-        {"reservoir", record.reservoir},
-        {"unusedBytes", record.unusedBytes},
+        {R"(,"mainDataBegin":)", record.mainDataBegin},
+        {R"(,"mainDataBytes":)", record.mainDataBytes},
+        {R"(,"reservoir":)", record.reservoir},
+        {R"(,"unusedBytes":)", record.unusedBytes},
     }};
     for (const auto& [key, value] : layer3) {
-        out += ",\"";
-        out += key;
-        out += "\":";
+        text(key);
         if (record.layer3)
-            appendNumber(out, value);
+            number(value);
         else
-            out += "null";
+            text("null");
     }
+    out.append(members.data(), end);
 }
 
 // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
