@@ -46,11 +46,16 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
 
     CLI::Option* checkOption = app.add_flag("--check", check_, summary("--check"))
                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_flag("--problems-only", problemsOnly_, summary("--problems-only"))
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-        ->needs(checkOption);
+    CLI::Option* problemsOption = app.add_flag("--problems-only", problemsOnly_, summary("--problems-only"))
+                                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                      ->needs(checkOption);
     app.add_flag("--details", details_, summary("--details"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // A file's frames come while it is walked, before its verdict is known: which files to leave
+    // out would be known only once millions of frames had been held back.
+    app.add_flag("--frames", frames_, summary("--frames"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->excludes(problemsOption);
     app.add_flag("--scan", scan_, summary("--scan"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     const CLI::Validator atLeastOne(
         [](const std::string& text) {

@@ -30,6 +30,7 @@ public:
     // Only the files whose verdict is not ok are reported (with --check).
     bool problemsOnly() const { return problemsOnly_; }
     bool details() const { return details_; }
+    bool frames() const { return frames_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
     // The blocks per column of the scan when given; they override the columns.
@@ -47,6 +48,7 @@ private:
     bool check_ = false;
     bool problemsOnly_ = false;
     bool details_ = false;
+    bool frames_ = false;
     bool scan_ = false;
     bool json_ = false;
     bool jsonLines_ = false;

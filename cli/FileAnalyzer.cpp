@@ -6,6 +6,7 @@
 #include "analysis/IoError.h"
 #include "analysis/PrintableName.h"
 #include "analysis/ReportText.h"
+#include "analysis/StreamObserver.h"
 #include "analysis/StreamProbe.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
@@ -25,6 +26,18 @@ std::string progressLabel(std::size_t number, std::optional<std::size_t> count) 
         label += "/" + std::to_string(*count);
     return label;
 }
+
+// Hands the walk's frames on to the report as they come, in file order.
+class FramesToReport final : public mpeg::StreamObserver {
+public:
+    explicit FramesToReport(Report& report)
+        : report_(report) {}
+
+    void frame(const mpeg::FrameRecord& record) override { report_.frame(record); }
+
+private:
+    Report& report_;
+};
 
 } // namespace
 
@@ -75,12 +88,17 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
         report_.header(mpeg::decodeFrameHeader(header));
         const bool walking = options_.details || options_.check;
         const bool scanning = options_.scanColumns || options_.blocksPerColumn;
+        const bool framesLast = options_.frames && options_.framesLast;
+        const bool framesInWalk = options_.frames && !framesLast;
         // The size the walk and the scan go by, taken once before either reads on.
-        const std::optional<std::int64_t> size = walking || scanning ? file.knownSize() : std::nullopt;
+        const std::optional<std::int64_t> size =
+            walking || options_.frames || scanning ? file.knownSize() : std::nullopt;
         // After a stop the run ends: what the file would have counted does not matter.
-        if (walking && !walk(file, size, verdict))
+        if ((walking || framesInWalk) && !walk(file, size, framesInWalk, walking ? &verdict : nullptr))
             return verdict;
         if (scanning && !scan(file, size, header, fileName, progressLabel))
+            return verdict;
+        if (framesLast && !walk(file, size, true, nullptr))
             return verdict;
         file.close();
     } catch (const mpeg::IoError& error) {
@@ -92,19 +110,24 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
     return verdict;
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size,
-                        mpeg::Verdict& verdict) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, bool frames,
+                        mpeg::Verdict* verdict) {
+    // A pipe fails here, before the report hears of any frame.
     file.seek(0);
-    const mpeg::StreamInfo info = mpeg::probeStream(file, size.value_or(0), options_.stop);
+    FramesToReport toReport(report_);
+    if (frames)
+        report_.beginFrames();
+    const mpeg::StreamInfo info =
+        mpeg::probeStream(file, size.value_or(0), options_.stop, frames ? &toReport : nullptr);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
-    if (options_.check) {
+    if (verdict != nullptr && options_.check) {
         const mpeg::StreamCheck check = mpeg::checkStream(info);
-        verdict = check.verdict;
+        *verdict = check.verdict;
         report_.check(check);
     }
-    if (options_.details)
+    if (verdict != nullptr && options_.details)
         report_.details(info);
     return true;
 }
@@ -113,8 +136,9 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
                         const mpeg::HeaderBytes& header, const std::string& fileName,
                         const std::string& progressLabel) {
     // The scan reads on from the end of the header, where the walk, when there was one, left the
-    // file at its end.
-    if (options_.details || options_.check)
+    // file at its end. When the walk comes after the scan, a pipe, which it cannot walk, fails
+    // here already.
+    if (options_.details || options_.check || options_.frames)
         file.seek(static_cast<std::int64_t>(header.size()));
     mpeg::BufferedReader reader(file, header);
 

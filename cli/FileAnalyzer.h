@@ -32,6 +32,12 @@ class ScanProgress;
 // again and looks at its end for tags; a file that cannot be positioned, a pipe, fails there with
 // the system's ESPIPE, before it is read any further.
 //
+// With the frames, the report hears of every frame of the walk. They come during the walk that
+// finds the details, or, when they are to come last, from a walk of their own after the scan (a
+// second walk when the details are asked for too: the frames of a long file are too many to keep
+// until the details are known). A pipe, which cannot be walked, then fails before its scan, as it
+// does when the walk comes first.
+//
 // A file whose header cannot be read is neither walked nor scanned: a missing or unreadable file
 // would only fail once more, and one shorter than the header holds no frame and no block. Each
 // file thus has at most one error. A scan that fails part way keeps the columns reported until
@@ -44,6 +50,8 @@ public:
     struct Options {
         bool details = false;                        // walk the stream for its details
         bool check = false;                          // walk the stream and judge what it found
+        bool frames = false;                         // hand every frame of the walk to the report
+        bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
         std::optional<std::int64_t> blocksPerColumn; // scan with groups of this size instead
         ScanProgress* progress = nullptr;            // shows how far long scans have come
@@ -63,7 +71,10 @@ private:
     // Nothing when the file could not be read whole, else its verdict (ok without the check).
     std::optional<mpeg::Verdict> analyzeFile(const std::string& fileName, const std::string& progressLabel);
     // Both false when a stop request cut them short; failures throw IoError.
-    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, mpeg::Verdict& verdict);
+    // Walks the file, handing its frames to the report when `frames`; with a `verdict` to fill, the
+    // walk is the one for the check and the details, which it reports as asked.
+    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, bool frames,
+              mpeg::Verdict* verdict);
     bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
               const std::string& fileName, const std::string& progressLabel);
     std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);

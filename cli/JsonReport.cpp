@@ -1,5 +1,7 @@
 #include "cli/JsonReport.h"
 
+#include "analysis/FrameTable.h"
+#include "analysis/HeaderLayout.h"
 #include "analysis/ReportText.h"
 #include "cli/Console.h"
 
@@ -8,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
@@ -121,6 +124,50 @@ Json streamJson(const mpeg::StreamInfo& info) {
     return stream;
 }
 
+// The members of a frame's object, from "frame" to "unusedBytes", without braces. Put together
+// in a buffer on the stack and appended at once, not through a JSON value or a string append per
+// piece: a long file has millions of frames. Every text is plain ASCII.
+void appendFrameMembers(std::string& out, const mpeg::FrameRecord& record) {
+    // The keys, the longest texts, two 64-bit and six 32-bit numbers with their signs.
+    std::array<char, 320> members{};
+    char* end = members.data();
+    const auto text = [&end](std::string_view value) {
+        end = std::copy(value.begin(), value.end(), end);
+    };
+    const auto number = [&end](auto value) {
+        end = std::to_chars(end, end + std::numeric_limits<decltype(value)>::digits10 + 2, value).ptr;
+    };
+    text(R"("frame":)");
+    number(record.number);
+    text(R"(,"offset":)");
+    number(record.offset);
+    text(R"(,"length":)");
+    number(record.length);
+    text(R"(,"bitrate":)");
+    number(record.bitrate);
+    text(R"(,"mode":")");
+    text(mpeg::modeName(record.mode));
+    text(record.padding ? R"(","padding":true)" : R"(","padding":false)");
+    text(R"(,"crc":")");
+    text(mpeg::crcJsonText(record.crc));
+    text(record.info ? R"(","info":true)" : R"(","info":false)");
+    // Layer III only: null in Layers I and II.
+    const std::array<std::pair<std::string_view, int>, 4> layer3{{
+        {R"(,"mainDataBegin":)", record.mainDataBegin},
+        {R"(,"mainDataBytes":)", record.mainDataBytes},
+        {R"(,"reservoir":)", record.reservoir},
+        {R"(,"unusedBytes":)", record.unusedBytes},
+    }};
+    for (const auto& [key, value] : layer3) {
+        text(key);
+        if (record.layer3)
+            number(value);
+        else
+            text("null");
+    }
+    out.append(members.data(), end);
+}
+
 // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
 std::string dumped(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
@@ -136,8 +183,12 @@ void JsonReport::beginFile(const std::string& fileName) {
     if (layout_ == Layout::Array)
         console_.write(wroteAny_ ? ",\n" : "[\n");
     wroteAny_ = true;
-    console_.write("{\"file\":");
-    console_.write(dumped(fileName));
+    fileJson_ = dumped(fileName);
+    // As lines, the frame lines go before the object: its members wait until they are done.
+    holding_ = layout_ == Layout::Lines;
+    held_.clear();
+    write("{\"file\":");
+    write(fileJson_);
 }
 
 void JsonReport::header(const mpeg::FrameHeader& header) {
@@ -150,14 +201,42 @@ void JsonReport::header(const mpeg::FrameHeader& header) {
 }
 
 void JsonReport::check(const mpeg::StreamCheck& check) {
+    release();
     member("check", dumped(checkJson(check)));
 }
 
 void JsonReport::details(const mpeg::StreamInfo& info) {
+    release();
     member("stream", dumped(streamJson(info)));
 }
 
+void JsonReport::beginFrames() {
+    if (layout_ == Layout::Lines)
+        return;
+    member("frameList", "[");
+    inFrames_ = true;
+    anyFrame_ = false;
+}
+
+void JsonReport::frame(const mpeg::FrameRecord& record) {
+    frameText_.clear();
+    if (layout_ == Layout::Lines) {
+        frameText_ += "{\"file\":";
+        frameText_ += fileJson_;
+        frameText_ += ',';
+    } else {
+        if (std::exchange(anyFrame_, true))
+            frameText_ += ',';
+        frameText_ += '{';
+    }
+    appendFrameMembers(frameText_, record);
+    frameText_ += layout_ == Layout::Lines ? "}\n" : "}";
+    // Straight to the console, past a held object: the frame lines come before it.
+    console_.write(frameText_);
+}
+
 void JsonReport::scale(std::int64_t blocksPerColumn) {
+    release();
     member("scan", "{\"blocksPerColumn\":");
     console_.write(dumped(blocksPerColumn));
     console_.write(",\"columns\":[");
@@ -177,12 +256,15 @@ void JsonReport::column(std::int64_t /*column*/, int value) {
 }
 
 void JsonReport::failure(const mpeg::IoError& error) {
+    release();
     endScan();
     member("error", dumped({{"code", error.code()}, {"message", mpeg::asSentence(error.what())}}));
 }
 
 void JsonReport::endFile() {
+    release();
     endScan();
+    endFrames();
     console_.write("}");
     if (layout_ == Layout::Lines)
         console_.write("\n");
@@ -197,15 +279,35 @@ void JsonReport::finish() {
 }
 
 void JsonReport::member(std::string_view key, std::string_view value) {
-    console_.write(",\"");
-    console_.write(key);
-    console_.write("\":");
-    console_.write(value);
+    endFrames();
+    write(",\"");
+    write(key);
+    write("\":");
+    write(value);
 }
 
 void JsonReport::endScan() {
     if (std::exchange(inScan_, false))
         console_.write("]}");
+}
+
+void JsonReport::endFrames() {
+    if (std::exchange(inFrames_, false))
+        console_.write("]");
+}
+
+void JsonReport::write(std::string_view text) {
+    if (holding_)
+        held_ += text;
+    else
+        console_.write(text);
+}
+
+void JsonReport::release() {
+    if (!std::exchange(holding_, false))
+        return;
+    console_.write(held_);
+    held_.clear();
 }
 
 } // namespace cli

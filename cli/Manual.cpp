@@ -62,6 +62,27 @@ to the next one. "Truncated Last Frame" tells whether the last frame is cut shor
 protected frames whose CRC was checked and those that did not match. Without a frame, "First
 Frame: none" is followed by "Frames: 0" and none of the lines that describe frames.)~"},
 
+    {.names = "--frames",
+     .synopsis = "[`--frames`]",
+     .summary = "Also list every frame of the walk, one line or object per frame",
+     .description = R"~(adds one line per frame of the walk, the Xing/Info/VBRI frame included,
+after everything else and an empty line: first the column names, then per frame, tab-separated,
+its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padding ("yes",
+"no"), CRC ("-" where none is checked, "ok", "failed"), whether it is the info frame ("yes",
+"no"), and for Layer III main_data_begin, the main data bytes its granules use, the bit
+reservoir before it (the bytes earlier frames left that main_data_begin can reach) and its
+unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
+the start of the next frame's); "-" in the other layers:
+
+    frame  offset  length  bitrate  mode          padding  crc  info  mainDataBegin ...
+    0      0       417     128      Joint-Stereo  no       -    yes   0             ...
+    1      417     104     32       Joint-Stereo  no       -    no    0             ...
+
+Frames that a sync loss skips have no line. The file is walked as for `--details` (a pipe fails
+the same way), and, as text, a second time when `--details`, `--check` or `--scan` is given too:
+their lines come first. The memory a run takes does not grow with the number of frames. It
+cannot be combined with `--problems-only`: a file's frames come before its verdict.)~"},
+
     {.names = "--scan",
      .synopsis = "[`--scan`]",
      .summary = "Also run the block fill scan",
@@ -105,7 +126,15 @@ capacity.)~"},
 
 "header" holds the thirteen fields as the window shows them: sync, version, layer, protection,
 bitrate, samplingRate, padding, private, mode, jointBands, copyright, original and emphasis.
-"stream" comes only with `--details`, "check" only with `--check`, "scan" only with `--scan`.
+"frameList" comes only with `--frames`, "stream" only with `--details`, "check" only with
+`--check`, "scan" only with `--scan`. "frameList" follows "syncOk" and holds one object per frame,
+written as the walk goes:
+
+    {"frame": 0, "offset": 216, "length": 417, "bitrate": 128, "mode": "Joint-Stereo",
+     "padding": false, "crc": "none", "info": true, "mainDataBegin": 0, "mainDataBytes": 0,
+     "reservoir": 0, "unusedBytes": 381}
+
+"crc" is "none", "ok" or "failed"; the last four are null outside Layer III.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,
@@ -129,7 +158,9 @@ pinned.)~"},
     {.names = "--json-lines",
      .summary = "Print one JSON object per file and line, each when it is done",
      .description = R"~(prints the same objects without the array around them, one per line, each
-as soon as its file is done: for thousands of files, and for programs that read as they go.)~"},
+as soon as its file is done: for thousands of files, and for programs that read as they go. With
+`--frames` each frame is a line of its own instead of the "frameList" array, {"file": ...,
+"frame": 0, ...}, written as the walk goes, before the line of its file.)~"},
 
     {.names = "-r,--recursive",
      .synopsis = "[`-r`]",

@@ -31,6 +31,16 @@ void ProblemFilter::details(const mpeg::StreamInfo& info) {
         report_.details(info);
 }
 
+void ProblemFilter::beginFrames() {
+    if (state_ == State::Passing)
+        report_.beginFrames();
+}
+
+void ProblemFilter::frame(const mpeg::FrameRecord& record) {
+    if (state_ == State::Passing)
+        report_.frame(record);
+}
+
 void ProblemFilter::scale(std::int64_t blocksPerColumn) {
     if (state_ == State::Passing)
         report_.scale(blocksPerColumn);

@@ -24,6 +24,10 @@ public:
     void header(const mpeg::FrameHeader& header) override;
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
+    // The command line does not give frames with this filter (they come before the verdict); they
+    // go through where the file's calls do, and are dropped while they are held.
+    void beginFrames() override;
+    void frame(const mpeg::FrameRecord& record) override;
     void scale(std::int64_t blocksPerColumn) override;
     void column(std::int64_t column, int value) override;
     void failure(const mpeg::IoError& error) override;

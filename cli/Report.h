@@ -4,6 +4,7 @@
 #include "analysis/IoError.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
+#include "analysis/StreamObserver.h"
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,13 @@ namespace cli {
 // Where the results of the files go, one file after another. For every file the calls come in
 // this order: beginFile; header when the first four bytes could be read; once the stream has been
 // walked, check when it was asked for and then details when they were; with a scan, scale and
-// then column for every complete group; failure when something could not be read; endFile. finish comes once,
-// after the last file. A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no
+// then column for every complete group; failure when something could not be read; endFile.
+// finish comes once, after the last file.
+//
+// With the frames, beginFrames and then frame for every frame of the walk, in the walk's order
+// (see mpeg::StreamObserver), come after header: while the walk for the check and the details
+// goes, before check and details, or, where the analyzer is told to put them last, after the
+// scan. A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no
 // endFile, and finish does not come.
 //
 // A folder or a list of names that cannot be read is reported like a file: beginFile with its
@@ -27,6 +33,8 @@ public:
     virtual void header(const mpeg::FrameHeader& header) = 0;
     virtual void check(const mpeg::StreamCheck& check) = 0;
     virtual void details(const mpeg::StreamInfo& info) = 0;
+    virtual void beginFrames() = 0;
+    virtual void frame(const mpeg::FrameRecord& record) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;
     virtual void column(std::int64_t column, int value) = 0;
     virtual void failure(const mpeg::IoError& error) = 0;

@@ -1,6 +1,7 @@
 #include "cli/TextReport.h"
 
 #include "analysis/BlockScan.h"
+#include "analysis/FrameTable.h"
 #include "analysis/ReportText.h"
 #include "cli/Console.h"
 
@@ -51,6 +52,19 @@ void TextReport::check(const mpeg::StreamCheck& check) {
 void TextReport::details(const mpeg::StreamInfo& info) {
     if (sections_.blocks)
         console_.write(mpeg::streamReport(info));
+}
+
+// The table is the last and longest part of a file's lines; the empty line sets it apart from the
+// scan's columns, which are tab-separated numbers too.
+void TextReport::beginFrames() {
+    console_.write("\n");
+    console_.write(mpeg::frameTableHeader('\t'));
+}
+
+void TextReport::frame(const mpeg::FrameRecord& record) {
+    frameLine_.clear();
+    mpeg::appendFrameLine(frameLine_, record, '\t');
+    console_.write(frameLine_);
 }
 
 void TextReport::scale(std::int64_t blocksPerColumn) {

@@ -38,6 +38,8 @@ class Console;
 //
 // With the check lines alone there are no blocks and no empty lines: one line per file. With the
 // check, each file's text is written out as soon as the file is done.
+//   frame<TAB>offset<TAB>...      (with the frames, after an empty line: the column names and
+//   0<TAB>0<TAB>417<TAB>...        one line per frame, see FrameTable.h)
 //
 // A file whose header cannot be read prints nothing here; its error goes to standard error.
 class TextReport : public Report {
@@ -56,6 +58,8 @@ public:
     void header(const mpeg::FrameHeader& header) override;
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
+    void beginFrames() override;
+    void frame(const mpeg::FrameRecord& record) override;
     void scale(std::int64_t blocksPerColumn) override;
     void column(std::int64_t column, int value) override;
     void failure(const mpeg::IoError& error) override;
@@ -73,6 +77,7 @@ private:
     Sections sections_;
     std::string fileName_;
     std::string heldHeader_; // the header lines, until the check line has gone before them
+    std::string frameLine_;  // reused for every frame: millions of lines, no allocation each
     bool printedAny_ = false;
     bool fileStarted_ = false; // the file's output has begun
 };

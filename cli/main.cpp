@@ -23,10 +23,11 @@ std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli:
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Array);
     if (commandLine.jsonLines())
         return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Lines);
-    // --check alone gives one line per file; the details and the scan add the files' blocks.
+    // --check alone gives one line per file; the details, the scan and the frames add the files' blocks.
     cli::TextReport::Sections sections;
     sections.checkLine = commandLine.check();
-    sections.blocks = !commandLine.check() || commandLine.details() || commandLine.scan();
+    sections.blocks =
+        !commandLine.check() || commandLine.details() || commandLine.scan() || commandLine.frames();
     return std::make_unique<cli::TextReport>(console, sections);
 }
 
@@ -66,6 +67,9 @@ int main(int argc, char* argv[]) {
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
         options.check = commandLine.check();
+        options.frames = commandLine.frames();
+        // JSON has the frames inside the file's object or before it, text after the other lines.
+        options.framesLast = !json;
         if (commandLine.scan()) {
             options.scanColumns = commandLine.columns();
             options.blocksPerColumn = commandLine.blocksPerColumn();

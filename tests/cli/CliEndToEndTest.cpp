@@ -240,8 +240,8 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--check [--problems-only]] [--details] [--scan] [--columns N]\n"
-        "                      [--blocks-per-column N] [--json | --json-lines] [-r]\n"
+        "Usage: mpegheader-cli [--check [--problems-only]] [--details] [--frames] [--scan]\n"
+        "                      [--columns N] [--blocks-per-column N] [--json | --json-lines] [-r]\n"
         "                      [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
@@ -344,6 +344,8 @@ TEST_F(CliTest, HelpDescribesOptionsOutputAndExitStatus) {
     EXPECT_EQ(result.err, "");
     for (const char* part : {"Usage: mpegheader-cli",
                              "--details",
+                             "--frames",
+                             "frameList",
                              "--scan",
                              "--columns N=460",
                              "--json",

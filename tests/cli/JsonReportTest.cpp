@@ -5,6 +5,7 @@
 #include "tests/cli/CliTest.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -49,6 +50,46 @@ TEST(JsonReport, EveryFileIsAnObjectOnALineOfItsOwn) {
                          "\n"
                          R"({"file":"b.mp3","error":{"code":2,"message":"Datei nicht gefunden."}})"
                          "\n]\n");
+}
+
+// The longest frame object there can be: every number at its most digits with a sign, the
+// longest texts. Each layout writes it whole, and it reads back as it went in.
+TEST(JsonReport, FrameWithTheWidestValuesIsWrittenWhole) {
+    constexpr std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
+    constexpr int Min = std::numeric_limits<int>::min();
+    mpeg::FrameRecord record;
+    record.number = Min64;
+    record.offset = Min64;
+    record.length = record.bitrate = Min;
+    record.mode = 2;
+    record.padding = record.info = record.layer3 = true;
+    record.crc = mpeg::CrcState::Failed;
+    record.mainDataBegin = record.mainDataBytes = record.reservoir = record.unusedBytes = Min;
+    const Json members = {{"frame", Min64},       {"offset", Min64},        {"length", Min},
+                          {"bitrate", Min},       {"mode", "Dual-Channel"}, {"padding", true},
+                          {"crc", "failed"},      {"info", true},           {"mainDataBegin", Min},
+                          {"mainDataBytes", Min}, {"reservoir", Min},       {"unusedBytes", Min}};
+
+    for (const auto layout : {cli::JsonReport::Layout::Array, cli::JsonReport::Layout::Lines}) {
+        std::ostringstream out, err;
+        cli::Console console(out, err);
+        cli::JsonReport report(console, layout);
+        report.beginFile("a.mp3");
+        report.header(mpeg::decodeFrameHeader({0xFF, 0xFB, 0x90, 0x64}));
+        report.beginFrames();
+        report.frame(record);
+        report.endFile();
+        report.finish();
+
+        if (layout == cli::JsonReport::Layout::Array) {
+            EXPECT_EQ(Json::parse(out.str())[0]["frameList"], Json::array({members}));
+        } else {
+            const std::string text = out.str();
+            Json line = {{"file", "a.mp3"}};
+            line.update(members);
+            EXPECT_EQ(Json::parse(text.substr(0, text.find('\n'))), line);
+        }
+    }
 }
 
 } // namespace

@@ -1,0 +1,169 @@
+// What handing every frame to a caller costs the stream walk: the same file walked without an
+// observer, with one that takes each record, and with one that also formats each record as a line
+// of `mpegheader-cli --frames`. Prints the median of each and their ratios to the plain walk.
+//
+//   walk_records [FILE] [repetitions, default 7]
+//   walk_records --make FILE HOURS
+//
+// Without FILE it walks a file of one hour of 128 kbit/s audio (about 138,000 frames) that it
+// makes in the temporary folder and removes at the end. --make writes such a file of HOURS hours
+// and ends: a long file for timing the command line itself. The audio is that of a real lame file,
+// tests/data/stream/lame_cbr128.mp3: its frames, the Info frame left out, repeated; one Info-free
+// stream of real side information and bit reservoir.
+
+#include "analysis/FrameTable.h"
+#include "analysis/StreamObserver.h"
+#include "analysis/StreamProbe.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string SourceFile = MPEGHEADER_TEST_DATA "/stream/lame_cbr128.mp3";
+
+// 44100 samples a second, 1152 a frame.
+constexpr double FramesPerHour = 3600.0 * 44100.0 / 1152.0;
+
+class Offsets : public mpeg::StreamObserver {
+public:
+    void frame(const mpeg::FrameRecord& record) override {
+        if (!record.info)
+            frames.push_back(record);
+    }
+    std::vector<mpeg::FrameRecord> frames;
+};
+
+// Takes each record as a caller that keeps or counts them does: reads every field.
+class TakesRecords : public mpeg::StreamObserver {
+public:
+    void frame(const mpeg::FrameRecord& record) override {
+        ++count;
+        sum += record.offset + record.length + record.bitrate + record.unusedBytes + record.reservoir;
+    }
+    std::int64_t count = 0;
+    std::int64_t sum = 0;
+};
+
+// Formats each record as mpegheader-cli --frames writes it, into one reused buffer that is
+// emptied as the console empties its own.
+class FormatsRecords : public mpeg::StreamObserver {
+public:
+    FormatsRecords() { text.reserve(std::size_t{64} << 10); }
+    void frame(const mpeg::FrameRecord& record) override {
+        mpeg::appendFrameLine(text, record, '\t');
+        if (text.size() >= (std::size_t{64} << 10)) {
+            bytes += static_cast<std::int64_t>(text.size());
+            text.clear();
+        }
+    }
+    std::string text;
+    std::int64_t bytes = 0;
+};
+
+void makeFile(const fs::path& file, double hours) {
+    Offsets offsets;
+    mpeg::probeStream(SourceFile, {}, &offsets);
+    if (offsets.frames.empty())
+        throw std::runtime_error("no frames in " + SourceFile);
+    std::ifstream in(SourceFile, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto begin = static_cast<std::size_t>(offsets.frames.front().offset);
+    const auto end = static_cast<std::size_t>(offsets.frames.back().offset + offsets.frames.back().length);
+    const auto wanted = static_cast<std::int64_t>(hours * FramesPerHour);
+
+    std::ofstream out(file, std::ios::binary);
+    for (std::int64_t written = 0; written < wanted;
+         written += static_cast<std::int64_t>(offsets.frames.size()))
+        out.write(bytes.data() + begin, static_cast<std::streamsize>(end - begin));
+    if (!out)
+        throw std::runtime_error("cannot write " + file.string());
+}
+
+double seconds(auto&& action) {
+    const auto start = std::chrono::steady_clock::now();
+    action();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+void measure(const fs::path& file, int repetitions) {
+    const std::string name = file.string();
+    const mpeg::StreamInfo info = mpeg::probeStream(name); // and into the page cache
+    std::vector<double> plain, taken, formatted;
+    std::int64_t records = 0;
+    // In turn, so that all three see the same state of the machine.
+    for (int i = 0; i < repetitions; ++i) {
+        plain.push_back(seconds([&] { mpeg::probeStream(name); }));
+        TakesRecords taker;
+        taken.push_back(seconds([&] { mpeg::probeStream(name, {}, &taker); }));
+        FormatsRecords formatter;
+        formatted.push_back(seconds([&] { mpeg::probeStream(name, {}, &formatter); }));
+        records = taker.count;
+        if (taker.sum == 0 || formatter.bytes + static_cast<std::int64_t>(formatter.text.size()) == 0)
+            throw std::logic_error("no records");
+    }
+    const double megabytes = static_cast<double>(fs::file_size(file)) / 1e6;
+    std::printf("%s: %.1f MB, %lld frames, %lld records, %d runs each, medians:\n", name.c_str(), megabytes,
+                static_cast<long long>(info.frames), static_cast<long long>(records), repetitions);
+    const double base = median(plain);
+    const auto row = [&](const char* label, const std::vector<double>& times) {
+        const double time = median(times);
+        std::printf("  %-34s %8.3f s  %7.1f MB/s  %6.1f ns/frame  %.3f x\n", label, time, megabytes / time,
+                    time * 1e9 / static_cast<double>(std::max<std::int64_t>(records, 1)), time / base);
+    };
+    row("walk without observer", plain);
+    row("walk, records taken", taken);
+    row("walk, records formatted as text", formatted);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
+        if (!arguments.empty() && arguments[0] == "--make") {
+            if (arguments.size() != 3) {
+                std::fprintf(stderr, "usage: walk_records --make FILE HOURS\n");
+                return 2;
+            }
+            makeFile(arguments[1], std::stod(arguments[2]));
+            return 0;
+        }
+        const int repetitions = arguments.size() > 1 ? std::max(1, std::stoi(arguments[1])) : 7;
+        if (!arguments.empty()) {
+            measure(arguments[0], repetitions);
+            return 0;
+        }
+        const fs::path file =
+            fs::temp_directory_path() / ("mpegheader-walk-" + std::to_string(::getpid()) + ".mp3");
+        makeFile(file, 1);
+        try {
+            measure(file, repetitions);
+        } catch (...) {
+            fs::remove(file);
+            throw;
+        }
+        fs::remove(file);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "walk_records: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
