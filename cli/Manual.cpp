@@ -130,9 +130,9 @@ bitrate, samplingRate, padding, private, mode, jointBands, copyright, original a
 `--check`, "scan" only with `--scan`. "frameList" follows "syncOk" and holds one object per frame,
 written as the walk goes:
 
-    {"frame": 0, "offset": 216, "length": 417, "bitrate": 128, "mode": "Joint-Stereo",
-     "padding": false, "crc": "none", "info": true, "mainDataBegin": 0, "mainDataBytes": 0,
-     "reservoir": 0, "unusedBytes": 381}
+    {"frame": 0, "offset": 216, "length": 417, "bitrate": 128,
+     "mode": "Joint-Stereo", "padding": false, "crc": "none", "info": true,
+     "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381}
 
 "crc" is "none", "ok" or "failed"; the last four are null outside Layer III.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
