@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -19,11 +20,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -38,37 +40,50 @@ QString askForFile(QWidget* parent, const QString& title, const QString& filter,
     return dialog.selectedFiles().value(0);
 }
 
-// Writes the frame table as CSV, a chunk of lines at a time: a million frames make some 60 MB.
-// The file appears only when every byte was written and the file closed without a failure (a
-// full disk lets the open succeed and fails a write after it, or only the close); otherwise
-// nothing is left behind, and a file of that name stays as it was.
-bool writeCsv(const QString& path, const mpeg::FrameStore& store) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+// Writes the file `path` with `writeBytes`, which says whether every write was taken: true when
+// all bytes were written and the file closed without a failure; otherwise false, and what was
+// written is removed. A full disk or a file size limit lets the open succeed and fails a write
+// after it, or only the flush or the close, which write out what was buffered.
+bool writeWholeFile(const QString& path, const std::function<bool(QFile&)>& writeBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    constexpr std::size_t Chunk = std::size_t{1} << 20;
-    std::string text = mpeg::frameTableHeader(',');
-    text.reserve(Chunk + 256);
-    for (std::size_t frame = 0; frame < store.size(); ++frame) {
-        mpeg::appendFrameLine(text, store.record(frame), ',');
-        if (text.size() >= Chunk || frame + 1 == store.size()) {
-            if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
-                return false; // QSaveFile's end removes what it wrote
-            text.clear();
-        }
-    }
-    return file.commit();
+    const bool written = writeBytes(file) && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
 }
 
-// The picture as PNG, in its device pixels, as a whole file or none (see writeCsv).
+// The frame table as CSV, a chunk of lines at a time: a million frames make some 60 MB.
+bool writeCsv(const QString& path, const mpeg::FrameStore& store) {
+    return writeWholeFile(path, [&store](QFile& file) {
+        constexpr std::size_t Chunk = std::size_t{1} << 20;
+        std::string text = mpeg::frameTableHeader(',');
+        text.reserve(Chunk + 256);
+        for (std::size_t frame = 0; frame <= store.size(); ++frame) {
+            if (frame < store.size())
+                mpeg::appendFrameLine(text, store.record(frame), ',');
+            if (text.size() >= Chunk || frame == store.size()) {
+                if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+                    static_cast<qint64>(text.size()))
+                    return false;
+                text.clear();
+            }
+        }
+        return true;
+    });
+}
+
+// The picture as PNG, in its device pixels.
 bool writePng(const QString& path, const QImage& picture) {
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (!QImageWriter(&buffer, "png").write(picture))
         return false;
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size() && file.commit();
+    return writeWholeFile(path, [&png](QFile& file) { return file.write(png) == png.size(); });
 }
 
 } // namespace
