@@ -33,11 +33,14 @@ FrameGroups::FrameGroups(std::size_t capacity)
 }
 
 void FrameGroups::add(const FrameRecord& record) {
-    if (frames_ % framesPerGroup_ == 0) {
+    if (roomInGroup_ == 0) {
+        // Every group is full: when there is no room for another, pairs of them make room.
         if (groups_.size() == capacity_)
             halve();
         groups_.push_back({record.offset, record.offset, {}, 0, false, false});
+        roomInGroup_ = framesPerGroup_;
     }
+    --roomInGroup_;
     ++frames_;
     Group& group = groups_.back();
     group.endOffset = record.offset + record.length;

@@ -86,6 +86,7 @@ private:
     std::size_t capacity_;
     std::int64_t frames_ = 0;
     std::int64_t framesPerGroup_ = 1;
+    std::int64_t roomInGroup_ = 0; // frames the last group takes before the next begins
     std::vector<Group> groups_;
     std::array<Value, FrameSeriesCount> total_;
 };

@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -49,6 +50,7 @@ void fillForm(QFormLayout* form, const QList<Row>& rows) {
     for (const Row& row : rows) {
         auto* value = new QLabel(row.value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setWordWrap(true);
         value->setObjectName(row.label);
         form->addRow(row.label + QLatin1Char(':'), value);
     }
@@ -104,6 +106,7 @@ InspectorView::InspectorView(QWidget* parent)
     right->setStretchFactor(1, 1);
     sides->addWidget(right);
     sides->setStretchFactor(1, 1);
+    sides->setSizes({380, 620});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sides);
@@ -120,6 +123,7 @@ QWidget* InspectorView::makeSummary() {
     verdict_->setObjectName(QStringLiteral("verdict"));
     findings_->setObjectName(QStringLiteral("findings"));
     findings_->setWordWrap(true);
+    findings_->setResizeMode(QListView::Adjust);
     findings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     connect(findings_, &QListWidget::currentRowChanged, this, &InspectorView::chooseFinding);
     auto* checkLayout = new QVBoxLayout(checkBox_);
@@ -141,7 +145,7 @@ QWidget* InspectorView::makeSummary() {
     auto* scroll = new QScrollArea;
     scroll->setWidget(page);
     scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(320);
+    scroll->setMinimumWidth(280);
     return scroll;
 }
 
@@ -240,6 +244,10 @@ void InspectorView::showCheck(const mpeg::StreamCheck& check) {
         if (finding.offset)
             item->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
     }
+    // Room for a few findings of two or three lines each; more scroll.
+    findings_->setMinimumHeight(std::min<int>(static_cast<int>(check.findings.size()), 3) * 3 *
+                                    findings_->fontMetrics().lineSpacing() +
+                                2 * findings_->frameWidth());
     findings_->setVisible(!check.findings.empty());
     findings_->setCurrentRow(-1);
     checkBox_->show();

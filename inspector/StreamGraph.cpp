@@ -141,8 +141,15 @@ void StreamGraph::render() {
     // The cut frame ends the stream: its mark stands at the right edge.
     if (groups_->groups().back().truncated)
         drawMark(width - std::max(qRound(r), 1), Truncated);
-    if (selected_ && *selected_ >= 0 && *selected_ < groups_->frames())
-        drawMark(deviceColumnOf(*selected_, width), Selected);
+    // In the middle of the columns that show the selected frame: at an edge of the picture, a
+    // line in its first column would be hard to see.
+    if (selected_ && *selected_ >= 0 && *selected_ < groups_->frames()) {
+        const int first = deviceColumnOf(*selected_, width);
+        const auto group = static_cast<std::int64_t>(groups_->groupOf(*selected_));
+        const auto count = static_cast<std::int64_t>(groups_->groups().size());
+        const auto end = static_cast<int>(((group + 1) * width + count - 1) / count);
+        drawMark((first + std::max(end, first + 1) - 1) / 2, Selected);
+    }
 }
 
 void StreamGraph::drawBars(int width, int height) {

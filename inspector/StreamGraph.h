@@ -13,8 +13,9 @@
 // bars over the whole stream, red on black like the form's graph: one device pixel column per
 // frame, or per group of frames when the frames outnumber the pixels. A column shows its frames'
 // mean in red in front of their maximum in dark red; where they are one frame, or alike, the two
-// are one bar. Full-height lines mark the sync losses (yellow), the cut last frame (magenta) and
-// the selected frame (white).
+// are one bar. Full-height lines one logical pixel wide mark the sync losses (yellow, in the first
+// column of the frame after the loss), the cut last frame (magenta, at the right edge) and the
+// selected frame (white, in the middle of its columns).
 //
 // As TBars does, the graph draws into an image and painting copies it; the image has the
 // screen's device pixels, so that the graph stays sharp at any scale. Resting the mouse on it

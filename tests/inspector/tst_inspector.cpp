@@ -532,9 +532,11 @@ void TestInspector::graphAndTableSelectEachOther() {
     QCOMPARE(table->currentIndex().row(), chosen);
     for (StreamGraph* shown : details->inspector()->graphs()) {
         QCOMPARE(shown->selectedFrame(), std::optional<std::int64_t>(chosen));
-        const QList<int> white = columnsOf(shown->picture(), StreamGraph::Selected);
-        QCOMPARE(white, QList<int>{static_cast<int>(
-                            (qsizetype{chosen} * shown->picture().width() + frames - 1) / frames)});
+        // In the middle of the frame's band of columns.
+        const qsizetype width = shown->picture().width();
+        const auto first = static_cast<int>((chosen * width + frames - 1) / frames);
+        const auto end = static_cast<int>(((chosen + 1) * width + frames - 1) / frames);
+        QCOMPARE(columnsOf(shown->picture(), StreamGraph::Selected), QList<int>{(first + end - 1) / 2});
     }
 }
 
