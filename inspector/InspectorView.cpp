@@ -240,9 +240,10 @@ void InspectorView::showCheck(const mpeg::StreamCheck& check) {
     verdict_->setText(
         QStringLiteral("<b>Verdict: %1</b>").arg(QString::fromUtf8(mpeg::verdictText(check.verdict))));
     for (const mpeg::Finding& finding : check.findings) {
-        auto* item = new QListWidgetItem(findingLine(finding), findings_);
+        findings_->addItem(findingLine(finding));
         if (finding.offset)
-            item->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
+            findings_->item(findings_->count() - 1)
+                ->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
     }
     // Room for a few findings of two or three lines each; more scroll.
     findings_->setMinimumHeight(std::min<int>(static_cast<int>(check.findings.size()), 3) * 3 *

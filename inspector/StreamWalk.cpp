@@ -60,7 +60,15 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
 } // namespace
 
 StreamWalk::StreamWalk(QObject* parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // Sent on the worker thread, taken on this object's.
+    connect(this, &StreamWalk::progressPosted, this, &StreamWalk::tellProgress, Qt::QueuedConnection);
+}
+
+void StreamWalk::tellProgress(quint64 walk, int permille) {
+    if (walk == current_)
+        emit progressed(permille);
+}
 
 StreamWalk::~StreamWalk() {
     // Every walk must end before this object does: a walk posts its result to it.
@@ -78,13 +86,7 @@ void StreamWalk::start(const std::string& nativeName) {
         walk, std::jthread([this, walk, limit, fileName = nativeName](const std::stop_token& stop) {
             // Told only when the figure changes: at most a thousand times a walk.
             auto progress = [this, walk](int permille) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, walk, permille] {
-                        if (walk == current_)
-                            emit progressed(permille);
-                    },
-                    Qt::QueuedConnection);
+                emit progressPosted(walk, permille);
             };
             std::shared_ptr<const Result> result = walkFile(fileName, stop, limit, progress);
             QMetaObject::invokeMethod(

@@ -65,7 +65,11 @@ signals:
     // The wanted walk has ended.
     void finished(std::shared_ptr<const StreamWalk::Result> result);
 
+    // From a worker thread: walk `walk` has come that far.
+    void progressPosted(quint64 walk, int permille);
+
 private:
+    void tellProgress(quint64 walk, int permille);
     void end(std::uint64_t walk, const std::shared_ptr<const Result>& result);
 
     std::size_t tableLimit_ = mpeg::FrameStore::DefaultLimit;
