@@ -2,7 +2,9 @@
 
 #include "analysis/FrameTable.h"
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -34,8 +36,8 @@ void FrameTableModel::setStore(std::shared_ptr<const mpeg::FrameStore> store) {
 int FrameTableModel::rowCount(const QModelIndex& parent) const {
     if (parent.isValid() || !store_)
         return 0;
-    // The store's bound lies far below INT_MAX.
-    return static_cast<int>(store_->size());
+    // The store's bound lies far below what a view counts rows in.
+    return static_cast<int>(std::min<std::size_t>(store_->size(), std::numeric_limits<int>::max()));
 }
 
 int FrameTableModel::columnCount(const QModelIndex& parent) const {
