@@ -119,8 +119,8 @@ void boundFigures() {
                 Length, static_cast<long long>(frames), static_cast<double>(timer.nsecsElapsed()) / 1e9,
                 collector.store().size(),
                 static_cast<double>(collector.store().size() * sizeof(mpeg::StoredFrame)) / (1 << 20),
-                collector.groups().groups().size(), static_cast<long long>(collector.groups().framesPerGroup()),
-                peakRssMiB() - before);
+                collector.groups().groups().size(),
+                static_cast<long long>(collector.groups().framesPerGroup()), peakRssMiB() - before);
 }
 
 } // namespace
@@ -130,12 +130,14 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    const int runs = arguments.size() > 1 && arguments.at(1) != QStringLiteral("--bound") ? arguments.at(1).toInt() : 5;
+    const int runs =
+        arguments.size() > 1 && arguments.at(1) != QStringLiteral("--bound") ? arguments.at(1).toInt() : 5;
 
     QTemporaryDir folder;
     const QString path = makeTenHourFile(folder);
-    std::printf("file: %d copies of lame_vbr_v2.mp3's 24 audio frames, %lld bytes; %zu bytes per kept frame\n",
-                Repeats, static_cast<long long>(QFile(path).size()), sizeof(mpeg::StoredFrame));
+    std::printf(
+        "file: %d copies of lame_vbr_v2.mp3's 24 audio frames, %lld bytes; %zu bytes per kept frame\n",
+        Repeats, static_cast<long long>(QFile(path).size()), sizeof(mpeg::StoredFrame));
 
     std::vector<double> cli;
     std::vector<double> window;
@@ -147,8 +149,9 @@ int main(int argc, char* argv[]) {
     const double cliMedian = median(cli);
     const double windowMedian = median(window);
     std::printf("mpegheader-cli --details: median %.3f s of %d runs\n", cliMedian, runs);
-    std::printf("stream details window (walk, table of %zu frames, graphs, painted): median %.3f s of %d runs\n",
-                rows, windowMedian, runs);
+    std::printf(
+        "stream details window (walk, table of %zu frames, graphs, painted): median %.3f s of %d runs\n",
+        rows, windowMedian, runs);
     std::printf("ratio window / CLI: %.2f (aim: below 2)\n", windowMedian / cliMedian);
     std::printf("peak resident memory of this program: %.1f MiB\n", peakRssMiB());
     if (arguments.contains(QStringLiteral("--bound")))

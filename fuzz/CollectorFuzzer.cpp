@@ -38,7 +38,8 @@ private:
 };
 
 // The group as its frames give it, figured out anew.
-mpeg::FrameGroups::Group groupOf(const std::vector<mpeg::FrameRecord>& frames, std::size_t first, std::size_t end) {
+mpeg::FrameGroups::Group groupOf(const std::vector<mpeg::FrameRecord>& frames, std::size_t first,
+                                 std::size_t end) {
     mpeg::FrameGroups::Group group;
     group.firstOffset = frames[first].offset;
     group.endOffset = frames[end - 1].offset + frames[end - 1].length;
@@ -47,7 +48,8 @@ mpeg::FrameGroups::Group groupOf(const std::vector<mpeg::FrameRecord>& frames, s
         group.info = group.info || frame.info;
         if (frame.info)
             continue;
-        const std::array<int, mpeg::FrameSeriesCount> values{frame.bitrate, frame.reservoir, frame.unusedBytes};
+        const std::array<int, mpeg::FrameSeriesCount> values{frame.bitrate, frame.reservoir,
+                                                             frame.unusedBytes};
         for (std::size_t series = 0; series < values.size(); ++series) {
             if (series == 0 || frame.layer3)
                 group.values[series].add(values[series]);
@@ -90,16 +92,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(group.firstOffset == expected.firstOffset && group.endOffset == expected.endOffset);
         check(group.info == expected.info);
         for (std::size_t series = 0; series < mpeg::FrameSeriesCount; ++series) {
-            check(group.values[series].count == expected.values[series].count &&
-                  group.values[series].sum == expected.values[series].sum &&
-                  (group.values[series].count == 0 || group.values[series].max == expected.values[series].max));
+            check(
+                group.values[series].count == expected.values[series].count &&
+                group.values[series].sum == expected.values[series].sum &&
+                (group.values[series].count == 0 || group.values[series].max == expected.values[series].max));
         }
         check(group.truncated == (info.truncatedLastFrame && index + 1 == groups.groups().size()));
         losses += group.syncLosses;
     }
-    check(groups.groups().empty() || groups.firstFrame(groups.groups().size() - 1) +
-                                             groups.frameCount(groups.groups().size() - 1) ==
-                                         groups.frames());
+    check(groups.groups().empty() ||
+          groups.firstFrame(groups.groups().size() - 1) + groups.frameCount(groups.groups().size() - 1) ==
+              groups.frames());
     check(frames.empty() || losses == static_cast<std::int64_t>(info.syncLosses.size()));
     return 0;
 }
