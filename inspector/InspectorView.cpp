@@ -50,7 +50,6 @@ void fillForm(QFormLayout* form, const QList<Row>& rows) {
     for (const Row& row : rows) {
         auto* value = new QLabel(row.value);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setWordWrap(true);
         value->setObjectName(row.label);
         form->addRow(row.label + QLatin1Char(':'), value);
     }
@@ -106,7 +105,7 @@ InspectorView::InspectorView(QWidget* parent)
     right->setStretchFactor(1, 1);
     sides->addWidget(right);
     sides->setStretchFactor(1, 1);
-    sides->setSizes({380, 620});
+    sides->setSizes({420, 580});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sides);

@@ -107,11 +107,17 @@ StreamGraph::GroupRange StreamGraph::groupsAt(int deviceX, int width) const {
     return {static_cast<std::size_t>(std::min(first, count)), static_cast<std::size_t>(std::min(end, count))};
 }
 
-// The first device column that shows `frame`.
-int StreamGraph::deviceColumnOf(std::int64_t frame, int width) const {
+// The device columns that show `frame`: column x shows group x * count / width (see groupsAt),
+// so the group's last column is the last x for which that is at most the group, and its first
+// column the first x for which it is at least the group; with more groups than columns, where a
+// column shows several groups, that x may show the next group already, and the last is the
+// only one.
+StreamGraph::Columns StreamGraph::deviceColumnsOf(std::int64_t frame, int width) const {
     const auto count = static_cast<std::int64_t>(groups_->groups().size());
     const auto group = static_cast<std::int64_t>(groups_->groupOf(frame));
-    return static_cast<int>((group * width + count - 1) / count);
+    const auto last = static_cast<int>(((group + 1) * width - 1) / count);
+    const auto first = static_cast<int>((group * width + count - 1) / count);
+    return {std::min(first, last), last};
 }
 
 StreamGraph::Span StreamGraph::framesAt(int deviceX) const {
@@ -136,7 +142,7 @@ void StreamGraph::render() {
         drawBars(width, height);
     for (std::size_t group = 0; group < groups_->groups().size(); ++group) {
         if (groups_->groups()[group].syncLosses > 0)
-            drawMark(deviceColumnOf(groups_->firstFrame(group), width), SyncLoss);
+            drawMark(deviceColumnsOf(groups_->firstFrame(group), width).first, SyncLoss);
     }
     // The cut frame ends the stream: its mark stands at the right edge.
     if (groups_->groups().back().truncated)
@@ -144,11 +150,8 @@ void StreamGraph::render() {
     // In the middle of the columns that show the selected frame: at an edge of the picture, a
     // line in its first column would be hard to see.
     if (selected_ && *selected_ >= 0 && *selected_ < groups_->frames()) {
-        const int first = deviceColumnOf(*selected_, width);
-        const auto group = static_cast<std::int64_t>(groups_->groupOf(*selected_));
-        const auto count = static_cast<std::int64_t>(groups_->groups().size());
-        const auto end = static_cast<int>(((group + 1) * width + count - 1) / count);
-        drawMark((first + std::max(end, first + 1) - 1) / 2, Selected);
+        const Columns columns = deviceColumnsOf(*selected_, width);
+        drawMark((columns.first + columns.last) / 2, Selected);
     }
 }
 
@@ -278,9 +281,10 @@ void StreamGraph::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const int width = deviceWidth();
-    const int at = selected_
-                       ? deviceColumnOf(std::clamp<std::int64_t>(*selected_, 0, groups_->frames() - 1), width)
-                       : -1;
+    const int at =
+        selected_
+            ? deviceColumnsOf(std::clamp<std::int64_t>(*selected_, 0, groups_->frames() - 1), width).first
+            : -1;
     switch (event->key()) {
     case Qt::Key_Home:
         emit frameChosen(0);

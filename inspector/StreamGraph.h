@@ -90,11 +90,15 @@ private:
         std::size_t first = 0;
         std::size_t end = 0;
     };
+    struct Columns {
+        int first = 0;
+        int last = 0;
+    };
 
     qreal ratio() const;
     int deviceWidth() const;
     GroupRange groupsAt(int deviceX, int width) const;
-    int deviceColumnOf(std::int64_t frame, int width) const;
+    Columns deviceColumnsOf(std::int64_t frame, int width) const;
     void render();
     void drawBars(int width, int height);
     void drawMark(int deviceX, QRgb color);

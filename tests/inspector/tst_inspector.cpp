@@ -56,6 +56,17 @@ QString timeText(double seconds) {
         .arg(millis % 1000, 3, 10, QLatin1Char('0'));
 }
 
+// The pixel column of a graph `width` columns wide that shows frame `frame` of `frames`, when
+// there are more frames than columns: column x shows frames x * frames / width up to the next
+// column's first.
+int columnShowing(qsizetype frame, qsizetype frames, int width) {
+    for (int x = 0; x < width; ++x) {
+        if (qsizetype{x + 1} * frames / width > frame)
+            return x;
+    }
+    return -1;
+}
+
 // The cells of a table row.
 QStringList rowCells(const QTableView* table, int row) {
     QStringList cells;
@@ -114,6 +125,7 @@ private slots:
     void tableRowsAreTheWalksFrames();
     void bitrateBarsFollowTheFrames();
     void groupedColumnsShowMeanBeforeMaximum();
+    void selectedFrameIsMarkedInItsColumn();
     void tooltipTellsFramesTimeBytesAndValue_data();
     void tooltipTellsFramesTimeBytesAndValue();
     void syncLossesAndCutFrameAreMarked_data();
@@ -256,6 +268,25 @@ void TestInspector::groupedColumnsShowMeanBeforeMaximum() {
     QVERIFY(withBoth > 10);
 }
 
+// With more frames than columns, the white line of a selected frame stands in the one column
+// that shows it, and a click there selects the first frame of that column.
+void TestInspector::selectedFrameIsMarkedInItsColumn() {
+    StreamDetailsWindow* details =
+        inspect(window_, window_.fixture(QStringLiteral("long.mp3"), longVbrStream()));
+    QVERIFY(details != nullptr);
+    StreamGraph* bitrate = graph(details, "bitrateGraph");
+    const int width = bitrate->picture().width();
+    QVERIFY(width < 2400);
+    for (const int frame : {0, 1000, 1234, 1999, 2399}) {
+        details->inspector()->selectFrame(frame);
+        const int x = columnShowing(frame, 2400, width);
+        QCOMPARE(columnsOf(bitrate->picture(), StreamGraph::Selected), QList<int>{x});
+        QTest::mouseClick(bitrate, Qt::LeftButton, {}, {x, 10});
+        QCOMPARE(bitrate->selectedFrame(), std::optional<std::int64_t>(qsizetype{x} * 2400 / width));
+        QCOMPARE(frameTable(details)->currentIndex().row(), qsizetype{x} * 2400 / width);
+    }
+}
+
 void TestInspector::tooltipTellsFramesTimeBytesAndValue_data() {
     QTest::addColumn<bool>("grouped"); // the long stream, else lame_vbr_v2.mp3
     QTest::addColumn<int>("frame");    // whose column the mouse rests on
@@ -279,10 +310,11 @@ void TestInspector::tooltipTellsFramesTimeBytesAndValue() {
     const int width = bitrate->width(); // logical pixels; the test runs at scale 1
     QCOMPARE(bitrate->picture().width(), width);
     // The first column that shows the frame, and the frames it shows.
-    const int x = static_cast<int>((qsizetype{frame} * width + frames.size() - 1) / frames.size());
+    const int x = grouped ? columnShowing(frame, frames.size(), width)
+                          : static_cast<int>((qsizetype{frame} * width + frames.size() - 1) / frames.size());
     const qsizetype first = qsizetype{x} * frames.size() / width;
     const qsizetype last = std::max(qsizetype{x + 1} * frames.size() / width, first + 1) - 1;
-    QCOMPARE(first, frame);
+    QVERIFY(first <= frame && frame <= last);
 
     const bool info = !grouped; // lame_vbr_v2.mp3 begins with its info frame
     const auto seconds = [info](qsizetype f) {
