@@ -6,6 +6,7 @@
 #include "inspector/StreamGraph.h"
 #include "mainwindow/StreamDetailsWindow.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -74,6 +75,10 @@ StreamDetailsWindow* inspect(windowtest::WindowFixture& window, const QString& p
         QTest::qFail("the walk did not end", __FILE__, __LINE__);
         return nullptr;
     }
+    // The result came in the last turn of the event loop; the layouts it changed settle in the
+    // next ones, before the window paints.
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::sendPostedEvents();
     return details;
 }
 
