@@ -13,6 +13,13 @@ FrameCollector::FrameCollector(std::size_t tableLimit, std::size_t graphGroups, 
     , progress_(std::move(progress)) {}
 
 void FrameCollector::frame(const FrameRecord& record) {
+    if (store_.total() == 0 && end_ > record.offset) {
+        // As many frames as the rest of the audio holds if none were shorter than a quarter of
+        // the first (a VBR stream's info frame is often four times its quietest frames), or than
+        // a header and the shortest side information.
+        const std::int64_t shortest = std::max(record.length / 4, 13);
+        store_.reserve((end_ - record.offset) / shortest + 1);
+    }
     store_.add(record);
     groups_.add(record);
     // Losses come in file order, and so do frames.
@@ -32,9 +39,10 @@ void FrameCollector::truncatedFrame(std::int64_t /*offset*/) {
 }
 
 void FrameCollector::progress(std::int64_t offset, std::int64_t end) {
+    const bool known = end > 0 && end != LookaheadReader::NoLimit;
+    end_ = known ? end : 0;
     if (!progress_)
         return;
-    const bool known = end > 0 && end != LookaheadReader::NoLimit;
     const int permille = known ? static_cast<int>(std::clamp<std::int64_t>(offset, 0, end) * 1000 / end) : -1;
     if (permille != std::exchange(permille_, permille))
         progress_(permille);

@@ -39,7 +39,8 @@ private:
     FrameStore store_;
     FrameGroups groups_;
     Progress progress_;
-    int permille_ = -2; // the figure told last; -2 before the first
+    int permille_ = -2;    // the figure told last; -2 before the first
+    std::int64_t end_ = 0; // of the audio, as the walk last told it; 0 while unknown
     // Sync losses whose next frame has not come yet, by offset. In Layer III a frame is handed on
     // one frame late, so the loss after it comes before it: the frame a loss stands before is the
     // first one at or after the loss's offset.

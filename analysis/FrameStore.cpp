@@ -30,6 +30,11 @@ std::uint8_t flagsOf(const FrameRecord& record) {
 FrameStore::FrameStore(std::size_t limit)
     : limit_(limit) {}
 
+void FrameStore::reserve(std::int64_t frames) {
+    frames_.reserve(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(frames, 0, static_cast<std::int64_t>(limit_))));
+}
+
 void FrameStore::add(const FrameRecord& record) {
     ++total_;
     if (frames_.size() >= limit_)

@@ -35,6 +35,10 @@ public:
 
     explicit FrameStore(std::size_t limit = DefaultLimit);
 
+    // Makes room for `frames` frames at once (at most the limit), so that the array need not
+    // grow, and be copied, as the frames come. Memory is taken only as frames fill it.
+    void reserve(std::int64_t frames);
+
     // Keeps the record while there is room, and counts it; its number is taken to be the count of
     // records before it.
     void add(const FrameRecord& record);

@@ -101,6 +101,18 @@ TEST(FrameStore, KeepsTheFirstFramesUpToItsLimitAndCountsTheRest) {
     EXPECT_EQ(collector.groups().frames(), 25);
 }
 
+// Room is made for as many frames as the file's size allows, but never more than the limit: the
+// size of a file of short frames would ask for billions.
+TEST(FrameStore, MakesRoomForNoMoreThanItsLimit) {
+    FrameStore store(10);
+    store.reserve(std::int64_t{1} << 40);
+    for (std::int64_t frame = 0; frame < 20; ++frame)
+        store.add(FrameRecord{frame, frame * 100, 100});
+    EXPECT_EQ(store.size(), 10u);
+    EXPECT_EQ(store.total(), 20);
+    EXPECT_EQ(store.offset(9), 900);
+}
+
 struct OffsetCase {
     const char* name;
     std::int64_t offset;
