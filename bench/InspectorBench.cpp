@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,12 +94,22 @@ double windowSeconds(const QString& path, std::size_t& rows) {
     return seconds + (shown.isNull() ? 1e9 : 0.0);
 }
 
+// The resident set now, in MiB.
+double rssMiB() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> pages = statm.readAll().split(' ');
+    return pages.size() > 1 ? pages.at(1).toDouble() * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20)
+                            : 0;
+}
+
 // 64 GiB of 72-byte frames, handed to a collector as a walk would hand them on.
 void boundFigures() {
     constexpr std::int64_t FileSize = std::int64_t{64} << 30;
     constexpr int Length = 72;
     const std::int64_t frames = FileSize / Length;
-    const double before = peakRssMiB();
+    const double before = rssMiB();
     QElapsedTimer timer;
     timer.start();
     mpeg::FrameCollector collector;
@@ -115,7 +126,7 @@ void boundFigures() {
     }
     collector.finish();
     std::printf("64 GiB of %d-byte frames: %lld frames handed on in %.1f s; table %zu frames (%.1f MiB), "
-                "graphs %zu groups of %lld frames; peak resident memory grew by %.1f MiB\n",
+                "graphs %zu groups of %lld frames; resident memory grew by %.1f MiB\n",
                 Length, static_cast<long long>(frames), static_cast<double>(timer.nsecsElapsed()) / 1e9,
                 collector.store().size(),
                 static_cast<double>(collector.store().size() * sizeof(mpeg::StoredFrame)) / (1 << 20),
