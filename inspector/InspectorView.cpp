@@ -1,5 +1,6 @@
 #include "inspector/InspectorView.h"
 
+#include "analysis/FrameTable.h"
 #include "analysis/ReportText.h"
 #include "inspector/FrameTableModel.h"
 #include "inspector/StreamGraph.h"
@@ -70,16 +71,21 @@ QString findingLine(const mpeg::Finding& finding) {
 
 constexpr int OffsetRole = Qt::UserRole;
 
+constexpr std::array<const char*, mpeg::FrameColumns.size()> WidestCells{
+    "0000000", "00000000000", "0000", "0000", "Dual-Channel", "yes",
+    "failed",  "yes",         "000",  "0000", "000",          "0000",
+};
+
 struct GraphWords {
     mpeg::FrameSeries series;
     const char* name;
-    const char* caption; // %1: the largest value
+    const char* caption; // %1: the largest value; Alt and the marked letter take the keys there
 };
 
 constexpr std::array<GraphWords, mpeg::FrameSeriesCount> GraphCaptions{{
-    {mpeg::FrameSeries::Bitrate, "bitrateGraph", "Bitrate je Frame, bis %1 kBit/s"},
-    {mpeg::FrameSeries::Reservoir, "reservoirGraph", "Bit-Reservoir vor dem Frame, bis %1 Bytes"},
-    {mpeg::FrameSeries::UnusedBytes, "unusedGraph", "Ungenutzte Bytes je Frame, bis %1 Bytes"},
+    {mpeg::FrameSeries::Bitrate, "bitrateGraph", "&Bitrate je Frame, bis %1 kBit/s"},
+    {mpeg::FrameSeries::Reservoir, "reservoirGraph", "Bit-&Reservoir vor dem Frame, bis %1 Bytes"},
+    {mpeg::FrameSeries::UnusedBytes, "unusedGraph", "&Ungenutzte Bytes je Frame, bis %1 Bytes"},
 }};
 
 } // namespace
@@ -185,15 +191,15 @@ QWidget* InspectorView::makeTable() {
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    // Wide enough for the heading and the widest cell a column may hold (offsets of files of
+    // tens of gigabytes); measured once, not from the rows.
     const QFontMetrics metrics = table_->fontMetrics();
     for (int column = 0; column < model_->columnCount(); ++column) {
         const QString heading = model_->headerData(column, Qt::Horizontal).toString();
-        const int widest = std::max(metrics.horizontalAdvance(heading),
-                                    metrics.horizontalAdvance(QStringLiteral("Joint-Stereo")) / 2);
-        table_->setColumnWidth(column, widest + 24);
+        const QString widest = QString::fromUtf8(WidestCells[static_cast<std::size_t>(column)]);
+        table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
+                                                metrics.horizontalAdvance(widest) + 16));
     }
-    table_->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("00000000000")) + 16);
-    table_->setColumnWidth(4, metrics.horizontalAdvance(QStringLiteral("Dual-Channel")) + 16);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 markInGraphs(current.isValid() ? std::optional<std::int64_t>(current.row()) : std::nullopt);

@@ -572,8 +572,8 @@ void TestInspector::graphAndTableSelectEachOther() {
     }
 }
 
-// Every command by key: Tab reaches the graphs, whose arrow keys choose frames; Ctrl+E exports
-// the frames, Ctrl+S saves the graph that has the focus.
+// Every command by key: Tab and Alt with a caption's letter reach the graphs, whose arrow keys
+// choose frames; Ctrl+E exports the frames, Ctrl+S saves the graph that has the focus.
 void TestInspector::keyboardReachesEveryCommand() {
     StreamDetailsWindow* details = inspect(window_, dataFile(QStringLiteral("stream/lame_vbr_v2.mp3")));
     QVERIFY(details != nullptr);
@@ -582,6 +582,11 @@ void TestInspector::keyboardReachesEveryCommand() {
     const QTableView* table = frameTable(details);
     for (int tabs = 0; tabs < 40 && QApplication::focusWidget() != unused; ++tabs)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), unused);
+    // Alt and the marked letter of a graph's caption.
+    QTest::keyClick(unused, Qt::Key_B, Qt::AltModifier);
+    QCOMPARE(QApplication::focusWidget(), graph(details, "bitrateGraph"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), unused);
     QTest::keyClick(unused, Qt::Key_End);
     QCOMPARE(table->currentIndex().row(), 24);
