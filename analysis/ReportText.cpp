@@ -221,6 +221,11 @@ std::string findingSummary(const Finding& finding) {
     return text;
 }
 
+std::string findingLine(const Finding& finding) {
+    return std::string(severityText(finding.severity)) + " " + findingSummary(finding) + ": " +
+           finding.message;
+}
+
 std::string checkLine(std::string_view fileName, const StreamCheck& check) {
     std::string line = printableName(fileName);
     line += ": ";

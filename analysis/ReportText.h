@@ -71,6 +71,10 @@ std::string streamReport(const StreamInfo& info);
 // often it occurs when that is more than once: "sync-loss at 2089 (2)", "no-gapless-info".
 std::string findingSummary(const Finding& finding);
 
+// A finding on one line, its severity, summary and message: "error sync-loss at 2089 (2): 100
+// bytes skipped at 2089; 2 sync losses in all". The check report aligns the same parts in columns.
+std::string findingLine(const Finding& finding);
+
 // The check of one file on one line, to be found with grep: the name (escaped as printableName()
 // does), then "ok", or the verdict and every finding in short:
 //

@@ -1,54 +1,89 @@
 #include "mainwindow/StreamDetailsWindow.h"
 
-#include "analysis/FrameHeader.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/ReportText.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/FrameTable.h"
+#include "inspector/InspectorView.h"
+#include "inspector/StreamGraph.h"
+#include "mainwindow/Application.h"
 
+#include <QAction>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QImageWriter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
-#include <exception>
+#include <functional>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
-// Runs on the worker thread: the check's verdict and findings, then everything the command line's
-// details report holds; or the message of the failure that ended the walk, as the command line
-// words it.
-//
-// The file is opened once, for the header and the walk, as the command line does: a pipe hands
-// out its bytes only once, and a second open would walk the stream from where the header read
-// left it. The walk reads the file again from its start, which a pipe cannot do: it fails there.
-QString detailsOf(const std::string& fileName, const std::stop_token& stop) {
-    try {
-        // A pipe whose writer sends nothing must not keep the thread, which the window's end
-        // waits for, beyond a stop.
-        mpeg::InputFile file(fileName, [&stop] { return !stop.stop_requested(); });
-        mpeg::HeaderBytes bytes{};
-        file.readExact(bytes.data(), bytes.size());
-        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(bytes);
-        file.seek(0);
-        const mpeg::StreamInfo info = mpeg::probeStream(file, file.size(), stop);
-        file.close();
-        // The verdict first, then the header and the stream as the command line prints them.
-        return QString::fromStdString(mpeg::checkReport(mpeg::checkStream(info)) + "\n" +
-                                      mpeg::headerReport(fileName, header) + mpeg::streamReport(info));
-    } catch (const mpeg::IoError& error) {
-        return QString::fromStdString(mpeg::failureText(error));
-    } catch (const std::exception& error) {
-        // A failed allocation has no better message than its own.
-        return QString::fromStdString(mpeg::asSentence(error.what()));
-    }
+// A save dialog for one kind of file; the chosen name, or none when the user cancelled.
+QString askForFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(filter);
+    dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+// Writes the file `path` with `writeBytes`, which says whether every write was taken: true when
+// all bytes were written and the file closed without a failure; otherwise false, and what was
+// written is removed. A full disk or a file size limit lets the open succeed and fails a write
+// after it, or only the flush or the close, which write out what was buffered.
+bool writeWholeFile(const QString& path, const std::function<bool(QFile&)>& writeBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = writeBytes(file) && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError)
+        return true;
+    file.remove();
+    return false;
+}
+
+// The frame table as CSV, a chunk of lines at a time: a million frames make some 60 MB.
+bool writeCsv(const QString& path, const mpeg::FrameStore& store) {
+    return writeWholeFile(path, [&store](QFile& file) {
+        constexpr std::size_t Chunk = std::size_t{1} << 20;
+        std::string text = mpeg::frameTableHeader(',');
+        text.reserve(Chunk + 256);
+        for (std::size_t frame = 0; frame <= store.size(); ++frame) {
+            if (frame < store.size())
+                mpeg::appendFrameLine(text, store.record(frame), ',');
+            if (text.size() >= Chunk || frame == store.size()) {
+                if (file.write(text.data(), static_cast<qint64>(text.size())) !=
+                    static_cast<qint64>(text.size()))
+                    return false;
+                text.clear();
+            }
+        }
+        return true;
+    });
+}
+
+// The picture as PNG, in its device pixels.
+bool writePng(const QString& path, const QImage& picture) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!QImageWriter(&buffer, "png").write(picture))
+        return false;
+    return writeWholeFile(path, [&png](QFile& file) { return file.write(png) == png.size(); });
 }
 
 } // namespace
@@ -57,12 +92,12 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , busyLabel_(new QLabel(QStringLiteral("Datei wird gelesen …")))
     , busyBar_(new QProgressBar)
+    , tabs_(new QTabWidget)
+    , inspector_(new InspectorView)
     , text_(new QPlainTextEdit)
     , copyButton_(new QPushButton(QStringLiteral("Kopieren"))) {
     setObjectName(QStringLiteral("StreamDetailsWindow"));
-    // A bar with no range moves to and fro: busy, with no promise of how long.
-    busyBar_->setRange(0, 0);
-    busyBar_->setTextVisible(false);
+    busyBar_->setFormat(QStringLiteral("%p %"));
     auto* busyRow = new QHBoxLayout;
     busyRow->addWidget(busyLabel_);
     busyRow->addWidget(busyBar_, 1);
@@ -71,29 +106,61 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-
-    auto* closeButton = new QPushButton(QStringLiteral("Schließen"));
     copyButton_->setToolTip(QStringLiteral("Den ganzen Bericht in die Zwischenablage kopieren"));
     connect(copyButton_, &QPushButton::clicked, this, &StreamDetailsWindow::copyAll);
+    auto* reportPage = new QWidget;
+    auto* reportLayout = new QVBoxLayout(reportPage);
+    reportLayout->addWidget(text_, 1);
+    auto* copyRow = new QHBoxLayout;
+    copyRow->addStretch(1);
+    copyRow->addWidget(copyButton_);
+    reportLayout->addLayout(copyRow);
+
+    tabs_->addTab(inspector_, QStringLiteral("Übersicht"));
+    tabs_->addTab(reportPage, QStringLiteral("Bericht"));
+
+    exportAction_ = addCommand(QStringLiteral("Frames exportieren …"), QKeySequence(Qt::CTRL | Qt::Key_E),
+                               &StreamDetailsWindow::exportFrames);
+    saveGraphAction_ = addCommand(QStringLiteral("Grafik speichern …"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                  &StreamDetailsWindow::saveGraph);
+    inspector_->addGraphAction(saveGraphAction_);
+    auto* closeButton = new QPushButton(QStringLiteral("Schließen"));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     auto* buttonRow = new QHBoxLayout;
+    // Tool buttons: they show their command's text and are enabled as the command is.
+    for (QAction* action : {exportAction_, saveGraphAction_}) {
+        auto* button = new QToolButton;
+        button->setDefaultAction(action);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        buttonRow->addWidget(button);
+    }
     buttonRow->addStretch(1);
-    buttonRow->addWidget(copyButton_);
     buttonRow->addWidget(closeButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(busyRow);
-    layout->addWidget(text_, 1);
+    layout->addWidget(tabs_, 1);
     layout->addLayout(buttonRow);
-    resize(560, 520);
+    resize(1000, 700);
+
+    connect(&walk_, &StreamWalk::progressed, this, &StreamDetailsWindow::showProgress);
+    connect(&walk_, &StreamWalk::finished, this, &StreamDetailsWindow::endWalk);
     setBusy(false);
 }
 
-StreamDetailsWindow::~StreamDetailsWindow() {
-    // Every walk must end before the window does: a finished one posts its result to it.
-    for (auto& [walk, thread] : walks_)
-        thread.request_stop();
-    walks_.clear();
+// The walks end with walk_, which waits for their threads.
+StreamDetailsWindow::~StreamDetailsWindow() = default;
+
+// A command of the window, with its shortcut; a failure ends in the usual message box.
+QAction* StreamDetailsWindow::addCommand(const QString& text, const QKeySequence& shortcut,
+                                         void (StreamDetailsWindow::*handler)()) {
+    auto* action = new QAction(text, this);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
+    connect(action, &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    addAction(action);
+    return action;
 }
 
 void StreamDetailsWindow::showFile(const QString& shownName, const std::string& nativeName) {
@@ -106,37 +173,36 @@ void StreamDetailsWindow::showFile(const QString& shownName, const std::string& 
 void StreamDetailsWindow::startWalk() {
     stopWalk();
     text_->clear();
+    inspector_->clear();
+    walk_.start(nativeName_);
+    // No figure yet: the bar moves to and fro until the first comes.
+    busyBar_->setRange(0, 0);
     setBusy(true);
-    const std::uint64_t walk = ++lastWalk_;
-    currentWalk_ = walk;
-    walks_.emplace(walk, std::jthread([this, walk, fileName = nativeName_](const std::stop_token& stop) {
-                       QString result = detailsOf(fileName, stop);
-                       QMetaObject::invokeMethod(
-                           this, [this, walk, result = std::move(result)] { endWalk(walk, result); },
-                           Qt::QueuedConnection);
-                   }));
 }
 
 void StreamDetailsWindow::stopWalk() {
-    if (const auto running = walks_.find(currentWalk_); running != walks_.end())
-        running->second.request_stop();
-    currentWalk_ = 0;
+    walk_.stop();
     setBusy(false);
 }
 
-void StreamDetailsWindow::endWalk(std::uint64_t walk, const QString& result) {
-    // The thread posted this as its last act: joining it takes no time.
-    walks_.erase(walk);
-    if (walk != currentWalk_)
+void StreamDetailsWindow::showProgress(int permille) {
+    if (permille < 0) {
+        busyBar_->setRange(0, 0); // a pipe: no end to measure against
         return;
-    currentWalk_ = 0;
-    text_->setPlainText(result);
+    }
+    busyBar_->setRange(0, 1000);
+    busyBar_->setValue(permille);
+}
+
+void StreamDetailsWindow::endWalk(const std::shared_ptr<const StreamWalk::Result>& result) {
+    text_->setPlainText(result->report);
+    inspector_->showResult(*result);
     setBusy(false);
     emit walkEnded();
 }
 
 bool StreamDetailsWindow::isBusy() const {
-    return currentWalk_ != 0;
+    return walk_.isBusy();
 }
 
 QString StreamDetailsWindow::text() const {
@@ -147,10 +213,33 @@ void StreamDetailsWindow::setBusy(bool busy) {
     busyLabel_->setVisible(busy);
     busyBar_->setVisible(busy);
     copyButton_->setEnabled(!busy);
+    const bool frames = !busy && inspector_->store() != nullptr;
+    exportAction_->setEnabled(frames);
+    saveGraphAction_->setEnabled(frames);
 }
 
 void StreamDetailsWindow::copyAll() {
     QGuiApplication::clipboard()->setText(text_->toPlainText());
+}
+
+void StreamDetailsWindow::exportFrames() {
+    const mpeg::FrameStore* store = inspector_->store();
+    if (store == nullptr)
+        return;
+    const QString path = askForFile(this, QStringLiteral("Frames exportieren"),
+                                    QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral("csv"));
+    if (!path.isEmpty() && !writeCsv(path, *store))
+        throw std::runtime_error("Die Frames konnten nicht gespeichert werden");
+}
+
+void StreamDetailsWindow::saveGraph() {
+    if (inspector_->store() == nullptr)
+        return;
+    StreamGraph* graph = inspector_->currentGraph();
+    const QString path = askForFile(this, QStringLiteral("Grafik speichern"),
+                                    QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("png"));
+    if (!path.isEmpty() && !writePng(path, graph->picture()))
+        throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
 }
 
 void StreamDetailsWindow::closeEvent(QCloseEvent* event) {

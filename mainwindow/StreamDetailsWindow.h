@@ -1,25 +1,33 @@
 #pragma once
 
+#include "inspector/StreamWalk.h"
+
 #include <QString>
 #include <QWidget>
-#include <cstdint>
-#include <map>
+#include <cstddef>
+#include <memory>
 #include <string>
-#include <thread>
 
+class InspectorView;
+class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QTabWidget;
 
-// A window of its own beside the form with everything the stream prober finds in one file: the
-// check's verdict and findings first, then the header report and the stream report, as the
-// command line prints them, in a read-only text view that can be selected and copied.
+// A window of its own beside the form with everything the stream prober finds in one file. The
+// first page ("Übersicht") is the inspector: the check's verdict and findings, the stream's
+// figures, the first frame's header, graphs over the whole stream and the table of its frames
+// (InspectorView); the second ("Bericht") holds the check's verdict and findings, the header
+// report and the stream report as the command line prints them, in a read-only text view that can
+// be selected and copied. The table exports as CSV ("Frames exportieren …"), a graph as PNG
+// ("Grafik speichern …").
 //
 // The walk over the file runs on a worker thread, since a large file takes long; meanwhile the
-// window says that it reads. Choosing another file stops the walk of the previous one, and so
-// does closing the window. A stopped walk is not waited for: its thread ends at the prober's
-// next stop check, and its result is dropped.
+// window says that it reads and how far it has come. Choosing another file stops the walk of the
+// previous one, and so does closing the window. A stopped walk is not waited for: its thread ends
+// at the prober's next stop check, and its result is dropped.
 class StreamDetailsWindow : public QWidget {
     Q_OBJECT
 
@@ -38,9 +46,13 @@ public:
     // True while the walk for the shown file runs.
     bool isBusy() const;
     // Walks still under way, stopped ones included.
-    std::size_t runningWalks() const { return walks_.size(); }
+    std::size_t runningWalks() const { return walk_.running(); }
     // What the text view shows.
     QString text() const;
+
+    InspectorView* inspector() const { return inspector_; }
+    // How many frames the next walks keep for the table; the graphs show all.
+    void setTableLimit(std::size_t limit) { walk_.setTableLimit(limit); }
 
 signals:
     // The walk for the shown file has ended and its result is on show.
@@ -52,18 +64,25 @@ protected:
 private:
     void startWalk();
     void stopWalk();
-    void endWalk(std::uint64_t walk, const QString& result);
+    void showProgress(int permille);
+    void endWalk(const std::shared_ptr<const StreamWalk::Result>& result);
     void setBusy(bool busy);
+    QAction* addCommand(const QString& text, const QKeySequence& shortcut,
+                        void (StreamDetailsWindow::*handler)());
     void copyAll();
+    void exportFrames();
+    void saveGraph();
 
     QLabel* busyLabel_;
     QProgressBar* busyBar_;
+    QTabWidget* tabs_;
+    InspectorView* inspector_;
     QPlainTextEdit* text_;
     QPushButton* copyButton_;
+    QAction* exportAction_ = nullptr;
+    QAction* saveGraphAction_ = nullptr;
 
     QString shownName_;
     std::string nativeName_;
-    std::uint64_t currentWalk_ = 0; // 0: none whose result is wanted
-    std::uint64_t lastWalk_ = 0;
-    std::map<std::uint64_t, std::jthread> walks_;
+    StreamWalk walk_;
 };

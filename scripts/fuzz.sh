@@ -12,7 +12,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -36,7 +36,7 @@ for target in "${targets[@]}"; do
     # column count and stop point (the targets that read a whole file take them as they are,
     # with the first frames of info-frame files and a file with trailing tags), and the inputs of
     # faults found before, as they were.
-    if [[ $target == ProbeFuzzer || $target == TagFuzzer ]]; then
+    if [[ $target == ProbeFuzzer || $target == TagFuzzer || $target == CollectorFuzzer ]]; then
         for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3 "$root"/tests/data/stream/*.mp[123] \
             "$root"/tests/data/check/*.mp3 "$root"/tests/data/check/*.wav; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
@@ -60,7 +60,7 @@ for target in "${targets[@]}"; do
     find "$root/fuzz/seeds" -type f ! -name README.md -exec cp {} "$corpus/" \;
     # The prober takes any file up to 1 MiB; the others need less to reach everything.
     max_len=400000
-    [[ $target == ProbeFuzzer ]] && max_len=$((1 << 20))
+    [[ $target == ProbeFuzzer || $target == CollectorFuzzer ]] && max_len=$((1 << 20))
     [[ $target == NameFuzzer ]] && max_len=4096
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"

@@ -6,7 +6,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/test}"
 "$root/scripts/deps.sh" clang-tidy cppcheck
 
-sources="^$root/(analysis|bars|mainwindow|cli|cli/manual)/[^/]*\\.cpp\$"
+sources="^$root/(analysis|bars|inspector|mainwindow|cli|cli/manual)/[^/]*\\.cpp\$"
 echo "== clang-tidy"
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$sources" >"$build/clang-tidy.log" 2>&1 || {
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E 'error:|warning:' | sort -u
@@ -18,5 +18,5 @@ echo "clean"
 echo "== cppcheck"
 cppcheck --library=qt --enable=warning,performance,portability,style --std=c++20 --inline-suppr \
     --error-exitcode=1 --quiet -I "$root/analysis" -I "$root/bars" \
-    "$root/analysis" "$root/bars" "$root/mainwindow" "$root/cli" "$root/fuzz"
+    "$root/analysis" "$root/bars" "$root/inspector" "$root/mainwindow" "$root/cli" "$root/fuzz"
 echo "clean"

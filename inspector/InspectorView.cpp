@@ -1,0 +1,351 @@
+#include "inspector/InspectorView.h"
+
+#include "analysis/FrameTable.h"
+#include "analysis/ReportText.h"
+#include "inspector/FrameTableModel.h"
+#include "inspector/StreamGraph.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace {
+
+// A "Label:  value" line of the text report as a row of a form; lines that go on the value of
+// the row above (a second tag, a sync loss) are joined to it.
+struct Row {
+    QString label;
+    QString value;
+};
+
+QList<Row> rowsOf(const QString& report) {
+    QList<Row> rows;
+    for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.front().isSpace()) {
+            if (!rows.isEmpty())
+                rows.back().value += QLatin1Char('\n') + line.trimmed();
+            continue;
+        }
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            rows.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    return rows;
+}
+
+void fillForm(QFormLayout* form, const QList<Row>& rows) {
+    while (form->rowCount() > 0)
+        form->removeRow(0);
+    for (const Row& row : rows) {
+        auto* value = new QLabel(row.value);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        value->setObjectName(row.label);
+        form->addRow(row.label + QLatin1Char(':'), value);
+    }
+}
+
+constexpr int OffsetRole = Qt::UserRole;
+
+constexpr std::array<const char*, mpeg::FrameColumns.size()> WidestCells{
+    "0000000", "00000000000", "0000", "0000", "Dual-Channel", "yes",
+    "failed",  "yes",         "000",  "0000", "000",          "0000",
+};
+
+struct GraphWords {
+    mpeg::FrameSeries series;
+    const char* name;
+    const char* caption; // %1: the largest value; Alt and the marked letter take the keys there
+};
+
+constexpr std::array<GraphWords, mpeg::FrameSeriesCount> GraphCaptions{{
+    {mpeg::FrameSeries::Bitrate, "bitrateGraph", "&Bitrate je Frame, bis %1 kBit/s"},
+    {mpeg::FrameSeries::Reservoir, "reservoirGraph", "Bit-&Reservoir vor dem Frame, bis %1 Bytes"},
+    {mpeg::FrameSeries::UnusedBytes, "unusedGraph", "&Ungenutzte Bytes je Frame, bis %1 Bytes"},
+}};
+
+} // namespace
+
+InspectorView::InspectorView(QWidget* parent)
+    : QWidget(parent)
+    , problem_(new QLabel)
+    , checkBox_(new QGroupBox(QStringLiteral("Prüfung")))
+    , verdict_(new QLabel)
+    , findings_(new QListWidget)
+    , streamBox_(new QGroupBox(QStringLiteral("Stream")))
+    , streamForm_(new QFormLayout)
+    , headerBox_(new QGroupBox(QStringLiteral("Erster Frame")))
+    , headerForm_(new QFormLayout)
+    , tableNote_(new QLabel)
+    , table_(new QTableView)
+    , model_(new FrameTableModel(this)) {
+    auto* sides = new QSplitter(Qt::Horizontal);
+    sides->addWidget(makeSummary());
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(makeGraphs());
+    right->addWidget(makeTable());
+    right->setStretchFactor(1, 1);
+    sides->addWidget(right);
+    sides->setStretchFactor(1, 1);
+    sides->setSizes({420, 580});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sides);
+    current_ = graphs_.front();
+    clear();
+}
+
+QWidget* InspectorView::makeSummary() {
+    problem_->setObjectName(QStringLiteral("problem"));
+    problem_->setWordWrap(true);
+    problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    checkBox_->setObjectName(QStringLiteral("checkBox"));
+    verdict_->setObjectName(QStringLiteral("verdict"));
+    findings_->setObjectName(QStringLiteral("findings"));
+    findings_->setWordWrap(true);
+    findings_->setResizeMode(QListView::Adjust);
+    findings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    connect(findings_, &QListWidget::currentRowChanged, this, &InspectorView::chooseFinding);
+    auto* checkLayout = new QVBoxLayout(checkBox_);
+    checkLayout->addWidget(verdict_);
+    checkLayout->addWidget(findings_);
+
+    streamBox_->setObjectName(QStringLiteral("streamBox"));
+    streamBox_->setLayout(streamForm_);
+    headerBox_->setObjectName(QStringLiteral("headerBox"));
+    headerBox_->setLayout(headerForm_);
+
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(problem_);
+    column->addWidget(checkBox_);
+    column->addWidget(streamBox_);
+    column->addWidget(headerBox_);
+    column->addStretch(1);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(page);
+    scroll->setWidgetResizable(true);
+    scroll->setMinimumWidth(280);
+    return scroll;
+}
+
+QWidget* InspectorView::makeGraphs() {
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* legend = new QLabel(QStringLiteral(
+        "Je Bildspalte ein Frame oder eine Gruppe von Frames: rot ihr Mittel, dunkelrot ihr Maximum. "
+        "Gelb: Sync-Verlust, violett: abgeschnittener letzter Frame, weiß: gewählter Frame."));
+    legend->setWordWrap(true);
+    column->addWidget(legend);
+    for (const GraphWords& words : GraphCaptions) {
+        auto* caption = new QLabel;
+        auto* graph = new StreamGraph(words.series);
+        graph->setObjectName(QString::fromUtf8(words.name));
+        caption->setBuddy(graph);
+        connect(graph, &StreamGraph::frameChosen, this, &InspectorView::selectFrame);
+        connect(graph, &StreamGraph::activated, this, [this, graph] { makeCurrent(graph); });
+        column->addWidget(caption);
+        column->addWidget(graph, 1);
+        captions_.append(caption);
+        graphs_.append(graph);
+    }
+    return panel;
+}
+
+QWidget* InspectorView::makeTable() {
+    tableNote_->setObjectName(QStringLiteral("tableNote"));
+    tableNote_->setWordWrap(true);
+    table_->setObjectName(QStringLiteral("frameTable"));
+    table_->setModel(model_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setWordWrap(false);
+    table_->setAlternatingRowColors(true);
+    // A million rows of one height: the view need not measure any of them.
+    table_->verticalHeader()->hide();
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 4);
+    // Wide enough for the heading and the widest cell a column may hold (offsets of files of
+    // tens of gigabytes); measured once, not from the rows.
+    const QFontMetrics metrics = table_->fontMetrics();
+    for (int column = 0; column < model_->columnCount(); ++column) {
+        const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+        const QString widest = QString::fromUtf8(WidestCells[static_cast<std::size_t>(column)]);
+        table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
+                                                metrics.horizontalAdvance(widest) + 16));
+    }
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                markInGraphs(current.isValid() ? std::optional<std::int64_t>(current.row()) : std::nullopt);
+            });
+
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(tableNote_);
+    column->addWidget(table_, 1);
+    return panel;
+}
+
+void InspectorView::clear() {
+    frames_.reset();
+    problem_->hide();
+    checkBox_->hide();
+    streamBox_->hide();
+    headerBox_->hide();
+    findings_->clear();
+    for (StreamGraph* graph : graphs_)
+        graph->setGroups(nullptr, {});
+    for (QLabel* caption : captions_)
+        caption->clear();
+    tableNote_->hide();
+    model_->setStore(nullptr);
+}
+
+void InspectorView::showResult(const StreamWalk::Result& result) {
+    clear();
+    if (result.failed) {
+        problem_->setText(result.report);
+        problem_->show();
+        return;
+    }
+    showCheck(result.check);
+    showFigures(result.report);
+    showFirstHeader(result);
+    showFrames(result);
+}
+
+void InspectorView::showCheck(const mpeg::StreamCheck& check) {
+    verdict_->setText(
+        QStringLiteral("<b>Verdict: %1</b>").arg(QString::fromUtf8(mpeg::verdictText(check.verdict))));
+    for (const mpeg::Finding& finding : check.findings) {
+        findings_->addItem(QString::fromStdString(mpeg::findingLine(finding)));
+        if (finding.offset)
+            findings_->item(findings_->count() - 1)
+                ->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
+    }
+    // Room for a few findings of two or three lines each; more scroll.
+    findings_->setMinimumHeight(std::min<int>(static_cast<int>(check.findings.size()), 3) * 3 *
+                                    findings_->fontMetrics().lineSpacing() +
+                                2 * findings_->frameWidth());
+    findings_->setVisible(!check.findings.empty());
+    findings_->setCurrentRow(-1);
+    checkBox_->show();
+}
+
+// The stream's figures in the words of the text report, which follow its "Stream" heading.
+void InspectorView::showFigures(const QString& report) {
+    const qsizetype heading = report.indexOf(QStringLiteral("\nStream\n"));
+    fillForm(streamForm_, rowsOf(heading < 0 ? QString() : report.mid(heading + 8)));
+    streamBox_->show();
+}
+
+void InspectorView::showFirstHeader(const StreamWalk::Result& result) {
+    if (!result.info.firstFrameOffset)
+        return;
+    headerBox_->setTitle(QStringLiteral("Erster Frame, bei Byte %1").arg(*result.info.firstFrameOffset));
+    if (result.firstHeader) {
+        // The form's labels and texts, as the header report has them; the file's name is in the
+        // window's title.
+        QList<Row> rows = rowsOf(QString::fromStdString(mpeg::headerReport({}, *result.firstHeader)));
+        rows.removeFirst();
+        fillForm(headerForm_, rows);
+    } else {
+        fillForm(headerForm_, {{QStringLiteral("Header"), result.firstHeaderProblem}});
+    }
+    headerBox_->show();
+}
+
+void InspectorView::showFrames(const StreamWalk::Result& result) {
+    frames_ = result.frames;
+    if (!frames_)
+        return;
+    // The table and the graphs share the walk's data, which outlives them here.
+    model_->setStore(std::shared_ptr<const mpeg::FrameStore>(frames_, &frames_->store()));
+    const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
+    const StreamGraph::Timing timing{result.info.firstFrame.samplesPerFrame,
+                                     result.info.firstFrame.samplingRate, result.info.info.has_value()};
+    for (qsizetype i = 0; i < graphs_.size(); ++i) {
+        StreamGraph* graph = graphs_[i];
+        graph->setGroups(groups, timing);
+        // Layers I and II have no reservoir: their graphs would stay empty.
+        const bool shown = i == 0 || graph->hasValues();
+        graph->setVisible(shown);
+        captions_[i]->setVisible(shown);
+        captions_[i]->setText(
+            QString::fromUtf8(GraphCaptions[static_cast<std::size_t>(i)].caption).arg(graph->scaleMaximum()));
+    }
+    if (!current_->isVisible())
+        makeCurrent(graphs_.front());
+    const mpeg::FrameStore& store = frames_->store();
+    if (!store.complete()) {
+        tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
+                                           "fehlen in ihr und im CSV-Export. Die Grafiken zeigen alle.")
+                                .arg(store.size())
+                                .arg(store.total()));
+        tableNote_->show();
+    }
+}
+
+const mpeg::FrameStore* InspectorView::store() const {
+    return frames_ ? &frames_->store() : nullptr;
+}
+
+void InspectorView::addGraphAction(QAction* action) {
+    for (StreamGraph* graph : graphs_)
+        graph->addAction(action);
+}
+
+void InspectorView::chooseFinding(int row) {
+    const QListWidgetItem* item = findings_->item(row);
+    if (item == nullptr || !frames_ || !item->data(OffsetRole).isValid())
+        return;
+    if (const auto frame = frames_->store().frameAt(item->data(OffsetRole).toLongLong()))
+        selectFrame(static_cast<std::int64_t>(*frame));
+}
+
+void InspectorView::selectFrame(std::int64_t frame) {
+    if (!frames_ || frame < 0 || frame >= frames_->groups().frames())
+        return;
+    if (frame < model_->rowCount()) {
+        const QModelIndex index = model_->index(static_cast<int>(frame), 0);
+        table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+        table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    } else {
+        // Past the frames the table keeps: the graphs still show where.
+        table_->selectionModel()->clear();
+    }
+    markInGraphs(frame);
+}
+
+std::optional<std::int64_t> InspectorView::selectedFrame() const {
+    return current_->selectedFrame();
+}
+
+void InspectorView::markInGraphs(std::optional<std::int64_t> frame) {
+    for (StreamGraph* graph : graphs_)
+        graph->setSelectedFrame(frame);
+}
+
+void InspectorView::makeCurrent(StreamGraph* graph) {
+    current_ = graph;
+    for (qsizetype i = 0; i < graphs_.size(); ++i) {
+        QFont font = captions_[i]->font();
+        font.setBold(graphs_[i] == graph);
+        captions_[i]->setFont(font);
+    }
+}

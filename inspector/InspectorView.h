@@ -1,0 +1,77 @@
+#pragma once
+
+#include "inspector/StreamWalk.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class FrameTableModel;
+class QAction;
+class QFormLayout;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QTableView;
+class StreamGraph;
+
+// What one walk found in a file, laid out for a look: on the left the check's verdict and
+// findings, the stream's figures and the first frame's header, each as labels and values; on
+// the right the graphs over the whole stream and the table of its frames. The parts are tied
+// together: choosing a finding, a point of a graph or a row of the table selects that frame in
+// the table and marks it in every graph.
+class InspectorView : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit InspectorView(QWidget* parent = nullptr);
+
+    // Shows nothing: before a walk, or while one runs.
+    void clear();
+    // Shows what a walk found, or the message of its failure.
+    void showResult(const StreamWalk::Result& result);
+
+    // The frames the table shows; nullptr when it shows none.
+    const mpeg::FrameStore* store() const;
+    // Every graph, the bitrate's first; and the one that "Grafik speichern" saves: the one used
+    // last (it took the focus, or its context menu was asked for), at first the bitrate's.
+    const QList<StreamGraph*>& graphs() const { return graphs_; }
+    StreamGraph* currentGraph() const { return current_; }
+    // Puts `action` into every graph's context menu.
+    void addGraphAction(QAction* action);
+
+    // Selects frame `frame` in the table (where the table holds it) and marks it in the graphs.
+    void selectFrame(std::int64_t frame);
+    std::optional<std::int64_t> selectedFrame() const;
+
+private:
+    QWidget* makeSummary();
+    QWidget* makeGraphs();
+    QWidget* makeTable();
+    void showCheck(const mpeg::StreamCheck& check);
+    void showFigures(const QString& report);
+    void showFirstHeader(const StreamWalk::Result& result);
+    void showFrames(const StreamWalk::Result& result);
+    void chooseFinding(int row);
+    void markInGraphs(std::optional<std::int64_t> frame);
+    void makeCurrent(StreamGraph* graph);
+
+    QLabel* problem_;
+    QGroupBox* checkBox_;
+    QLabel* verdict_;
+    QListWidget* findings_;
+    QGroupBox* streamBox_;
+    QFormLayout* streamForm_;
+    QGroupBox* headerBox_;
+    QFormLayout* headerForm_;
+    QList<QLabel*> captions_;
+    QList<StreamGraph*> graphs_;
+    StreamGraph* current_ = nullptr;
+    QLabel* tableNote_;
+    QTableView* table_;
+    FrameTableModel* model_;
+    std::shared_ptr<const mpeg::FrameCollector> frames_;
+};

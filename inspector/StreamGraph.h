@@ -1,0 +1,115 @@
+#pragma once
+
+#include "analysis/FrameGroups.h"
+
+#include <QImage>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+// One series of a walked stream (bitrate, reservoir fill or unused bytes per frame) drawn as
+// bars over the whole stream, red on black like the form's graph: one device pixel column per
+// frame, or per group of frames when the frames outnumber the pixels. A column shows its frames'
+// mean in red in front of their maximum in dark red; where they are one frame, or alike, the two
+// are one bar. Full-height lines one logical pixel wide mark the sync losses (yellow, in the first
+// column of the frame after the loss), the cut last frame (magenta, at the right edge) and the
+// selected frame (white, in the middle of its columns).
+//
+// As TBars does, the graph draws into an image and painting copies it; the image has the
+// screen's device pixels, so that the graph stays sharp at any scale. Resting the mouse on it
+// tells what a column stands for; a click or the arrow keys choose a frame.
+class StreamGraph : public QWidget {
+    Q_OBJECT
+
+public:
+    // How frames map to time, for the tooltip.
+    struct Timing {
+        int samplesPerFrame = 0;
+        int samplingRate = 0;
+        bool infoFrame = false; // frame 0 is the info frame, which holds no audio
+    };
+
+    // The frames that a column of the picture shows: `count` frames from `first` on.
+    struct Span {
+        std::int64_t first = 0;
+        std::int64_t count = 0;
+    };
+
+    static constexpr QRgb Back = 0xFF000000;     // black
+    static constexpr QRgb Mean = 0xFFFF0000;     // red, as the form's bars
+    static constexpr QRgb Maximum = 0xFF800000;  // dark red
+    static constexpr QRgb SyncLoss = 0xFFFFFF00; // yellow
+    static constexpr QRgb Truncated = 0xFFFF00FF;
+    static constexpr QRgb Selected = 0xFFFFFFFF;
+
+    explicit StreamGraph(mpeg::FrameSeries series, QWidget* parent = nullptr);
+
+    mpeg::FrameSeries series() const { return series_; }
+
+    // Shows `groups`; nullptr shows an empty graph.
+    void setGroups(std::shared_ptr<const mpeg::FrameGroups> groups, Timing timing);
+    bool hasValues() const;
+    // The largest value of the series: the top edge of the graph.
+    int scaleMaximum() const;
+
+    void setSelectedFrame(std::optional<std::int64_t> frame);
+    std::optional<std::int64_t> selectedFrame() const { return selected_; }
+
+    // The picture as it is shown, in device pixels (its devicePixelRatio set).
+    const QImage& picture();
+
+    // The frames that device pixel column `x` of the picture shows.
+    Span framesAt(int deviceX) const;
+    // The tooltip for logical pixel column `x`, in German: the frames, their time and bytes,
+    // the series' value over them, and what is marked there.
+    QString describe(int x) const;
+
+    QSize sizeHint() const override { return {460, 80}; }
+    QSize minimumSizeHint() const override { return {100, 40}; }
+
+signals:
+    // The user chose `frame` in the graph (click, keys).
+    void frameChosen(std::int64_t frame);
+    // The graph became the one that "Grafik speichern" saves: it took the focus, or its context
+    // menu was asked for.
+    void activated();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    struct GroupRange {
+        std::size_t first = 0;
+        std::size_t end = 0;
+    };
+    struct Columns {
+        int first = 0;
+        int last = 0;
+    };
+
+    qreal ratio() const;
+    int deviceWidth() const;
+    GroupRange groupsAt(int deviceX, int width) const;
+    Columns deviceColumnsOf(std::int64_t frame, int width) const;
+    void render();
+    void drawBars(int width, int height);
+    void drawMark(int deviceX, QRgb color);
+    void chooseColumn(int x);
+    QString timeOf(std::int64_t frame) const;
+    QString valueText(const mpeg::FrameGroups::Value& value) const;
+
+    mpeg::FrameSeries series_;
+    std::shared_ptr<const mpeg::FrameGroups> groups_;
+    Timing timing_;
+    std::optional<std::int64_t> selected_;
+    QImage image_;
+    bool stale_ = true;
+};

@@ -1,0 +1,122 @@
+#include "inspector/StreamWalk.h"
+
+#include "analysis/InputFile.h"
+#include "analysis/IoError.h"
+#include "analysis/ReportText.h"
+#include "analysis/StreamProbe.h"
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+// The four bytes at the first frame, read again from the open file: the walk hands on what it
+// makes of a frame, not its bytes.
+void readFirstHeader(mpeg::InputFile& file, StreamWalk::Result& result) {
+    if (!result.info.firstFrameOffset)
+        return;
+    try {
+        mpeg::HeaderBytes bytes{};
+        if (file.readAt(*result.info.firstFrameOffset, bytes.data(), bytes.size()) != bytes.size())
+            throw mpeg::IoError(mpeg::IoError::ReadPastEnd);
+        result.firstHeader = mpeg::decodeFrameHeader(bytes);
+    } catch (const mpeg::IoError& error) {
+        result.firstHeaderProblem = QString::fromStdString(mpeg::asSentence(error.what()));
+    }
+}
+
+// Runs on the worker thread: everything the window shows of the file, or the message of the
+// failure that ended the walk, as the command line words it.
+//
+// The file is opened once, for the header and the walk, as the command line does: a pipe hands
+// out its bytes only once, and a second open would walk the stream from where the header read
+// left it. The walk reads the file again from its start, which a pipe cannot do: it fails there.
+std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const std::stop_token& stop,
+                                             std::size_t tableLimit,
+                                             mpeg::FrameCollector::Progress progress) {
+    auto result = std::make_shared<StreamWalk::Result>();
+    const auto failed = [&result](const QString& message) {
+        result = std::make_shared<StreamWalk::Result>();
+        result->failed = true;
+        result->report = message;
+    };
+    try {
+        // A pipe whose writer sends nothing must not keep the thread, which the window's end
+        // waits for, beyond a stop.
+        mpeg::InputFile file(fileName, [&stop] { return !stop.stop_requested(); });
+        mpeg::HeaderBytes bytes{};
+        file.readExact(bytes.data(), bytes.size());
+        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(bytes);
+        file.seek(0);
+        auto collector = std::make_shared<mpeg::FrameCollector>(
+            tableLimit, mpeg::FrameGroups::DefaultCapacity, std::move(progress));
+        result->info = mpeg::probeStream(file, file.size(), stop, collector.get());
+        collector->finish();
+        result->check = mpeg::checkStream(result->info);
+        // The verdict first, then the header and the stream as the command line prints them.
+        result->report =
+            QString::fromStdString(mpeg::checkReport(result->check) + "\n" +
+                                   mpeg::headerReport(fileName, header) + mpeg::streamReport(result->info));
+        result->frames = std::move(collector);
+        readFirstHeader(file, *result);
+        file.close();
+    } catch (const mpeg::IoError& error) {
+        failed(QString::fromStdString(mpeg::failureText(error)));
+    } catch (const std::exception& error) {
+        // A failed allocation has no better message than its own.
+        failed(QString::fromStdString(mpeg::asSentence(error.what())));
+    }
+    return result;
+}
+
+} // namespace
+
+StreamWalk::StreamWalk(QObject* parent)
+    : QObject(parent) {
+    // Sent on the worker thread, taken on this object's.
+    connect(this, &StreamWalk::progressPosted, this, &StreamWalk::tellProgress, Qt::QueuedConnection);
+}
+
+void StreamWalk::tellProgress(quint64 walk, int permille) {
+    if (walk == current_)
+        emit progressed(permille);
+}
+
+StreamWalk::~StreamWalk() {
+    // Every walk must end before this object does: a walk posts its result to it.
+    for (auto& [walk, thread] : threads_)
+        thread.request_stop();
+    threads_.clear();
+}
+
+void StreamWalk::start(const std::string& nativeName) {
+    stop();
+    const std::uint64_t walk = ++last_;
+    current_ = walk;
+    const std::size_t limit = tableLimit_;
+    threads_.emplace(
+        walk, std::jthread([this, walk, limit, fileName = nativeName](const std::stop_token& stop) {
+            // Told only when the figure changes: at most a thousand times a walk.
+            auto progress = [this, walk](int permille) {
+                emit progressPosted(walk, permille);
+            };
+            std::shared_ptr<const Result> result = walkFile(fileName, stop, limit, progress);
+            QMetaObject::invokeMethod(
+                this, [this, walk, result = std::move(result)] { end(walk, result); }, Qt::QueuedConnection);
+        }));
+}
+
+void StreamWalk::stop() {
+    if (const auto running = threads_.find(current_); running != threads_.end())
+        running->second.request_stop();
+    current_ = 0;
+}
+
+void StreamWalk::end(std::uint64_t walk, const std::shared_ptr<const Result>& result) {
+    // The thread posted this as its last act: joining it takes no time.
+    threads_.erase(walk);
+    if (walk != current_)
+        return;
+    current_ = 0;
+    emit finished(result);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "analysis/FrameCollector.h"
+#include "analysis/FrameHeader.h"
+#include "analysis/StreamCheck.h"
+#include "analysis/StreamInfo.h"
+
+#include <QObject>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+// Walks files for the stream details on worker threads, one walk per file asked for, and
+// reports back to the user-interface thread by queued calls: how far the wanted walk has come,
+// and what it found. Asking for another file, or stop(), drops the walk under way: its thread
+// ends at the prober's next stop check and its result is not told. The object's end waits for
+// every thread.
+class StreamWalk : public QObject {
+    Q_OBJECT
+
+public:
+    // What one walk found, whole; made on the worker thread and only read afterwards.
+    struct Result {
+        bool failed = false;
+        // The header report and the stream report as the command line prints them, or the
+        // message of the failure that ended the walk.
+        QString report;
+        mpeg::StreamInfo info;
+        mpeg::StreamCheck check;
+        // The header of the first frame, decoded as the form decodes the bytes at offset 0; or
+        // why its bytes could not be read again.
+        std::optional<mpeg::FrameHeader> firstHeader;
+        QString firstHeaderProblem;
+        // The frames for the table and the graphs.
+        std::shared_ptr<const mpeg::FrameCollector> frames;
+    };
+
+    explicit StreamWalk(QObject* parent = nullptr);
+    ~StreamWalk() override;
+    StreamWalk(const StreamWalk&) = delete;
+    StreamWalk& operator=(const StreamWalk&) = delete;
+
+    // Starts a walk over the file by `nativeName` (its bytes); the one before is dropped.
+    void start(const std::string& nativeName);
+    // Drops the walk under way.
+    void stop();
+
+    // Whether a walk whose result is wanted is under way.
+    bool isBusy() const { return current_ != 0; }
+    // Threads still running, dropped walks included.
+    std::size_t running() const { return threads_.size(); }
+
+    // How many frames a walk keeps for the table (FrameStore::DefaultLimit unless set).
+    void setTableLimit(std::size_t limit) { tableLimit_ = limit; }
+
+signals:
+    // The wanted walk has come `permille` thousandths of the way; -1 when the input has no known
+    // end.
+    void progressed(int permille);
+    // The wanted walk has ended.
+    void finished(std::shared_ptr<const StreamWalk::Result> result);
+
+    // From a worker thread: walk `walk` has come that far.
+    void progressPosted(quint64 walk, int permille);
+
+private:
+    void tellProgress(quint64 walk, int permille);
+    void end(std::uint64_t walk, const std::shared_ptr<const Result>& result);
+
+    std::size_t tableLimit_ = mpeg::FrameStore::DefaultLimit;
+    std::uint64_t current_ = 0; // 0: none whose result is wanted
+    std::uint64_t last_ = 0;
+    std::map<std::uint64_t, std::jthread> threads_;
+};
