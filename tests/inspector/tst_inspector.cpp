@@ -414,10 +414,18 @@ void TestInspector::csvIsTheFrameTable() {
     QCOMPARE(driver.problems(), QString());
     QFile written(csv);
     QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
     const QStringList lines = frameLines(path, ',');
-    QCOMPARE(written.readAll(), QByteArray::fromStdString(mpeg::frameTableHeader(',')) +
-                                    lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    QCOMPARE(bytes, QByteArray::fromStdString(mpeg::frameTableHeader(',')) +
+                        lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     QCOMPARE(lines.size(), oracleFrames(path).size());
+
+    // The same table as the command line's --frames prints it after the header lines, its
+    // tabs as commas.
+    QString printed = QString::fromUtf8(runCli({QStringLiteral("--frames"), QStringLiteral("--"), path}));
+    const qsizetype table = printed.indexOf(QStringLiteral("\nframe\toffset\t"));
+    QVERIFY(table > 0);
+    QCOMPARE(QString::fromUtf8(bytes), printed.mid(table + 1).replace(QLatin1Char('\t'), QLatin1Char(',')));
 }
 
 void TestInspector::savedPngIsTheGraph_data() {
