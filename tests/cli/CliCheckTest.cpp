@@ -238,21 +238,6 @@ TEST_F(CliTest, CheckStoppedBySigtermEndsWithStatus143) {
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
 }
 
-// The peak resident set so far, in bytes (VmHWM).
-std::int64_t peakMemory(pid_t process) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            std::int64_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return -1;
-}
-
 // Gives the program `files` more names and reads their lines; false when a line does not come.
 bool checkMore(RunningProgram& program, int files) {
     constexpr int Batch = 500;
@@ -284,9 +269,9 @@ TEST_F(CliTest, CheckOfAnEndlessListKeepsItsMemory) {
                            folder.path().string());
 
     ASSERT_TRUE(checkMore(program, 1000));
-    const std::int64_t early = peakMemory(program.pid());
+    const std::int64_t early = program.peakMemory();
     ASSERT_TRUE(checkMore(program, 10000));
-    const std::int64_t late = peakMemory(program.pid());
+    const std::int64_t late = program.peakMemory();
     const ProgramResult result = program.finish(Patience);
 
     ASSERT_GT(early, 0);

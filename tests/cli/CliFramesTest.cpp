@@ -4,6 +4,7 @@
 // data (tests/data/stream/frames.py and sideinfo.py), and for flat memory on millions of frames.
 #include "tests/cli/CliTest.h"
 #include "tests/cli/RunningProgram.h"
+#include "tests/support/AddressSanitizer.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -365,18 +366,6 @@ std::pair<int, long> runForPeakMemory(const std::vector<std::string>& arguments,
         return {-1, -1};
     return {WEXITSTATUS(status), usage.ru_maxrss};
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 // Ten times the frames, the same memory: the records go out as they come and are not kept.
 TEST_F(CliTest, MemoryOfFramesStaysFlatOverMillionsOfFrames) {

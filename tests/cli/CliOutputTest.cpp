@@ -19,21 +19,6 @@ const Bytes Mpeg1Layer3{0xFF, 0xFB, 0x90, 0x64};
 constexpr std::chrono::seconds Patience{60};
 const std::string OutputFailed = "mpegheader-cli: the output could not be written\n";
 
-// The most memory the process has held at once so far, in bytes (VmHWM, the peak resident set).
-std::int64_t peakMemory(pid_t process) {
-    std::ifstream status("/proc/" + std::to_string(process) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            std::int64_t kilobytes = 0;
-            status >> kilobytes;
-            return kilobytes * 1024;
-        }
-        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    }
-    return -1;
-}
-
 // /dev/zero never ends: every block is a column of 417, written as "417," into an array that is
 // never closed. Between 1 MiB and 17 MiB of that output come 4 million more columns, which the
 // tool would need at least 16 MiB to hold; it must hold none of them.
@@ -44,9 +29,9 @@ TEST_F(CliTest, JsonScanOfEndlessInputKeepsItsMemoryAndWritesAsItGoes) {
     RunningProgram program(MPEGHEADER_CLI, {"--json", "--scan", "/dev/zero"}, folder.path().string());
 
     ASSERT_EQ(program.discard(MiB, Patience), MiB) << "no output while scanning";
-    const std::int64_t early = peakMemory(program.pid());
+    const std::int64_t early = program.peakMemory();
     ASSERT_EQ(program.discard(16 * MiB, Patience), 16 * MiB) << "the output stopped";
-    const std::int64_t late = peakMemory(program.pid());
+    const std::int64_t late = program.peakMemory();
     program.signal(SIGTERM);
     const ProgramResult result = program.finish(Patience);
 

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
@@ -165,4 +166,18 @@ void RunningProgram::closeInput() {
     if (input_ >= 0)
         ::close(input_);
     input_ = -1;
+}
+
+std::int64_t RunningProgram::peakMemory() const {
+    std::ifstream status("/proc/" + std::to_string(child_) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            std::int64_t kilobytes = 0;
+            status >> kilobytes;
+            return kilobytes * 1024;
+        }
+        status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return -1;
 }

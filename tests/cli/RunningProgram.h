@@ -3,6 +3,7 @@
 #include "tests/cli/RunProgram.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -36,6 +37,10 @@ public:
     void signal(int signal) const;
 
     pid_t pid() const { return child_; }
+
+    // The most memory the program has held at once so far, in bytes (VmHWM, the peak resident
+    // set); -1 when it cannot be read.
+    std::int64_t peakMemory() const;
 
     // Ends the input, reads the rest of the output and waits for the program to end; when
     // `timeout` is not zero, kills it when it has not ended by then (exit status -1).

@@ -3,6 +3,7 @@
 #include "analysis/BlockScan.h"
 #include "analysis/HeaderDecoder.h"
 #include "analysis/IoError.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/TempFolder.h"
 
 #include <cerrno>
@@ -20,18 +21,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool UnderAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool UnderAddressSanitizer = true;
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
-#else
-constexpr bool UnderAddressSanitizer = false;
-#endif
 
 namespace {
 
