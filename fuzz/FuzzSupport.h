@@ -11,9 +11,13 @@
 
 namespace fuzz {
 
-inline void check(bool condition) {
-    if (!condition)
-        std::abort();
+// The failed check's line goes to standard error first: the checks are inlined into the target,
+// so a stack trace of the abort does not tell which one failed.
+inline void check(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+    if (condition)
+        return;
+    std::fprintf(stderr, "check failed: %s:%d\n", file, line);
+    std::abort();
 }
 
 // Holds `size` bytes of `data` as a file for as long as it lives.

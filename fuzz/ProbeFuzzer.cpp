@@ -216,9 +216,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(info.averageBitrate == 0 && info.durationSeconds == 0);
     }
 
-    // The audio ends where the first tag behind the first frame begins; a header that this end
-    // cuts is none.
+    // The audio ends where the first tag behind the first frame begins, or, in a RIFF/WAVE file,
+    // where its data chunk ends; a header that this end cuts is none.
     std::int64_t audioEnd = fileSize;
+    if (info.riffData) {
+        const std::int64_t start = *info.riffData;
+        check(start >= 8 && start <= fileSize &&
+              std::string_view(reinterpret_cast<const char*>(data) + start - 8, 4) == "data");
+        const std::int64_t chunkBytes = static_cast<std::int64_t>(data[start - 4]) | data[start - 3] << 8 |
+                                        data[start - 2] << 16 |
+                                        static_cast<std::int64_t>(data[start - 1]) << 24;
+        audioEnd = std::min(fileSize, start + chunkBytes);
+        check(first >= start && first < audioEnd);
+    }
     for (const mpeg::TagInfo& tag : info.tags)
         if (tag.offset > first)
             audioEnd = std::min(audioEnd, tag.offset);
@@ -232,12 +242,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               !layer1AllocationAllowed(data, audioEnd, loss.offset, *lost) ||
               (lost->bitrateIndex == 0 && shortestFrameBytes(*lost) > shortestFrameBytes(info.firstFrame)));
         // The walk goes on at a frame of its stream, or the skip runs to the end of the audio:
-        // the end of the file or a tag behind it, whose bytes may look like any header.
+        // the end of the file or of a RIFF/WAVE data chunk, or a tag behind it, whose bytes may look
+        // like any header.
         const std::int64_t resumeAt = loss.offset + loss.skipped;
-        const bool audioEnds = resumeAt == fileSize || std::any_of(info.tags.begin(), info.tags.end(),
-                                                                   [resumeAt](const mpeg::TagInfo& tag) {
-                                                                       return tag.offset == resumeAt;
-                                                                   });
+        const bool audioEnds =
+            resumeAt == fileSize || resumeAt == audioEnd ||
+            std::any_of(info.tags.begin(), info.tags.end(),
+                        [resumeAt](const mpeg::TagInfo& tag) { return tag.offset == resumeAt; });
         const auto resumed = shapeAt(data, fileSize, resumeAt);
         check(audioEnds || !resumed || resumed->sameStreamAs(info.firstFrame));
     }
