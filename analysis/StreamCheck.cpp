@@ -268,6 +268,10 @@ std::optional<Finding> noGaplessInfo(const StreamInfo& info) {
 std::optional<Finding> riffWrapped(const StreamInfo& info) {
     if (!info.riffData)
         return std::nullopt;
+    // A data chunk whose bytes the file does not hold (its header the file's last bytes) has no
+    // offset inside the file to point to.
+    if (*info.riffData >= info.audioEnd)
+        return Finding{{}, {}, std::nullopt, 1, "MPEG audio inside a RIFF/WAVE file, its data chunk empty"};
     return Finding{{},
                    {},
                    info.riffData,

@@ -7,8 +7,11 @@
 
 #include "analysis/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
+#include "tests/support/TempFolder.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -172,6 +175,25 @@ TEST(RiffWave, MpegAudioInsideIsWalkedInItsDataChunk) {
     EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
     EXPECT_EQ(info.frames, 9);
     EXPECT_TRUE(info.syncLosses.empty());
+}
+
+// A WAVE file of MPEG audio whose data chunk header is its last 8 bytes: the chunk claims 0xAAAAAAAA
+// bytes and the file holds none of them. No finding may point past the end of the file.
+TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
+    std::vector<std::uint8_t> bytes{'R', 'I', 'F', 'F', 0xb8, 0x07, 0, 0, 'W', 'A', 'V', 'E'};
+    const std::uint8_t fmt[] = {'f', 'm',  't',  ' ', 16,  0,    0,    0,    0x55, 0,    2,
+                                0,   0x44, 0xac, 0,   0,   0x40, 0x1f, 0,    0,    0x80, 0x00,
+                                0,   0,    'd',  'a', 't', 'a',  0xaa, 0xaa, 0xaa, 0xaa};
+    bytes.insert(bytes.end(), std::begin(fmt), std::end(fmt));
+    const TempFolder folder;
+    const StreamInfo info = probeStream(folder.write("empty_data.wav", bytes));
+    EXPECT_EQ(info.riffData, static_cast<std::int64_t>(bytes.size()));
+    const StreamCheck check = checkStream(info);
+    ASSERT_EQ(check.findings.size(), 2u) << ::testing::PrintToString(check.findings);
+    EXPECT_EQ(check.findings[0].code, "no-audio");
+    EXPECT_EQ(check.findings[1].code, "riff-wrapped");
+    EXPECT_EQ(check.findings[1].offset, std::nullopt);
+    EXPECT_EQ(check.findings[1].message, "MPEG audio inside a RIFF/WAVE file, its data chunk empty");
 }
 
 // The verdict follows from the severities alone.
