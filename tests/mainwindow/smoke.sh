@@ -25,7 +25,10 @@ for tool in xvfb-run xdotool xclip; do
     fi
 done
 if [ "${3:-}" != --on-server ]; then
-    exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$exe" "$cli" --on-server
+    # -noreset: by default Xvfb resets itself when its last client leaves, and a client that
+    # connects during the reset (the next start of the tool, after a checking tool has gone) is
+    # refused with "could not connect to display".
+    exec xvfb-run -a -s "-noreset -screen 0 1024x768x24" bash "$0" "$exe" "$cli" --on-server
 fi
 
 work=$(mktemp -d)
