@@ -14,6 +14,7 @@
 // than read, and prints how much memory they took.
 
 #include "analysis/FrameCollector.h"
+#include "bench/Timing.h"
 #include "inspector/InspectorView.h"
 #include "mainwindow/StreamDetailsWindow.h"
 
@@ -31,12 +32,9 @@
 
 namespace {
 
-constexpr int Repeats = 58334;
+using bench::median;
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+constexpr int Repeats = 58334;
 
 // The largest resident set so far, in MiB.
 double peakRssMiB() {

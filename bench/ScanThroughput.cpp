@@ -10,6 +10,7 @@
 // The files are removed at the end.
 
 #include "analysis/BlockScan.h"
+#include "bench/Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -29,6 +30,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
+using bench::seconds;
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
@@ -117,18 +121,6 @@ std::int64_t scan(const fs::path& file, std::int64_t columnCount) {
     if (largest < 2 && blocks > 0)
         throw std::logic_error("a filler run below 2");
     return blocks;
-}
-
-double seconds(auto&& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 long peakRssKiB() {

@@ -14,6 +14,7 @@
 #include "analysis/FrameTable.h"
 #include "analysis/StreamObserver.h"
 #include "analysis/StreamProbe.h"
+#include "bench/Timing.h"
 
 #include <algorithm>
 #include <chrono>
@@ -30,6 +31,9 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using bench::median;
+using bench::seconds;
 
 const std::string SourceFile = MPEGHEADER_TEST_DATA "/stream/lame_cbr128.mp3";
 
@@ -89,18 +93,6 @@ void makeFile(const fs::path& file, double hours) {
         out.write(bytes.data() + begin, static_cast<std::streamsize>(end - begin));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
-}
-
-double seconds(auto&& action) {
-    const auto start = std::chrono::steady_clock::now();
-    action();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 void measure(const fs::path& file, int repetitions) {
