@@ -28,6 +28,12 @@ REVIEWED = {
     "scratch/usr/share/scratch/Media/Sounds/Music Loops/Eggs.mp3":
         ("ok", "two ID3v2 tags (2.3 of 4096 bytes, 2.4 of 38 at 4096; mediainfo's trace lists both); mp3val takes "
                "the second for a stream error"),
+    "libglyr-doc/usr/share/doc/libglyr-doc/examples/musictree_dir/artist/album/file.mp3":
+        ("errors", "no-audio: 21 bytes of text, 'This is no real mp3.'; ffprobe fails, mediainfo: unknown format"),
+    "videotrans/usr/share/videotrans/silence.mp2":
+        ("warnings", "trailing-junk: one Layer II frame (FF FC B4 00: 224 kbit/s, 48 kHz, CRC, 672 bytes) that "
+                     "mpg123 decodes ('a one-frame stream'), then one zero byte (mp3val: garbage at the end); "
+                     "ffprobe fails (no second header), mediainfo finds no format"),
     "vonsh/usr/share/games/vonsh/idle_tune.mp3":
         ("warnings", "info-frame-counts-itself: Xing count 1712 (mutagen, mediainfo) for 1711 audio frames "
                      "(ffprobe packets, arithmetic walk)"),
@@ -42,13 +48,22 @@ def ffprobe_format(name):
     return "%s/%s" % ((probe.get("format") or {}).get("format_name", "-"), streams[0].get("codec_name", "-"))
 
 
+# Audio frames where ffprobe's count does not hold (see REVIEWED).
+FRAMES = {
+    "libglyr-doc/usr/share/doc/libglyr-doc/examples/musictree_dir/artist/album/file.mp3": 0,
+    "videotrans/usr/share/videotrans/silence.mp2": 1,  # mpg123 -t -v: one frame decoded
+}
+
+
 def verdict(relative, fmt, row, frames):
     """The verdict the check owes the file, and why, from the tools' findings."""
     if relative in REVIEWED:
         return REVIEWED[relative]
     odd = row["odd"] or ""
+    if fmt.startswith("-/"):
+        sys.exit("ffprobe cannot read %s: look at it and add it to REVIEWED" % relative)
     if not fmt.startswith("mp3/"):
-        return "errors", "not-mpeg-audio: ffprobe reads %s; mp3val: a RIFF file" % fmt
+        return "errors", "not-mpeg-audio: ffprobe reads %s; mp3val: %s" % (fmt, odd)
     if "VBR detected, but no VBR header" in odd:
         return "warnings", "vbr-without-info-frame: mp3val finds VBR without a VBR header"
     if any(word in odd for word in ("Synchronisation lost", "Partial frame", "Garbage", "resynchronized",
@@ -69,6 +84,7 @@ def measure(cache, relative):
         frames = row["mi_frames"]
     if not fmt.startswith("mp3/"):
         frames = 0  # not MPEG audio: no frame to count
+    frames = FRAMES.get(relative, frames)
     package, path = relative.split("/", 1)
     result = dict(row, package=package, path="/" + path, size=len(data), sha256=hashlib.sha256(data).hexdigest(),
                   format=fmt, frames=frames, packets=row["frames"])
