@@ -9,14 +9,15 @@
 #include "analysis/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,12 +63,13 @@ std::string testName(const std::string& file) {
     return name;
 }
 
-// The rows of expected.tsv, its columns found by the names in its first line.
+// The rows of expected.tsv, its columns found by the names in its first line; none when it cannot
+// be read (the test of the table then fails).
 std::vector<EncodedFile> readExpected() {
     std::ifstream in(EncoderFolder + "expected.tsv");
     std::string line;
     if (!std::getline(in, line))
-        throw std::runtime_error("cannot read " + EncoderFolder + "expected.tsv");
+        return {};
     std::map<std::string, std::size_t> column;
     const std::vector<std::string> names = splitOn(line, '\t');
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -96,6 +98,21 @@ std::vector<EncodedFile> readExpected() {
         rows.push_back(row);
     }
     return rows;
+}
+
+// Every encoded file of the folder has its row, and no row names a file that is not there.
+TEST(EncodedStreamsTable, HasOneRowPerFile) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(EncoderFolder))
+        if (entry.path().extension() == ".mp3" || entry.path().extension() == ".mp2")
+            files.push_back(entry.path().filename().string());
+    std::vector<std::string> rows;
+    for (const EncodedFile& row : readExpected())
+        rows.push_back(row.file);
+    std::sort(files.begin(), files.end());
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ(rows, files);
+    EXPECT_GE(rows.size(), 40U);
 }
 
 class EncodedStreams : public ::testing::TestWithParam<EncodedFile> {};
