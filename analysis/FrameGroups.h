@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mpeg {
@@ -71,6 +72,9 @@ public:
         return static_cast<std::int64_t>(index) * framesPerGroup_;
     }
     std::int64_t frameCount(std::size_t index) const;
+    // The first frame of the group whose bytes hold `offset`, or else of the first group after it;
+    // nothing when every group ends before it.
+    std::optional<std::int64_t> frameNear(std::int64_t offset) const;
     // The group that holds frame `frame` (< frames()).
     std::size_t groupOf(std::int64_t frame) const {
         return static_cast<std::size_t>(frame / framesPerGroup_);

@@ -52,6 +52,11 @@ std::optional<FrameShape> frameShapeOf(std::uint32_t headerWord);
 // frames are known by their length only.
 int bitrateOfLength(const FrameShape& shape, int length);
 
+// A frame's bitrate in kbit/s: its header's, or for a free-format frame the one its length gives.
+inline int frameBitrate(const FrameShape& shape, int length) {
+    return shape.bitrate != 0 ? shape.bitrate : bitrateOfLength(shape, length);
+}
+
 // Bytes of Layer III side information after the header (and its CRC): 32 or 17 in MPEG 1
 // (stereo or mono), 17 or 9 in MPEG 2 and 2.5.
 constexpr int sideInfoSize(const FrameShape& shape) {

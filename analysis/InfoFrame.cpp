@@ -159,6 +159,19 @@ std::optional<std::string> encoderName(Bytes name) {
     return text;
 }
 
+// FFmpeg's muxer takes the CRC over the frame's first 190 bytes wherever its tag ends, its own
+// CRC field still 0, and 0 for the bytes past the end of a shorter frame. That is LAME's rule
+// where the Xing tag stands at 36 (MPEG 1 stereo), and another elsewhere (mono, MPEG 2 and 2.5).
+constexpr std::size_t FfmpegCrcBytes = 190;
+
+std::uint16_t ffmpegTagCrc(Bytes frame, std::size_t crcAt) {
+    std::array<std::uint8_t, FfmpegCrcBytes> bytes{};
+    std::copy_n(frame.begin(), std::min(frame.size(), bytes.size()), bytes.begin());
+    for (std::size_t at = crcAt; at < crcAt + 2 && at < bytes.size(); ++at)
+        bytes[at] = 0;
+    return lameTagCrc(bytes);
+}
+
 std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
     if (!fits(frame, offset, LameSize))
         return std::nullopt;
@@ -176,7 +189,8 @@ std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
     tag.encoderDelay = static_cast<int>(delayAndPadding >> 12);
     tag.encoderPadding = static_cast<int>(delayAndPadding & 0xFFF);
     const std::size_t crcAt = offset + TagCrcAt;
-    tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == bigEndian(frame, crcAt, 2);
+    const auto stored = static_cast<std::uint16_t>(bigEndian(frame, crcAt, 2));
+    tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == stored || ffmpegTagCrc(frame, crcAt) == stored;
     return tag;
 }
 

@@ -48,6 +48,9 @@ public:
     // to come sooner: a file that shrank).
     std::int64_t dataEnd() const { return ended_ ? std::min(bufferEnd(), limit_) : limit_; }
 
+    // Whether the file ended before the limit: it is shorter than its size said (it shrank).
+    bool endedBeforeLimit() const { return ended_ && limit_ != NoLimit && bufferEnd() < limit_; }
+
 private:
     std::int64_t bufferEnd() const { return bufferOffset_ + static_cast<std::int64_t>(size_); }
     void updateVisibleEnd() { visibleEnd_ = std::min(bufferEnd(), limit_); }

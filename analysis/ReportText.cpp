@@ -25,23 +25,22 @@ constexpr std::size_t HeaderLabelWidth = 15;
 // The same for the stream details: "Truncated Last Frame:" and one blank.
 constexpr std::size_t StreamLabelWidth = 22;
 
-// A further value of the field above, on a line of its own in the value column.
-std::string continuationLine(std::string_view value) {
-    std::string line(StreamLabelWidth, ' ');
-    line += value;
-    line += '\n';
-    return line;
+// A row's values: the first on the labelled line, the others on lines of their own in the value
+// column; "none" when there are none.
+std::string rowText(const ReportRow& row, std::size_t width) {
+    if (row.values.empty())
+        return labelledLine(row.label, "none", width);
+    std::string text = labelledLine(row.label, row.values.front(), width);
+    for (std::size_t i = 1; i < row.values.size(); ++i) {
+        text.append(width, ' ');
+        text += row.values[i];
+        text += '\n';
+    }
+    return text;
 }
 
-// A field of several values: the first on the labelled line, the others below it; "none" when
-// there are none.
-std::string listLines(std::string_view label, const std::vector<std::string>& values) {
-    if (values.empty())
-        return labelledLine(label, "none", StreamLabelWidth);
-    std::string text = labelledLine(label, values.front(), StreamLabelWidth);
-    for (std::size_t i = 1; i < values.size(); ++i)
-        text += continuationLine(values[i]);
-    return text;
+std::string bytesText(std::int64_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string kbitText(int kbits) {
@@ -70,7 +69,9 @@ std::string durationsText(const Durations& durations) {
 // "100 bytes", and why the first frame is not where the bytes begin: "100 bytes (2 false syncs
 // rejected, the first at 10)".
 std::string skippedText(const StreamInfo& info) {
-    std::string text = std::to_string(info.skippedBeforeFirstFrame) + " bytes";
+    std::string text = bytesText(info.skippedBeforeFirstFrame);
+    if (info.leadingPadding)
+        text += " of zeros";
     const Occurrences& rejected = info.rejectedSyncs;
     if (rejected.count > 0) {
         text += " (" + std::to_string(rejected.count) +
@@ -111,29 +112,36 @@ std::string encoderText(const EncoderTag& encoder) {
     return text;
 }
 
-// What the first frame says of the whole stream, and the bitrates of all frames.
-std::string frameLines(const StreamInfo& info) {
+// What the first frame says of the whole stream, and the bitrates of the audio frames.
+void addFrameRows(ReportRows& rows, const StreamInfo& info) {
     const FrameShape& frame = info.firstFrame;
-    std::string text = labelledLine("MPEG Version", versionText(frame.version), StreamLabelWidth);
-    text += labelledLine("MPEG Layer", layerText(frame.layer), StreamLabelWidth);
-    text += labelledLine("Sampling Rate", std::to_string(frame.samplingRate) + " Hz", StreamLabelWidth);
-    text += labelledLine("Mode", modeName(info.mode), StreamLabelWidth);
-    text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
-    text += labelledLine("Duration", secondsText(info.durationSeconds), StreamLabelWidth);
-    text += labelledLine("Durations", durationsText(info.durations), StreamLabelWidth);
-    text += labelledLine("Bitrate Mode", bitrateModeText(info.bitrateMode), StreamLabelWidth);
-    text += labelledLine("Bitrate", kbitText(info.averageBitrate), StreamLabelWidth);
-    text += labelledLine("Min Bitrate", kbitText(info.minBitrate), StreamLabelWidth);
-    text += labelledLine("Max Bitrate", kbitText(info.maxBitrate), StreamLabelWidth);
-    return text;
+    rows.push_back({"MPEG Version", {versionText(frame.version)}});
+    rows.push_back({"MPEG Layer", {layerText(frame.layer)}});
+    rows.push_back({"Sampling Rate", {std::to_string(frame.samplingRate) + " Hz"}});
+    rows.push_back({"Mode", {std::string(modeName(info.mode))}});
+    rows.push_back({"Frames", {std::to_string(info.frames)}});
+    rows.push_back({"Duration", {secondsText(info.durationSeconds)}});
+    rows.push_back({"Durations", {durationsText(info.durations)}});
+    // An info frame alone has no audio frames, so no bitrates to tell.
+    if (info.frames == 0)
+        return;
+    rows.push_back({"Bitrate Mode", {bitrateModeText(info.bitrateMode)}});
+    rows.push_back({"Bitrate", {kbitText(info.averageBitrate)}});
+    rows.push_back({"Min Bitrate", {kbitText(info.minBitrate)}});
+    rows.push_back({"Max Bitrate", {kbitText(info.maxBitrate)}});
 }
 
-std::string syncLossLines(const std::vector<SyncLoss>& losses) {
-    std::string text = labelledLine("Sync Losses", std::to_string(losses.size()), StreamLabelWidth);
-    for (const SyncLoss& loss : losses)
-        text += continuationLine("at " + std::to_string(loss.offset) + ", " + std::to_string(loss.skipped) +
-                                 " bytes skipped");
-    return text;
+// "1", then "at 123456, 517 bytes skipped" per listed loss, and how many are not listed.
+std::vector<std::string> syncLossTexts(const StreamInfo& info) {
+    std::vector<std::string> texts{std::to_string(info.syncLossCount)};
+    for (const SyncLoss& loss : info.syncLosses)
+        texts.push_back("at " + std::to_string(loss.offset) + ", " + bytesText(loss.skipped) + " skipped" +
+                        (loss.cut ? " (the frame before it is cut short)" : ""));
+    const auto listed = static_cast<std::int64_t>(info.syncLosses.size());
+    if (info.syncLossCount > listed)
+        texts.push_back(std::to_string(info.syncLossCount - listed) + " more sync losses, " +
+                        std::to_string(info.syncLossCount) + " in all");
+    return texts;
 }
 
 // Wide enough for the longest severity, "warning", and one blank: the summaries line up.
@@ -175,11 +183,8 @@ std::string labelledLine(std::string_view label, std::string_view value, std::si
 }
 
 std::string headerReport(const std::string& fileName, const FrameHeader& header) {
-    std::string text = labelledLine("File", printableName(fileName), HeaderLabelWidth);
-    for (std::size_t i = 0; i < HeaderLabels.size(); ++i)
-        text += labelledLine(HeaderLabels[i], header.texts[i], HeaderLabelWidth);
-    text += labelledLine("Bitrate Index", std::to_string(header.fields.BitrateIndex), HeaderLabelWidth);
-    return text;
+    return labelledLine("File", printableName(fileName), HeaderLabelWidth) +
+           rowsText(headerRows(header), HeaderLabelWidth);
 }
 
 std::string failureText(const IoError& error) {
@@ -189,26 +194,82 @@ std::string failureText(const IoError& error) {
     return text;
 }
 
-std::string streamReport(const StreamInfo& info) {
-    std::string text = "\nStream\n";
-    text +=
-        labelledLine("First Frame", info.firstFrameOffset ? std::to_string(*info.firstFrameOffset) : "none",
-                     StreamLabelWidth);
+ReportRows headerRows(const FrameHeader& header) {
+    ReportRows rows;
+    for (std::size_t i = 0; i < HeaderLabels.size(); ++i)
+        rows.push_back({std::string(HeaderLabels[i]), {header.texts[i]}});
+    rows.push_back({"Bitrate Index", {std::to_string(header.fields.BitrateIndex)}});
+    return rows;
+}
+
+ReportRows streamHeaderRows(const HeaderBytes& bytes) {
+    const FrameHeader header = decodeFrameHeader(bytes);
+    ReportRows rows = headerRows(header);
+    const std::optional<FrameShape> shape = frameShapeOf(headerWord(bytes.data()));
+    if (!shape)
+        return rows;
+    const auto set = [&rows](HeaderText which, std::string text) {
+        rows[static_cast<std::size_t>(which)].values = {std::move(text)};
+    };
+    // The 11-bit sync word, and the version it leaves two bits for: MPEG 2.5 is a version of its
+    // own, with its own sampling rates, not MPEG 2 without the sync word.
+    set(HeaderText::Sync, shape->version == MpegVersion::Mpeg25 ? "Sync ok (11 bits)" : "Sync ok");
+    set(HeaderText::Version, versionText(shape->version));
+    set(HeaderText::SamplingRate, std::to_string(shape->samplingRate) + " Hz");
+    if (shape->bitrateIndex == 0)
+        set(HeaderText::Bitrate, "free format");
+    return rows;
+}
+
+ReportRows streamRows(const StreamInfo& info) {
+    ReportRows rows;
+    rows.push_back({"First Frame", {info.firstFrameOffset ? std::to_string(*info.firstFrameOffset) : "none"}});
     if (info.skippedBeforeFirstFrame != 0 || info.rejectedSyncs.count > 0)
-        text += labelledLine("Skipped", skippedText(info), StreamLabelWidth);
+        rows.push_back({"Skipped", {skippedText(info)}});
     // Without a frame there is no version, layer, rate or mode to tell, and no bitrate.
     if (info.firstFrameOffset)
-        text += frameLines(info);
+        addFrameRows(rows, info);
     else
-        text += labelledLine("Frames", std::to_string(info.frames), StreamLabelWidth);
-    text += syncLossLines(info.syncLosses);
-    text += labelledLine("Truncated Last Frame", yesNo(info.truncatedLastFrame), StreamLabelWidth);
-    text += listLines("Tags", tagTexts(info));
-    text += labelledLine("Info Frame", info.info ? infoText(*info.info) : "none", StreamLabelWidth);
-    text += labelledLine("Encoder", info.encoder ? encoderText(*info.encoder) : "none", StreamLabelWidth);
-    text += labelledLine(
-        "CRC", std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) + " failed",
-        StreamLabelWidth);
+        rows.push_back({"Frames", {std::to_string(info.frames)}});
+    rows.push_back({"Sync Losses", syncLossTexts(info)});
+    rows.push_back({"Truncated Last Frame", {std::string(yesNo(info.truncatedLastFrame))}});
+    rows.push_back({"Tags", tagTexts(info)});
+    rows.push_back({"Info Frame", {info.info ? infoText(*info.info) : "none"}});
+    rows.push_back({"Encoder", {info.encoder ? encoderText(*info.encoder) : "none"}});
+    rows.push_back({"CRC", {std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) +
+                            " failed"}});
+    return rows;
+}
+
+ReportRows checkRows(const StreamCheck& check) {
+    std::vector<std::string> findings(check.findings.size());
+    std::transform(check.findings.begin(), check.findings.end(), findings.begin(), findingText);
+    return {{"Verdict", {std::string(verdictText(check.verdict))}}, {"Findings", std::move(findings)}};
+}
+
+std::string rowsText(const ReportRows& rows, std::size_t width) {
+    std::string text;
+    for (const ReportRow& row : rows)
+        text += rowText(row, width);
+    return text;
+}
+
+std::string streamReport(const StreamInfo& info) {
+    return "\nStream\n" + rowsText(streamRows(info), StreamLabelWidth);
+}
+
+std::string mapReport(const FileMap& map) {
+    std::string text = "\nMap\n";
+    for (const MapRange& range : map.ranges()) {
+        text += std::to_string(range.offset) + '\t' + std::to_string(range.length) + '\t';
+        text += rangeKindText(range.kind);
+        text += '\t';
+        const bool counted = range.kind == RangeKind::Audio || range.kind == RangeKind::OtherStream;
+        text += counted ? std::to_string(range.frames) : "-";
+        text += '\t' + range.note + '\n';
+    }
+    if (map.omitted() > 0)
+        text += std::to_string(map.omitted()) + " more ranges not listed\n";
     return text;
 }
 
@@ -239,12 +300,7 @@ std::string checkLine(std::string_view fileName, const StreamCheck& check) {
 }
 
 std::string checkReport(const StreamCheck& check) {
-    std::string text = "Check\n";
-    text += labelledLine("Verdict", verdictText(check.verdict), StreamLabelWidth);
-    std::vector<std::string> findings(check.findings.size());
-    std::transform(check.findings.begin(), check.findings.end(), findings.begin(), findingText);
-    text += listLines("Findings", findings);
-    return text;
+    return "Check\n" + rowsText(checkRows(check), StreamLabelWidth);
 }
 
 } // namespace mpeg

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "analysis/FileMap.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mpeg {
 
@@ -13,6 +15,29 @@ class IoError;
 
 // The results as text, the same for every front end (the command line prints it, the window
 // copies it): one "Label:  value" line per field, the values aligned.
+
+// A labelled field of a report, with its values: the text report puts the first on the label's
+// line and the others below it in the value column, the window shows them as a label and a value.
+struct ReportRow {
+    std::string label;
+    std::vector<std::string> values;
+
+    friend bool operator==(const ReportRow&, const ReportRow&) = default;
+};
+using ReportRows = std::vector<ReportRow>;
+
+// The rows of the reports below, which every front end shows in its own way.
+ReportRows headerRows(const FrameHeader& header);
+ReportRows streamRows(const StreamInfo& info);
+ReportRows checkRows(const StreamCheck& check);
+
+// The header of a frame of the stream, read as the walk reads it: the 11-bit sync word, so that an
+// MPEG 2.5 frame shows its version and sampling rate. Bytes that are no frame header show as the
+// form decodes them.
+ReportRows streamHeaderRows(const HeaderBytes& bytes);
+
+// The rows as aligned lines, the labels padded to `width`.
+std::string rowsText(const ReportRows& rows, std::size_t width);
 
 // "Layer 1", "Layer 2", "Layer 3", as the header shows the layer.
 std::string layerText(int layer);
@@ -66,6 +91,17 @@ std::string failureText(const IoError& error);
 // followed by "Frames: 0" and none of the lines that describe frames. Decimal points are points
 // in every locale.
 std::string streamReport(const StreamInfo& info);
+
+// The map of the file, to follow the stream report: an empty line, the heading "Map", then one
+// line per range, tab-separated: its offset, its length, its kind, its frames ("-" but for runs of
+// audio frames and other streams) and its note, which may be empty; the ranges cover the file in
+// file order. Where the map left ranges out, a last line says how many:
+//
+//   Map
+//   0<TAB>2096<TAB>id3v2<TAB>-<TAB>ID3v2.3
+//   2096<TAB>41<TAB>padding<TAB>-<TAB>before the first frame
+//   2137<TAB>72<TAB>audio<TAB>1<TAB>
+std::string mapReport(const FileMap& map);
 
 // A finding in short: its code, the offset of its first occurrence where it has one, and how
 // often it occurs when that is more than once: "sync-loss at 2089 (2)", "no-gapless-info".

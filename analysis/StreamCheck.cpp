@@ -23,20 +23,18 @@ std::string timesText(std::int64_t count, std::string_view what) {
     return std::to_string(count) + " " + std::string(what) + std::string(count == 1 ? "" : plural);
 }
 
-// A sync loss that runs to the end of the audio is junk after the last frame; one where frames of
-// another stream begin is a change of stream. Neither is a break in the chain of frames.
-bool isTrailing(const StreamInfo& info, const SyncLoss& loss) {
-    return loss.offset + loss.skipped == info.audioEnd && &loss == &info.syncLosses.back();
-}
-
-bool isBreak(const StreamInfo& info, const SyncLoss& loss) {
-    return !loss.streamChange && !isTrailing(info, loss);
-}
-
 std::optional<Finding> noAudio(const StreamInfo& info) {
     // A file of another format says so more precisely.
-    if (info.firstFrameOffset || info.otherFormat)
+    if (info.frames > 0 || info.otherFormat)
         return std::nullopt;
+    // An info frame alone promises a stream that is not there.
+    if (info.firstFrameOffset)
+        return Finding{{},
+                       {},
+                       info.firstFrameOffset,
+                       1,
+                       "the " + (info.info ? info.info->type : std::string("first")) + " frame at " +
+                           std::to_string(*info.firstFrameOffset) + " is followed by no audio frame"};
     return Finding{{}, {}, std::nullopt, 1, "no MPEG audio frame that the frames after it confirm"};
 }
 
@@ -47,19 +45,15 @@ std::optional<Finding> notMpegAudio(const StreamInfo& info) {
 }
 
 std::optional<Finding> syncLoss(const StreamInfo& info) {
-    const auto breaks = [&info](const SyncLoss& loss) {
-        return isBreak(info, loss);
-    };
-    const auto first = std::find_if(info.syncLosses.begin(), info.syncLosses.end(), breaks);
-    if (first == info.syncLosses.end())
+    const Occurrences& breaks = info.chainBreaks;
+    if (breaks.count == 0 || !breaks.first)
         return std::nullopt;
-    const auto count = std::count_if(first, info.syncLosses.end(), breaks);
     return Finding{{},
                    {},
-                   first->offset,
-                   count,
-                   bytesText(first->skipped) + " skipped at " + std::to_string(first->offset) + "; " +
-                       timesText(count, "sync loss") + " in all"};
+                   breaks.first,
+                   breaks.count,
+                   bytesText(info.firstBreakSkipped) + " skipped at " + std::to_string(*breaks.first) + "; " +
+                       timesText(breaks.count, "sync loss") + " in all"};
 }
 
 std::optional<Finding> truncatedFrame(const StreamInfo& info) {
@@ -100,8 +94,22 @@ std::optional<Finding> reservoirUnderflow(const StreamInfo& info) {
             std::to_string(underflows.first.value_or(0))};
 }
 
+std::optional<Finding> startsMidStream(const StreamInfo& info) {
+    const Occurrences& leading = info.midStreamStart;
+    if (leading.count == 0)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   leading.first,
+                   leading.count,
+                   "the stream starts inside an encoded stream: the first " +
+                       (leading.count == 1 ? std::string("frame reaches")
+                                           : std::to_string(leading.count) + " frames reach") +
+                       " back into data that is not in the file"};
+}
+
 std::optional<Finding> leadingJunk(const StreamInfo& info) {
-    if (!info.firstFrameOffset || info.skippedBeforeFirstFrame == 0)
+    if (!info.firstFrameOffset || info.skippedBeforeFirstFrame == 0 || info.leadingPadding)
         return std::nullopt;
     const std::int64_t start = *info.firstFrameOffset - info.skippedBeforeFirstFrame;
     std::string message = bytesText(info.skippedBeforeFirstFrame) +
@@ -114,11 +122,9 @@ std::optional<Finding> leadingJunk(const StreamInfo& info) {
 }
 
 std::optional<Finding> trailingJunk(const StreamInfo& info) {
-    if (info.syncLosses.empty())
+    if (!info.trailingLoss || info.trailingPadding)
         return std::nullopt;
-    const SyncLoss& last = info.syncLosses.back();
-    if (last.streamChange || !isTrailing(info, last))
-        return std::nullopt;
+    const SyncLoss& last = *info.trailingLoss;
     return Finding{{},
                    {},
                    last.offset,
@@ -134,9 +140,23 @@ std::optional<std::int64_t> infoFrameCount(const StreamInfo& info) {
     return static_cast<std::int64_t>(*info.info->frames);
 }
 
+// The bytes from the first byte of the info frame to the end of the last frame: what encoders
+// write as the stream's bytes.
+std::int64_t streamBytes(const StreamInfo& info) {
+    return info.framesEnd - info.firstFrameOffset.value_or(info.framesEnd);
+}
+
+// An info frame that counts itself among the frames says one frame more than the audio holds,
+// and its byte count, where it gives one, is that of the whole stream. Where the bytes disagree
+// too, a frame is missing or cut short, which the count mismatch tells.
+bool countsItself(const StreamInfo& info, std::int64_t counted) {
+    return counted == info.frames + 1 &&
+           (!info.info->bytes || static_cast<std::int64_t>(*info.info->bytes) == streamBytes(info));
+}
+
 std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
     const auto counted = infoFrameCount(info);
-    if (!counted || *counted != info.frames + 1)
+    if (!counted || !countsItself(info, *counted))
         return std::nullopt;
     return Finding{{},
                    {},
@@ -149,7 +169,7 @@ std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
 
 std::optional<Finding> infoFrameCountMismatch(const StreamInfo& info) {
     const auto counted = infoFrameCount(info);
-    if (!counted || *counted == info.frames || *counted == info.frames + 1)
+    if (!counted || *counted == info.frames || countsItself(info, *counted))
         return std::nullopt;
     return Finding{{},
                    {},
@@ -162,9 +182,7 @@ std::optional<Finding> infoFrameCountMismatch(const StreamInfo& info) {
 std::optional<Finding> infoBytesMismatch(const StreamInfo& info) {
     if (!info.info || !info.info->bytes || !info.firstFrameOffset)
         return std::nullopt;
-    // Encoders count the stream from the first byte of the info frame to the end of the last
-    // frame.
-    const std::int64_t stream = info.framesEnd - *info.firstFrameOffset;
+    const std::int64_t stream = streamBytes(info);
     if (static_cast<std::int64_t>(*info.info->bytes) == stream)
         return std::nullopt;
     return Finding{{},
@@ -223,7 +241,7 @@ std::optional<Finding> id3v2SizePastEnd(const StreamInfo& info) {
 }
 
 std::optional<Finding> freeFormat(const StreamInfo& info) {
-    if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::FreeFormat)
+    if (info.frames == 0 || info.bitrateMode != BitrateMode::FreeFormat)
         return std::nullopt;
     return Finding{{},
                    {},
@@ -286,7 +304,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 20> Codes{{
+constexpr std::array<Code, 21> Codes{{
     {"no-audio", Severity::Error, noAudio},
     {"not-mpeg-audio", Severity::Error, notMpegAudio},
     {"sync-loss", Severity::Error, syncLoss},
@@ -302,6 +320,7 @@ constexpr std::array<Code, 20> Codes{{
     {"vbr-without-info-frame", Severity::Warning, vbrWithoutInfoFrame},
     {"stream-changes", Severity::Warning, streamChanges},
     {"id3v2-size-past-end", Severity::Warning, id3v2SizePastEnd},
+    {"starts-mid-stream", Severity::Warning, startsMidStream},
     {"free-format", Severity::Info, freeFormat},
     {"mode-changes", Severity::Info, modeChanges},
     {"multiple-id3v2", Severity::Info, multipleId3v2},

@@ -10,6 +10,10 @@
 
 namespace mpeg {
 
+// Whether a frame's CRC-16 was checked and matched. Layer III frames with a CRC are checked;
+// the CRCs of Layers I and II cover bit allocations this walk does not read, and stay None.
+enum class CrcState : std::uint8_t { None, Ok, Failed };
+
 // A tag before, between or after the audio frames.
 struct TagInfo {
     std::string type;        // "ID3v2.2", "ID3v2.3", "ID3v2.4", "ID3v1", "ID3v1.1", "APEv1", "APEv2",
@@ -27,6 +31,10 @@ struct SyncLoss {
     std::int64_t offset = 0;
     std::int64_t skipped = 0;
     bool streamChange = false; // confirmed frames of another version, layer or rate begin there
+    // The frame before the loss was cut short: a frame of the stream begins inside it, and the
+    // frames from there lead on. What its main data held is gone; inserted junk, by contrast,
+    // leaves the frames before it whole.
+    bool cut = false;
 
     friend bool operator==(const SyncLoss&, const SyncLoss&) = default;
 };
@@ -97,6 +105,8 @@ struct Durations {
     friend bool operator==(const Durations&, const Durations&) = default;
 };
 inline constexpr std::int64_t MaxListedLeadingTags = 16;
+// A file may break its chain of frames millions of times; the list keeps the first ones.
+inline constexpr std::int64_t MaxListedSyncLosses = 1000;
 
 // What one walk over a file finds: the tags around the audio, the first frame, the frames and
 // their bitrates, the places where the frame chain broke, and the encoder's info frame.
@@ -119,9 +129,23 @@ struct StreamInfo {
     int mode = 0;
     std::array<std::int64_t, 4> modeFrames{}; // audio frames by their header's mode
 
-    // Bytes between the leading tags and the first frame that are neither.
+    // Bytes between the leading tags and the first frame that are neither; all of them 0 when
+    // `leadingPadding` (zero padding after a tag is no junk).
     std::int64_t skippedBeforeFirstFrame = 0;
+    bool leadingPadding = false;
+    // The first audio frame: the frame after the info frame when there is one.
+    std::optional<std::int64_t> firstAudioFrameOffset;
+    // The places where the chain broke, the first MaxListedSyncLosses of them, and how many in all.
     std::vector<SyncLoss> syncLosses;
+    std::int64_t syncLossCount = 0;
+    // Of those, the breaks inside the stream: neither a change of stream nor the junk after the
+    // last frame. The skipped bytes are those of the first break.
+    Occurrences chainBreaks;
+    std::int64_t firstBreakSkipped = 0;
+    // The loss that runs from the last frame to the end of the audio, and whether its bytes are
+    // all 0.
+    std::optional<SyncLoss> trailingLoss;
+    bool trailingPadding = false;
     bool truncatedLastFrame = false; // the last frame's header promises more than the file holds
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
@@ -146,6 +170,10 @@ struct StreamInfo {
     Occurrences streamChanges;       // confirmed frames of another version, layer or sampling rate
     Occurrences crcFailures;         // where the CRC counted in `crc.failed` failed
     Occurrences reservoirUnderflows; // Layer III frames whose main_data_begin reaches too far back
+    // The Layer III frames at the start of the stream whose main_data_begin reaches back into
+    // frames that are not in the file: the stream was cut out of a longer one.
+    Occurrences midStreamStart;
+    bool reservoirFollowed = false; // the walk followed the bit reservoir (the two above count)
     std::optional<std::int64_t> truncatedFrameOffset;
     std::optional<std::int64_t> id3v2PastEnd; // an ID3v2 header whose size passes the end of the file
 };

@@ -6,10 +6,6 @@
 
 namespace mpeg {
 
-// Whether a frame's CRC-16 was checked and matched. Layer III frames with a CRC are checked;
-// the CRCs of Layers I and II cover bit allocations this walk does not read, and stay None.
-enum class CrcState : std::uint8_t { None, Ok, Failed };
-
 // One frame as the walk met it: a few bytes, so that a caller may keep millions.
 struct FrameRecord {
     std::int64_t number = 0; // 0 for the first frame of the stream, the info frame when there is one
@@ -31,10 +27,10 @@ struct FrameRecord {
     friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
 };
 
-// What a caller of the walk hears while it goes, besides the summary it returns. The calls come
-// in file order, with one exception: a Layer III frame's unused bytes are known only once the
-// next frame's main_data_begin is, so its record follows one frame late, and a sync loss or the
-// cut frame right after it comes first.
+// What a caller of the walk hears while it goes, besides the summary it returns: every frame's
+// record, complete (a Layer III frame's unused bytes are known once the next frame's
+// main_data_begin is, and its record waits for it), the sync losses and the cut last frame, all
+// in file order.
 class StreamObserver {
 public:
     virtual ~StreamObserver() = default;

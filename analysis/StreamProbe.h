@@ -8,28 +8,49 @@
 
 namespace mpeg {
 
+class FileMap;
 class InputFile;
 class StreamObserver;
+class WalkListener;
 
-// Walks the named file once from start to end: the ID3v2 tags at its start, the first frame
-// that the frames after it confirm, every frame after that (counting them, their bitrates and
-// CRCs, and noting where the chain breaks and whether the last frame is cut short), the
-// Xing/Info/VBRI and LAME tags in the first frame, and the tags at the end of the file.
+// What a walk is asked for besides the summary it returns; what no one asks for is not computed.
+struct WalkRequest {
+    // Every frame's record, complete, in file order (StreamObserver.h). Records need the bit
+    // reservoir, which is then followed.
+    StreamObserver* frames = nullptr;
+    // Follow the Layer III bit reservoir: the StreamInfo's reservoir underflows and mid-stream
+    // start. The check judges them; the details alone do not need them.
+    bool reservoir = false;
+    // The map of the file (FileMap.h).
+    FileMap* map = nullptr;
+    // One more listener of the walk's events (WalkListener.h), for what the others do not make.
+    WalkListener* listener = nullptr;
+};
+
+// Walks a file that is open already, read from its position on, which must be offset 0: the
+// ID3v2 tags at its start, the first frame that the frames after it confirm, every frame after
+// that (counting them, their bitrates and CRCs, and noting where the chain breaks and whether the
+// last frame is cut short), the Xing/Info/VBRI and LAME tags in the first frame, and the tags at
+// the end of the file. `size` is the file's size, 0 when it has none (a pipe, a character device):
+// the walk then ends where the data ends and looks for no tags at the end. The file stays open.
 //
 // Every size that the file states (a tag's length, a frame count) is checked against the file's
-// real size before it is used. A file that shrinks while it is read ends the walk where its data
-// ends. File failures throw IoError. A stop request ends the walk early with what it found so
-// far, also while a pipe whose writer has sent nothing yet keeps it waiting.
+// real size before it is used. A file that turns out shorter than `size` (it shrank while it was
+// read) throws IoError::ReadPastEnd; other file failures throw IoError too. A stop request ends
+// the walk early with what it found so far, also while a pipe whose writer has sent nothing yet
+// keeps it waiting.
 //
 // A file of another format (RIFF/WAVE PCM, Ogg, FLAC, MP4, ...) is not walked: it has no frames,
 // and StreamInfo::otherFormat names it. MPEG audio in a RIFF/WAVE file is walked inside the file's
-// data chunk. An `observer` hears of every frame as the walk goes (StreamObserver.h).
+// data chunk.
+StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
+                      const WalkRequest& request);
+
+// The whole walk of the named file, the bit reservoir followed; `observer` hears of every frame.
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop = {},
                        StreamObserver* observer = nullptr);
 
-// The same walk over a file that is open already, read from its position on, which must be
-// offset 0. `size` is the file's size, 0 when it has none (a pipe, a character device): the walk
-// then ends where the data ends and looks for no tags at the end. The file stays open.
+// The same over a file that is open already, as walkStream.
 StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop = {},
                        StreamObserver* observer = nullptr);
 

@@ -30,6 +30,7 @@ public:
     // Only the files whose verdict is not ok are reported (with --check).
     bool problemsOnly() const { return problemsOnly_; }
     bool details() const { return details_; }
+    bool map() const { return map_; }
     bool frames() const { return frames_; }
     bool scan() const { return scan_; }
     std::int64_t columns() const { return columns_; }
@@ -48,6 +49,7 @@ private:
     bool check_ = false;
     bool problemsOnly_ = false;
     bool details_ = false;
+    bool map_ = false;
     bool frames_ = false;
     bool scan_ = false;
     bool json_ = false;

@@ -2,12 +2,12 @@
 
 #include "analysis/BlockScan.h"
 #include "analysis/BufferedReader.h"
+#include "analysis/FileAnalysis.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/PrintableName.h"
 #include "analysis/ReportText.h"
 #include "analysis/StreamObserver.h"
-#include "analysis/StreamProbe.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
 #include "cli/Report.h"
@@ -84,9 +84,8 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
     try {
         mpeg::InputFile file(fileName);
         mpeg::HeaderBytes header{};
-        file.readExact(header.data(), header.size());
-        report_.header(mpeg::decodeFrameHeader(header));
-        const bool walking = options_.details || options_.check;
+        report_.header(mpeg::readFileHeader(file, header));
+        const bool walking = options_.details || options_.check || options_.map;
         const bool scanning = options_.scanColumns || options_.blocksPerColumn;
         const bool framesLast = options_.frames && options_.framesLast;
         const bool framesInWalk = options_.frames && !framesLast;
@@ -94,11 +93,11 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
         const std::optional<std::int64_t> size =
             walking || options_.frames || scanning ? file.knownSize() : std::nullopt;
         // After a stop the run ends: what the file would have counted does not matter.
-        if ((walking || framesInWalk) && !walk(file, size, framesInWalk, walking ? &verdict : nullptr))
+        if ((walking || framesInWalk) && !walk(file, framesInWalk, walking ? &verdict : nullptr))
             return verdict;
         if (scanning && !scan(file, size, header, fileName, progressLabel))
             return verdict;
-        if (framesLast && !walk(file, size, true, nullptr))
+        if (framesLast && !walk(file, true, nullptr))
             return verdict;
         file.close();
     } catch (const mpeg::IoError& error) {
@@ -110,25 +109,26 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
     return verdict;
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, bool frames,
-                        mpeg::Verdict* verdict) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict) {
     // A pipe fails here, before the report hears of any frame.
     file.seek(0);
     FramesToReport toReport(report_);
     if (frames)
         report_.beginFrames();
-    const mpeg::StreamInfo info =
-        mpeg::probeStream(file, size.value_or(0), options_.stop, frames ? &toReport : nullptr);
+    const bool judged = verdict != nullptr;
+    const mpeg::FileWalk walk = mpeg::walkFile(
+        file, {judged && options_.check, judged && options_.map, frames ? &toReport : nullptr, options_.stop});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
-    if (verdict != nullptr && options_.check) {
-        const mpeg::StreamCheck check = mpeg::checkStream(info);
-        *verdict = check.verdict;
-        report_.check(check);
+    if (walk.check) {
+        *verdict = walk.check->verdict;
+        report_.check(*walk.check);
     }
-    if (verdict != nullptr && options_.details)
-        report_.details(info);
+    if (judged && options_.details)
+        report_.details(walk.stream);
+    if (walk.map)
+        report_.map(*walk.map);
     return true;
 }
 
@@ -138,7 +138,7 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
     // The scan reads on from the end of the header, where the walk, when there was one, left the
     // file at its end. When the walk comes after the scan, a pipe, which it cannot walk, fails
     // here already.
-    if (options_.details || options_.check || options_.frames)
+    if (options_.details || options_.check || options_.map || options_.frames)
         file.seek(static_cast<std::int64_t>(header.size()));
     mpeg::BufferedReader reader(file, header);
 

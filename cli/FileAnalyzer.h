@@ -50,6 +50,7 @@ public:
     struct Options {
         bool details = false;                        // walk the stream for its details
         bool check = false;                          // walk the stream and judge what it found
+        bool map = false;                            // walk the stream and map every byte
         bool frames = false;                         // hand every frame of the walk to the report
         bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
@@ -73,8 +74,7 @@ private:
     // Both false when a stop request cut them short; failures throw IoError.
     // Walks the file, handing its frames to the report when `frames`; with a `verdict` to fill, the
     // walk is the one for the check and the details, which it reports as asked.
-    bool walk(mpeg::InputFile& file, const std::optional<std::int64_t>& size, bool frames,
-              mpeg::Verdict* verdict);
+    bool walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict);
     bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
               const std::string& fileName, const std::string& progressLabel);
     std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);

@@ -89,7 +89,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     Json syncLosses = Json::array();
     std::transform(info.syncLosses.begin(), info.syncLosses.end(), std::back_inserter(syncLosses),
                    [](const mpeg::SyncLoss& loss) {
-                       return Json{{"offset", loss.offset}, {"skipped", loss.skipped}};
+                       return Json{{"offset", loss.offset}, {"skipped", loss.skipped}, {"cut", loss.cut}};
                    });
     Json tags = Json::array();
     std::transform(info.tags.begin(), info.tags.end(), std::back_inserter(tags),
@@ -115,6 +115,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["minBitrate"] = info.minBitrate;
     stream["maxBitrate"] = info.maxBitrate;
     stream["syncLosses"] = std::move(syncLosses);
+    stream["syncLossCount"] = info.syncLossCount;
     stream["truncatedLastFrame"] = info.truncatedLastFrame;
     stream["tags"] = std::move(tags);
     stream["id3v2Count"] = info.id3v2Count;
@@ -208,6 +209,21 @@ void JsonReport::check(const mpeg::StreamCheck& check) {
 void JsonReport::details(const mpeg::StreamInfo& info) {
     release();
     member("stream", dumped(streamJson(info)));
+}
+
+void JsonReport::map(const mpeg::FileMap& map) {
+    release();
+    Json ranges = Json::array();
+    for (const mpeg::MapRange& range : map.ranges()) {
+        Json object = {{"kind", mpeg::rangeKindText(range.kind)}, {"offset", range.offset}, {"length", range.length}};
+        if (range.kind == mpeg::RangeKind::Audio || range.kind == mpeg::RangeKind::OtherStream)
+            object["frames"] = range.frames;
+        if (!range.note.empty())
+            object["note"] = range.note;
+        ranges.push_back(std::move(object));
+    }
+    member("map", dumped(ranges));
+    member("mapOmitted", dumped(map.omitted()));
 }
 
 void JsonReport::beginFrames() {

@@ -62,6 +62,29 @@ to the next one. "Truncated Last Frame" tells whether the last frame is cut shor
 protected frames whose CRC was checked and those that did not match. Without a frame, "First
 Frame: none" is followed by "Frames: 0" and none of the lines that describe frames.)~"},
 
+    {.names = "--map",
+     .synopsis = "[`--map`]",
+     .summary = "Also walk the frames and map every byte of the file",
+     .description = R"~(walks the file as `--details` does and adds its map after the stream details:
+every byte of the file accounted for, in file order, as ranges that cover it without gap or
+overlap, one line each after an empty line and the line "Map": the range's offset, its length,
+its kind, its frames and a note, tab-separated:
+
+    0       2096    id3v2   -       ID3v2.3
+    2096    41      padding -       before the first frame
+    2137    72      audio   1
+
+The kinds are id3v2, id3v1, ape, lyrics3 (tags), padding (zero bytes), junk (neither tag nor
+frame: before the first frame, where the chain of frames broke, after the last frame), info-frame
+(the Xing, Info or VBRI frame), audio (a run of audio frames that follow one another, with their
+number), other-stream (frames of another version, layer, sampling rate or kind of bitrate that the
+walk steps over, with their number), truncated-frame, riff (RIFF/WAVE chunks around the data
+chunk that holds the frames) and other-format (a file of another format, named in the note). Of a
+file that breaks its chain of frames very often only the first 1000 ranges are listed, and a last
+line says how many more there are. In JSON the file gets "map": [{"kind", "offset", "length",
+"frames", "note"}] ("frames" only for audio and other-stream, "note" where there is one) and
+"mapOmitted", after "stream".)~"},
+
     {.names = "--frames",
      .synopsis = "[`--frames`]",
      .summary = "Also list every frame of the walk, one line or object per frame",

@@ -31,6 +31,11 @@ void ProblemFilter::details(const mpeg::StreamInfo& info) {
         report_.details(info);
 }
 
+void ProblemFilter::map(const mpeg::FileMap& map) {
+    if (state_ == State::Passing)
+        report_.map(map);
+}
+
 void ProblemFilter::beginFrames() {
     if (state_ == State::Passing)
         report_.beginFrames();

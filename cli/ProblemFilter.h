@@ -24,6 +24,7 @@ public:
     void header(const mpeg::FrameHeader& header) override;
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
+    void map(const mpeg::FileMap& map) override;
     // The command line does not give frames with this filter (they come before the verdict); they
     // go through where the file's calls do, and are dropped while they are held.
     void beginFrames() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FileMap.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/IoError.h"
 #include "analysis/StreamCheck.h"
@@ -13,7 +14,7 @@ namespace cli {
 
 // Where the results of the files go, one file after another. For every file the calls come in
 // this order: beginFile; header when the first four bytes could be read; once the stream has been
-// walked, check when it was asked for and then details when they were; with a scan, scale and
+// walked, check when it was asked for, details when they were and map when it was; with a scan, scale and
 // then column for every complete group; failure when something could not be read; endFile.
 // finish comes once, after the last file.
 //
@@ -33,6 +34,7 @@ public:
     virtual void header(const mpeg::FrameHeader& header) = 0;
     virtual void check(const mpeg::StreamCheck& check) = 0;
     virtual void details(const mpeg::StreamInfo& info) = 0;
+    virtual void map(const mpeg::FileMap& map) = 0;
     virtual void beginFrames() = 0;
     virtual void frame(const mpeg::FrameRecord& record) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;

@@ -54,6 +54,11 @@ void TextReport::details(const mpeg::StreamInfo& info) {
         console_.write(mpeg::streamReport(info));
 }
 
+void TextReport::map(const mpeg::FileMap& map) {
+    if (sections_.blocks)
+        console_.write(mpeg::mapReport(map));
+}
+
 // The table is the last and longest part of a file's lines; the empty line sets it apart from the
 // scan's columns, which are tab-separated numbers too.
 void TextReport::beginFrames() {

@@ -58,6 +58,7 @@ public:
     void header(const mpeg::FrameHeader& header) override;
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
+    void map(const mpeg::FileMap& map) override;
     void beginFrames() override;
     void frame(const mpeg::FrameRecord& record) override;
     void scale(std::int64_t blocksPerColumn) override;

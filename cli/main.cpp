@@ -27,7 +27,8 @@ std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli:
     cli::TextReport::Sections sections;
     sections.checkLine = commandLine.check();
     sections.blocks =
-        !commandLine.check() || commandLine.details() || commandLine.scan() || commandLine.frames();
+        !commandLine.check() || commandLine.details() || commandLine.map() || commandLine.scan() ||
+        commandLine.frames();
     return std::make_unique<cli::TextReport>(console, sections);
 }
 
@@ -67,6 +68,7 @@ int main(int argc, char* argv[]) {
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
         options.check = commandLine.check();
+        options.map = commandLine.map();
         options.frames = commandLine.frames();
         // JSON has the frames inside the file's object or before it, text after the other lines.
         options.framesLast = !json;

@@ -23,36 +23,20 @@
 
 namespace {
 
-// A "Label:  value" line of the text report as a row of a form; lines that go on the value of
-// the row above (a second tag, a sync loss) are joined to it.
-struct Row {
-    QString label;
-    QString value;
-};
-
-QList<Row> rowsOf(const QString& report) {
-    QList<Row> rows;
-    for (const QString& line : report.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.front().isSpace()) {
-            if (!rows.isEmpty())
-                rows.back().value += QLatin1Char('\n') + line.trimmed();
-            continue;
-        }
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon > 0)
-            rows.append({line.left(colon), line.mid(colon + 1).trimmed()});
-    }
-    return rows;
-}
-
-void fillForm(QFormLayout* form, const QList<Row>& rows) {
+// The rows of a report as the rows of a form: the label, and the values one below the other.
+// Long values wrap: a file's tags and encoder are longer than the column is wide.
+void fillForm(QFormLayout* form, const mpeg::ReportRows& rows) {
     while (form->rowCount() > 0)
         form->removeRow(0);
-    for (const Row& row : rows) {
-        auto* value = new QLabel(row.value);
+    for (const mpeg::ReportRow& row : rows) {
+        QStringList values;
+        for (const std::string& value : row.values)
+            values.append(QString::fromStdString(value));
+        auto* value = new QLabel(values.isEmpty() ? QStringLiteral("none") : values.join(QLatin1Char('\n')));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setObjectName(row.label);
-        form->addRow(row.label + QLatin1Char(':'), value);
+        value->setWordWrap(true);
+        value->setObjectName(QString::fromStdString(row.label));
+        form->addRow(QString::fromStdString(row.label) + QLatin1Char(':'), value);
     }
 }
 
@@ -93,10 +77,12 @@ InspectorView::InspectorView(QWidget* parent)
     auto* sides = new QSplitter(Qt::Horizontal);
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
+    right->setObjectName(QStringLiteral("streamPanes"));
     right->addWidget(makeGraphs());
     right->addWidget(makeTable());
     right->setStretchFactor(1, 1);
     sides->addWidget(right);
+    panes_ = right;
     sides->setStretchFactor(1, 1);
     sides->setSizes({420, 580});
     auto* layout = new QVBoxLayout(this);
@@ -202,6 +188,7 @@ QWidget* InspectorView::makeTable() {
 
 void InspectorView::clear() {
     frames_.reset();
+    panes_->show();
     problem_->hide();
     checkBox_->hide();
     streamBox_->hide();
@@ -218,12 +205,14 @@ void InspectorView::clear() {
 void InspectorView::showResult(const StreamWalk::Result& result) {
     clear();
     if (result.failed) {
+        // The message alone: a file that could not be walked has no graphs and no frames.
         problem_->setText(result.report);
         problem_->show();
+        panes_->hide();
         return;
     }
     showCheck(result.check);
-    showFigures(result.report);
+    showFigures(result.info);
     showFirstHeader(result);
     showFrames(result);
 }
@@ -246,26 +235,20 @@ void InspectorView::showCheck(const mpeg::StreamCheck& check) {
     checkBox_->show();
 }
 
-// The stream's figures in the words of the text report, which follow its "Stream" heading.
-void InspectorView::showFigures(const QString& report) {
-    const qsizetype heading = report.indexOf(QStringLiteral("\nStream\n"));
-    fillForm(streamForm_, rowsOf(heading < 0 ? QString() : report.mid(heading + 8)));
+// The stream's figures, as the text report has them.
+void InspectorView::showFigures(const mpeg::StreamInfo& info) {
+    fillForm(streamForm_, mpeg::streamRows(info));
     streamBox_->show();
 }
 
+// The header of the first audio frame (not the info frame, whose header a muxer writes), read as
+// the walk reads headers: an MPEG 2.5 frame shows as one.
 void InspectorView::showFirstHeader(const StreamWalk::Result& result) {
-    if (!result.info.firstFrameOffset)
+    if (!result.info.firstAudioFrameOffset || !result.firstAudioHeader)
         return;
-    headerBox_->setTitle(QStringLiteral("Erster Frame, bei Byte %1").arg(*result.info.firstFrameOffset));
-    if (result.firstHeader) {
-        // The form's labels and texts, as the header report has them; the file's name is in the
-        // window's title.
-        QList<Row> rows = rowsOf(QString::fromStdString(mpeg::headerReport({}, *result.firstHeader)));
-        rows.removeFirst();
-        fillForm(headerForm_, rows);
-    } else {
-        fillForm(headerForm_, {{QStringLiteral("Header"), result.firstHeaderProblem}});
-    }
+    headerBox_->setTitle(
+        QStringLiteral("Erster Audio-Frame, bei Byte %1").arg(*result.info.firstAudioFrameOffset));
+    fillForm(headerForm_, mpeg::streamHeaderRows(*result.firstAudioHeader));
     headerBox_->show();
 }
 
@@ -309,12 +292,20 @@ void InspectorView::addGraphAction(QAction* action) {
         graph->addAction(action);
 }
 
+// The frame at the finding's offset: from the table where it keeps the frame, else the first
+// frame of the graphs' group that holds the offset (the graphs show every frame).
 void InspectorView::chooseFinding(int row) {
     const QListWidgetItem* item = findings_->item(row);
     if (item == nullptr || !frames_ || !item->data(OffsetRole).isValid())
         return;
-    if (const auto frame = frames_->store().frameAt(item->data(OffsetRole).toLongLong()))
+    const std::int64_t offset = item->data(OffsetRole).toLongLong();
+    const mpeg::FrameStore& store = frames_->store();
+    if (const auto frame = store.frameAt(offset); frame && store.offset(*frame) <= offset) {
         selectFrame(static_cast<std::int64_t>(*frame));
+        return;
+    }
+    if (const auto frame = frames_->groups().frameNear(offset))
+        selectFrame(*frame);
 }
 
 void InspectorView::selectFrame(std::int64_t frame) {
@@ -326,8 +317,15 @@ void InspectorView::selectFrame(std::int64_t frame) {
                                                              QItemSelectionModel::Rows);
         table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
     } else {
-        // Past the frames the table keeps: the graphs still show where.
+        // Past the frames the table keeps: the graphs still show where, and the note says why the
+        // table shows no row.
         table_->selectionModel()->clear();
+        tableNote_->setText(QStringLiteral("Frame %1 ist nicht in der Tabelle: sie behält die ersten %2 von %3 "
+                                           "Frames. Die Grafiken zeigen ihn.")
+                                .arg(frame)
+                                .arg(model_->rowCount())
+                                .arg(frames_->groups().frames()));
+        tableNote_->show();
     }
     markInGraphs(frame);
 }

@@ -52,7 +52,7 @@ private:
     QWidget* makeGraphs();
     QWidget* makeTable();
     void showCheck(const mpeg::StreamCheck& check);
-    void showFigures(const QString& report);
+    void showFigures(const mpeg::StreamInfo& info);
     void showFirstHeader(const StreamWalk::Result& result);
     void showFrames(const StreamWalk::Result& result);
     void chooseFinding(int row);
@@ -72,6 +72,7 @@ private:
     StreamGraph* current_ = nullptr;
     QLabel* tableNote_;
     QTableView* table_;
+    QWidget* panes_ = nullptr; // the graphs and the table
     FrameTableModel* model_;
     std::shared_ptr<const mpeg::FrameCollector> frames_;
 };

@@ -1,29 +1,14 @@
 #include "inspector/StreamWalk.h"
 
+#include "analysis/FileAnalysis.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/ReportText.h"
-#include "analysis/StreamProbe.h"
 
 #include <exception>
 #include <utility>
 
 namespace {
-
-// The four bytes at the first frame, read again from the open file: the walk hands on what it
-// makes of a frame, not its bytes.
-void readFirstHeader(mpeg::InputFile& file, StreamWalk::Result& result) {
-    if (!result.info.firstFrameOffset)
-        return;
-    try {
-        mpeg::HeaderBytes bytes{};
-        if (file.readAt(*result.info.firstFrameOffset, bytes.data(), bytes.size()) != bytes.size())
-            throw mpeg::IoError(mpeg::IoError::ReadPastEnd);
-        result.firstHeader = mpeg::decodeFrameHeader(bytes);
-    } catch (const mpeg::IoError& error) {
-        result.firstHeaderProblem = QString::fromStdString(mpeg::asSentence(error.what()));
-    }
-}
 
 // Runs on the worker thread: everything the window shows of the file, or the message of the
 // failure that ended the walk, as the command line words it.
@@ -45,20 +30,23 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // waits for, beyond a stop.
         mpeg::InputFile file(fileName, [&stop] { return !stop.stop_requested(); });
         mpeg::HeaderBytes bytes{};
-        file.readExact(bytes.data(), bytes.size());
-        const mpeg::FrameHeader header = mpeg::decodeFrameHeader(bytes);
-        file.seek(0);
+        const mpeg::FrameHeader header = mpeg::readFileHeader(file, bytes);
         auto collector = std::make_shared<mpeg::FrameCollector>(
             tableLimit, mpeg::FrameGroups::DefaultCapacity, std::move(progress));
-        result->info = mpeg::probeStream(file, file.size(), stop, collector.get());
+        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop});
+        if (stop.stop_requested())
+            return result;
         collector->finish();
-        result->check = mpeg::checkStream(result->info);
-        // The verdict first, then the header and the stream as the command line prints them.
-        result->report =
-            QString::fromStdString(mpeg::checkReport(result->check) + "\n" +
-                                   mpeg::headerReport(fileName, header) + mpeg::streamReport(result->info));
+        result->info = std::move(walk.stream);
+        result->check = std::move(*walk.check);
+        result->map = std::move(*walk.map);
+        result->firstAudioHeader = walk.firstAudioHeader;
+        // The verdict first, then the header, the stream and the map as the command line prints
+        // them.
+        result->report = QString::fromStdString(mpeg::checkReport(result->check) + "\n" +
+                                                mpeg::headerReport(fileName, header) +
+                                                mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
-        readFirstHeader(file, *result);
         file.close();
     } catch (const mpeg::IoError& error) {
         failed(QString::fromStdString(mpeg::failureText(error)));

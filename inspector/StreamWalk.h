@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/FileMap.h"
 #include "analysis/FrameCollector.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/StreamCheck.h"
@@ -32,10 +33,9 @@ public:
         QString report;
         mpeg::StreamInfo info;
         mpeg::StreamCheck check;
-        // The header of the first frame, decoded as the form decodes the bytes at offset 0; or
-        // why its bytes could not be read again.
-        std::optional<mpeg::FrameHeader> firstHeader;
-        QString firstHeaderProblem;
+        mpeg::FileMap map;
+        // The four bytes of the first audio frame, read again; absent without one.
+        std::optional<mpeg::HeaderBytes> firstAudioHeader;
         // The frames for the table and the graphs.
         std::shared_ptr<const mpeg::FrameCollector> frames;
     };

@@ -154,7 +154,9 @@ TEST(ReservoirSplice, ACutBeforeAFrameThatReachesBackShowsAsAnUnderflowThere) {
 
     StreamInfo info;
     const std::vector<FrameRecord> records = layer3Records(file, &info);
-    EXPECT_EQ(info.reservoirUnderflows.count, 1);
+    // The frame after it reaches back as far as the twelfth did, past the four quiet frames' few
+    // bytes of main data into the info frame, which holds none: it underflows as well.
+    EXPECT_EQ(info.reservoirUnderflows.count, 2);
     EXPECT_EQ(info.reservoirUnderflows.first, frames[5].offset);
     EXPECT_EQ(info.syncLosses.size(), 0u) << "a cut between frames keeps the chain";
     const std::vector<OracleRow> expected = oracleRows(file);
@@ -174,8 +176,10 @@ TEST(ReservoirSplice, AStreamCutAtItsStartUnderflowsAtItsFirstFrame) {
         folder.write("cut.mp3", std::vector<std::uint8_t>(bytes.begin() + frames[8].offset, bytes.end()));
     StreamInfo info;
     layer3Records(file, &info);
-    EXPECT_EQ(info.reservoirUnderflows.count, 1);
-    EXPECT_EQ(info.reservoirUnderflows.first, 0);
+    // At the start of the stream that is a stream cut out of a longer one, not a fault inside it.
+    EXPECT_EQ(info.reservoirUnderflows.count, 0);
+    EXPECT_GE(info.midStreamStart.count, 1);
+    EXPECT_EQ(info.midStreamStart.first, 0);
 }
 
 // The reservoir's arithmetic on its own: what a frame leaves, what the next takes, what is
@@ -186,18 +190,36 @@ TEST(BitReservoir, FollowsWhatEachFrameLeavesAndTakes) {
     BitReservoir::Step step = reservoir.add({0, 60 * 8}, 100, 511);
     EXPECT_EQ(step.reservoir, 0);
     EXPECT_FALSE(step.underflow);
-    EXPECT_FALSE(step.previous);
     // The next begins 30 bytes back: 10 of the 40 were the first frame's ancillary data.
     step = reservoir.add({30, 120 * 8 + 3}, 100, 511);
     EXPECT_EQ(step.reservoir, 40);
-    EXPECT_TRUE(step.previous);
     EXPECT_EQ(step.previousUnused, 10);
     // It took 30 + 100 - 121 = 9 bytes short of its end; the next reaches 20 back: underflow.
     step = reservoir.add({20, 0}, 100, 511);
     EXPECT_EQ(step.reservoir, 9);
     EXPECT_TRUE(step.underflow);
     EXPECT_EQ(step.previousUnused, 0);
+    // Its data begins inside the data of the frame before: the bytes after its end are there.
     EXPECT_EQ(reservoir.lastUnused(), 120);
+}
+
+// A frame that reaches back into bytes that are not there (an info frame's, or those of frames cut
+// away) leaves only what is there: its own main data, and after it what the frames after it add.
+TEST(BitReservoir, LeavesNoBytesThatAreNotThere) {
+    BitReservoir reservoir;
+    // 300 bytes back, 100 used, 100 of its own: its data ends 200 bytes before its own main data.
+    BitReservoir::Step step = reservoir.add({300, 100 * 8}, 100, 511);
+    EXPECT_TRUE(step.underflow);
+    EXPECT_EQ(reservoir.lastUnused(), 100);
+    // The next reaches 150 back: 50 bytes into what is not there.
+    step = reservoir.add({150, 0}, 100, 511);
+    EXPECT_TRUE(step.underflow);
+    EXPECT_EQ(reservoir.lastUnused(), 200);
+    // One that reaches back 200: the two frames' bytes are there.
+    step = reservoir.add({200, 0}, 100, 511);
+    EXPECT_FALSE(step.underflow);
+    reservoir.reset();
+    EXPECT_TRUE(reservoir.add({1, 0}, 100, 511).underflow);
 }
 
 TEST(BitReservoir, TellsOnlyWhatMainDataBeginCanReach) {

@@ -62,19 +62,21 @@ const CheckCase CheckCases[] = {
     {"Mp4", "check/m4a_aac.mp3", Verdict::Errors, {{"not-mpeg-audio", 0}}},
     {"AdtsAac", "check/adts_aac.mp3", Verdict::Errors, {{"not-mpeg-audio", 0}}},
     {"Elf", "check/elf.mp3", Verdict::Errors, {{"not-mpeg-audio", 0}}},
+    // The 100 bytes spliced in leave the reservoir as it was; the frames after the cut reach back
+    // into main data that went with it (ffmpeg: "overread" in three frames there).
     {"SyncLosses",
      "stream/sync_losses.mp3",
      Verdict::Errors,
-     {{"sync-loss", 2089, 2}, {"no-gapless-info", None}}},
+     {{"sync-loss", 2089, 2}, {"reservoir-underflow", 5751, 2}, {"no-gapless-info", None}}},
     {"TruncatedFrame",
      "stream/truncated_last_frame.mp3",
      Verdict::Errors,
      {{"truncated-frame", 8359}, {"no-gapless-info", None}}},
     {"CrcMismatch", "stream/lame_crc_one_failed.mp3", Verdict::Errors, {{"crc-mismatch", 2088}}},
-    {"ReservoirUnderflow",
+    {"StartsMidStream",
      "check/cut_start.mp3",
-     Verdict::Errors,
-     {{"reservoir-underflow", 0}, {"no-gapless-info", None}}},
+     Verdict::Warnings,
+     {{"starts-mid-stream", 0, 2}, {"no-gapless-info", None}}},
     {"LeadingJunk",
      "stream/junk_after_id3v2.mp3",
      Verdict::Warnings,
@@ -201,6 +203,7 @@ TEST(Verdict, IsTheWorstSeverityFound) {
     StreamInfo info;
     info.firstFrameOffset = 0;
     info.firstFrame.layer = 2;
+    info.frames = 10;
     EXPECT_EQ(checkStream(info).verdict, Verdict::Ok);
     info.bitrateMode = BitrateMode::FreeFormat;
     EXPECT_EQ(checkStream(info).verdict, Verdict::Ok);

@@ -435,7 +435,8 @@ const StreamCase StreamCases[] = {
      .stream = {Mpeg1, 3, 44100, JointStereo},
      .frames = {20, 0.522449},
      .bitrates = {Cbr, 128, 128, 128},
-     .syncLosses = {{2089, 100}, {5533, 218}}},
+     // The frame before the second loss lost its end: the next frame's header stands inside it.
+     .syncLosses = {{2089, 100}, {5533, 218, false, true}}},
     // 150 of 418 bytes of the last frame. mediainfo: 20 frames and "Partial frame (150 bytes)" at
     // 8359. ffprobe makes a 21st packet of the rest and decodes it (nb_read_frames 21).
     {.name = "truncated_last_frame",

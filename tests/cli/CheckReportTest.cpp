@@ -143,6 +143,9 @@ TEST(CheckMessages, CountsAgreeWithTheirNouns) {
     info.frames = 20;
     info.audioEnd = 8677;
     info.syncLosses = {{2089, 100}, {5533, 218}};
+    info.syncLossCount = 2;
+    info.chainBreaks = {2, 2089};
+    info.firstBreakSkipped = 100;
     info.reservoirUnderflows.add(4000);
 
     const mpeg::StreamCheck check = mpeg::checkStream(info);

@@ -31,6 +31,8 @@ const std::string SyncLossesCheck =
     "Check\n"
     "Verdict:              errors\n"
     "Findings:             error    sync-loss at 2089 (2): 100 bytes skipped at 2089; 2 sync losses in all\n"
+    "                      error    reservoir-underflow at 5751 (2): 2 Layer III frames reach back into the bit "
+    "reservoir further than the frames before hold (a cut or a splice); the first at 5751\n"
     "                      info     no-gapless-info: no encoder delay and padding: gapless players cannot "
     "cut the encoder's silence\n";
 
@@ -58,7 +60,7 @@ TEST_P(CheckLineTest, OneLineWithTheVerdictAndTheCodesAtTheirFirstOffsets) {
 INSTANTIATE_TEST_SUITE_P(
     Cli, CheckLineTest,
     ::testing::Values(LineCase{"CleanLameCbr", Clean, "ok"},
-                      LineCase{"SyncLosses", SyncLosses, "errors: sync-loss at 2089 (2), no-gapless-info"},
+                      LineCase{"SyncLosses", SyncLosses, "errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info"},
                       LineCase{"TruncatedLastFrame", Data + "/stream/truncated_last_frame.mp3",
                                "errors: truncated-frame at 8359, no-gapless-info"},
                       // Its first four bytes are "RIFF", no header: it is checked all the same.
@@ -81,6 +83,13 @@ TEST_F(CliTest, CheckAsJsonHasTheVerdictAndEveryFindingInFull) {
                                          {"offset", 2089},
                                          {"count", 2},
                                          {"message", "100 bytes skipped at 2089; 2 sync losses in all"}},
+                                        {{"code", "reservoir-underflow"},
+                                         {"severity", "error"},
+                                         {"offset", 5751},
+                                         {"count", 2},
+                                         {"message", "2 Layer III frames reach back into the bit reservoir further "
+                                                     "than the frames before hold (a cut or a splice); the first at "
+                                                     "5751"}},
                                         {{"code", "no-gapless-info"},
                                          {"severity", "info"},
                                          {"offset", nullptr},
@@ -117,11 +126,11 @@ TEST_F(CliTest, CheckWithDetailsPutsTheLineFirstAndTheSectionBeforeTheStream) {
     const ProgramResult scanned = run({"--check", "--scan", "--columns", "3", SyncLosses});
 
     EXPECT_EQ(checked.out,
-              SyncLosses + ": errors: sync-loss at 2089 (2), no-gapless-info\n" +
+              SyncLosses + ": errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info\n" +
                   withCheckSection(run({"--details", SyncLosses}).out, "\nStream\n", SyncLossesCheck) + "\n" +
                   Clean + ": ok\n" +
                   withCheckSection(run({"--details", Clean}).out, "\nStream\n", CleanCheck));
-    EXPECT_EQ(scanned.out, SyncLosses + ": errors: sync-loss at 2089 (2), no-gapless-info\n" +
+    EXPECT_EQ(scanned.out, SyncLosses + ": errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info\n" +
                                withCheckSection(run({"--scan", "--columns", "3", SyncLosses}).out,
                                                 "Ein Teilstrich", SyncLossesCheck));
 }
@@ -134,7 +143,7 @@ TEST_F(CliTest, CheckSummaryCountsEveryFileOnStandardError) {
 
     // Files whose header cannot be read are not walked: no line, and they count as unreadable.
     EXPECT_EQ(result.out, Clean + ": ok\n" + SyncLosses +
-                              ": errors: sync-loss at 2089 (2), no-gapless-info\n" + LeadingJunk +
+                              ": errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info\n" + LeadingJunk +
                               ": warnings: leading-junk at 33, no-gapless-info\n" + Clean + ": ok\n");
     EXPECT_EQ(result.err,
               "missing.mp3: Datei nicht gefunden.\n"
@@ -157,7 +166,7 @@ TEST_F(CliTest, ProblemsOnlyLeavesOutTheFilesThatAreOk) {
     ProgramResult jsonRun;
     const std::vector<Json> json = runJsonLines(with({"--check", "--problems-only"}), &jsonRun);
 
-    EXPECT_EQ(lines.out, SyncLosses + ": errors: sync-loss at 2089 (2), no-gapless-info\n" + LeadingJunk +
+    EXPECT_EQ(lines.out, SyncLosses + ": errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info\n" + LeadingJunk +
                              ": warnings: leading-junk at 33, no-gapless-info\n");
     EXPECT_EQ(lines.err, "missing.mp3: Datei nicht gefunden.\n" + summary);
     EXPECT_EQ(blocks.out, run({"--check", "--details", SyncLosses, LeadingJunk}).out);
@@ -232,7 +241,7 @@ TEST_F(CliTest, CheckStoppedBySigtermEndsWithStatus143) {
     program.signal(SIGTERM);
     const ProgramResult result = program.finish(Patience);
 
-    EXPECT_EQ(first, SyncLosses + ": errors: sync-loss at 2089 (2), no-gapless-info\n");
+    EXPECT_EQ(first, SyncLosses + ": errors: sync-loss at 2089 (2), reservoir-underflow at 5751 (2), no-gapless-info\n");
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exitStatus, 128 + SIGTERM);

@@ -43,6 +43,7 @@ mpeg::StreamInfo fullStream() {
     info.skippedBeforeFirstFrame = 17;
     info.rejectedSyncs = {2, 4090};
     info.syncLosses = {{123456, 517}};
+    info.syncLossCount = 1;
     info.truncatedLastFrame = true;
     info.tags = {{"ID3v2.3", 0, 4089}, {"ID3v1", 20975000, 128}};
     info.id3v2Count = 1;
@@ -72,6 +73,7 @@ mpeg::StreamInfo brokenStream() {
     info.minBitrate = 8;
     info.maxBitrate = 64;
     info.syncLosses = {{5000, 3}, {9000, 1200}, {15000, 42}};
+    info.syncLossCount = 3;
     info.tags = {{"ID3v2.4", 0, 1034}, {"APEv2", 70000, 200}, {"ID3v1.1", 70200, 128}};
     info.id3v2Count = 1;
     info.info = mpeg::InfoTag{"Xing", 300, std::nullopt, false, std::nullopt};
@@ -164,7 +166,8 @@ const StreamCase StreamCases[] = {
       {"averageBitrate", 128},
       {"minBitrate", 128},
       {"maxBitrate", 128},
-      {"syncLosses", Json::array({{{"offset", 123456}, {"skipped", 517}}})},
+      {"syncLosses", Json::array({{{"offset", 123456}, {"skipped", 517}, {"cut", false}}})},
+      {"syncLossCount", 1},
       {"truncatedLastFrame", true},
       {"tags", Json::array({{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 4089}},
                             {{"type", "ID3v1"}, {"offset", 20975000}, {"size", 128}}})},
@@ -206,6 +209,7 @@ const StreamCase StreamCases[] = {
       {"minBitrate", 0},
       {"maxBitrate", 0},
       {"syncLosses", Json::array()},
+      {"syncLossCount", 0},
       {"truncatedLastFrame", false},
       {"tags", Json::array()},
       {"id3v2Count", 0},
@@ -255,9 +259,10 @@ const StreamCase StreamCases[] = {
       {"averageBitrate", 24},
       {"minBitrate", 8},
       {"maxBitrate", 64},
-      {"syncLosses", Json::array({{{"offset", 5000}, {"skipped", 3}},
-                                  {{"offset", 9000}, {"skipped", 1200}},
-                                  {{"offset", 15000}, {"skipped", 42}}})},
+      {"syncLosses", Json::array({{{"offset", 5000}, {"skipped", 3}, {"cut", false}},
+                                  {{"offset", 9000}, {"skipped", 1200}, {"cut", false}},
+                                  {{"offset", 15000}, {"skipped", 42}, {"cut", false}}})},
+      {"syncLossCount", 3},
       {"truncatedLastFrame", false},
       {"tags", Json::array({{{"type", "ID3v2.4"}, {"offset", 0}, {"size", 1034}},
                             {{"type", "APEv2"}, {"offset", 70000}, {"size", 200}},
@@ -310,6 +315,7 @@ const StreamCase StreamCases[] = {
       {"minBitrate", 448},
       {"maxBitrate", 452},
       {"syncLosses", Json::array()},
+      {"syncLossCount", 0},
       {"truncatedLastFrame", false},
       {"tags", Json::array()},
       {"id3v2Count", 0},
@@ -358,6 +364,7 @@ const StreamCase StreamCases[] = {
       {"minBitrate", 96},
       {"maxBitrate", 96},
       {"syncLosses", Json::array()},
+      {"syncLossCount", 0},
       {"truncatedLastFrame", false},
       {"tags", Json::array({{{"type", "ID3v2.3"}, {"offset", 0}, {"size", 10}},
                             {{"type", "ID3v2.3"}, {"offset", 10}, {"size", 10}},

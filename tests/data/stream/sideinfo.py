@@ -12,9 +12,13 @@ starts main_data_begin bytes before the end of the main data of the frames befor
 bytes after header, CRC and side information) and runs part2_3_length bits per granule and
 channel. The reservoir before a frame is what the frames before it left behind their own audio
 data (the info frame leaves nothing: its bytes are no audio), capped by the farthest reach of
-main_data_begin (511 bytes in MPEG 1, 255 in MPEG 2 and 2.5); the unused bytes of a frame are its
-ancillary data and stuffing: what lies between the end of its audio data and the start of the
-next frame's, and for the last frame all that its data leaves of the main data.
+main_data_begin (511 bytes in MPEG 1, 255 in MPEG 2 and 2.5), and by the main data of the frames
+since the reservoir began: bytes before them are not there. The reservoir goes on over junk
+between frames (a decoder skips the junk and keeps it), and begins anew after a frame that was
+cut short: one whose bytes hold the header of a frame that ends past it and is followed by
+another header. The unused bytes of a frame are its ancillary data and stuffing: what lies
+between the end of its audio data and the start of the next frame's, and for the last frame all
+that its data leaves of the main data.
 
 --sum prints per file, over the audio frames (not the info frame): their number, the sum of the
 unused bytes (what mp3guessenc -a reports as "Ancillary data, Total amount"), the largest
@@ -78,6 +82,20 @@ def side_info_bytes(h):
     return 9 if mono else 17
 
 
+def cut_short(data, pos, length, h):
+    """Whether the frame at `pos` lost its end: a frame of the stream begins inside it, ends past
+    it and has a header after it."""
+    end = pos + length
+    for inside in range(pos + 4, end - 3):
+        other = frames.header(data, inside)
+        if not other or not frames.same_stream(other, h) or not other.get("length"):
+            continue
+        after = inside + other["length"]
+        if after > end and after + 4 <= len(data) and frames.header(data, after):
+            return True
+    return False
+
+
 def records(path):
     """Per frame: offset, length, main_data_begin, bytes used, reservoir before, unused bytes.
 
@@ -86,10 +104,17 @@ def records(path):
     main data."""
     data = open(path, "rb").read()
     result = frames.walk(data)
-    rows, carry, previous = [], 0, None
+    rows, carry, stored, previous, last = [], 0, 0, None, None
     for number, (pos, length, h) in enumerate(result["frames"]):
         if h["layer"] != 3:
             continue
+        if last is not None and last[0] + last[1] != pos and cut_short(data, *last):
+            # The cut frame is the last of its stretch: all its data leaves is unused.
+            if previous is not None:
+                previous[5] = carry
+            carry = stored = 0
+            previous = None
+        last = (pos, length, h)
         main_data_begin, used_bits = side_info(data, pos, h)
         used = (used_bits + 7) // 8
         space = length - 4 - (2 if h["crc"] else 0) - side_info_bytes(h)
@@ -101,7 +126,8 @@ def records(path):
             previous[5] = max(carry - main_data_begin, 0)
         previous = [pos, length, main_data_begin, used, min(carry, reach), None]
         rows.append(previous)
-        carry = max(main_data_begin + space - used, 0)
+        carry = min(max(main_data_begin + space - used, 0), stored + space)
+        stored += space
     if previous is not None:
         previous[5] = carry
     return rows, bool(result.get("info"))

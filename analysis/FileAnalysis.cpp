@@ -1,0 +1,32 @@
+#include "analysis/FileAnalysis.h"
+
+#include "analysis/InputFile.h"
+#include "analysis/StreamProbe.h"
+
+namespace mpeg {
+
+FrameHeader readFileHeader(InputFile& file, HeaderBytes& bytes) {
+    file.readExact(bytes.data(), bytes.size());
+    return decodeFrameHeader(bytes);
+}
+
+FileWalk walkFile(InputFile& file, const WalkOptions& options) {
+    file.seek(0);
+    FileWalk walk;
+    if (options.map)
+        walk.map.emplace();
+    const WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, nullptr};
+    walk.stream = walkStream(file, file.knownSize().value_or(0), options.stop, request);
+    if (options.stop.stop_requested())
+        return walk;
+    if (options.check)
+        walk.check = checkStream(walk.stream);
+    if (const auto offset = walk.stream.firstAudioFrameOffset) {
+        HeaderBytes bytes{};
+        if (file.readAt(*offset, bytes.data(), bytes.size()) == bytes.size())
+            walk.firstAudioHeader = bytes;
+    }
+    return walk;
+}
+
+} // namespace mpeg

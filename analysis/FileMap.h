@@ -1,0 +1,59 @@
+#pragma once
+
+#include "analysis/WalkListener.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpeg {
+
+// One range of a file's map: what its bytes are.
+struct MapRange {
+    RangeKind kind = RangeKind::Junk;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::int64_t frames = 0; // of a run of audio frames or of another stream
+    std::string note;        // a tag's type, a format's name, where junk lies
+
+    friend bool operator==(const MapRange&, const MapRange&) = default;
+};
+
+// "id3v2", "id3v1", "ape", "lyrics3", "padding", "junk", "info-frame", "audio", "other-stream",
+// "truncated-frame", "riff", "other-format": the words scripts rely on.
+std::string_view rangeKindText(RangeKind kind);
+
+// The map of a walked file: every byte accounted for, in file order, as ranges that cover the
+// file without gap or overlap (the part the walk reached: a pipe's data up to its end). Each run
+// of audio frames that follow one another is one range. A file that breaks its chain millions of
+// times would make millions of ranges: the map keeps the first MaxRanges and counts the rest.
+class FileMap : public WalkListener {
+public:
+    static constexpr std::size_t MaxRanges = 1000;
+
+    void range(const WalkRange& range) override;
+    void frame(const WalkedFrame& frame) override;
+    void syncLoss(const SyncLoss& loss) override;
+    void end(std::int64_t audioEnd) override;
+
+    // Puts the last range into the map: the walk's end does, and a walk that tells of ranges
+    // after it (the tags at the end of the file) calls it again.
+    void finish();
+
+    const std::vector<MapRange>& ranges() const { return ranges_; }
+    // Ranges left out beyond MaxRanges.
+    std::int64_t omitted() const { return omitted_; }
+
+private:
+    void add(MapRange range);
+    void keep(MapRange range);
+
+    std::vector<MapRange> ranges_;
+    std::int64_t omitted_ = 0;
+    std::optional<MapRange> tail_; // the last range, which the next may continue
+    bool runOpen_ = false;         // the last range is a run that the next frame may continue
+};
+
+} // namespace mpeg

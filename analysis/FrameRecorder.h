@@ -1,0 +1,48 @@
+#pragma once
+
+#include "analysis/BitReservoir.h"
+#include "analysis/StreamObserver.h"
+#include "analysis/WalkListener.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace mpeg {
+
+// Follows the Layer III bit reservoir through a walk and makes each frame's record, complete
+// when it is handed on: the reservoir before the frame, and its unused bytes, which are known
+// once the next frame's main_data_begin is. Records, sync losses and the cut last frame reach
+// the observer, when there is one, in file order. The reservoir's evidence, the frames whose
+// main_data_begin reaches too far back, goes into the walk's StreamInfo.
+//
+// At a sync loss a decoder skips the junk and keeps its reservoir: inserted junk leaves the main
+// data of the frames before it usable, and the frames after it reach back into it as before. A
+// cut (the frame before the loss lost its end, SyncLoss::cut) or another stream does not: the
+// reservoir starts empty after it, and a frame that reaches back underflows.
+class FrameRecorder : public WalkListener {
+public:
+    FrameRecorder(StreamObserver* observer, StreamInfo& info);
+
+    void range(const WalkRange& range) override;
+    void frame(const WalkedFrame& frame) override;
+    void syncLoss(const SyncLoss& loss) override;
+    void progress(std::int64_t offset, std::int64_t end) override;
+    void end(std::int64_t audioEnd) override;
+
+private:
+    FrameRecord recordOf(const WalkedFrame& frame) const;
+    void handOn(const FrameRecord& record);
+    // Hands on the frame that waits for its unused bytes, with `unused` of them, and a loss that
+    // waits behind it.
+    void flush(int unused);
+
+    StreamObserver* observer_;
+    StreamInfo& info_;
+    BitReservoir reservoir_;
+    std::int64_t records_ = 0;
+    std::optional<FrameRecord> pending_;
+    std::optional<SyncLoss> pendingLoss_;
+    bool atStart_ = true; // no Layer III audio frame has fit the reservoir yet
+};
+
+} // namespace mpeg

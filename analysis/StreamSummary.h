@@ -1,0 +1,38 @@
+#pragma once
+
+#include "analysis/StreamInfo.h"
+#include "analysis/WalkListener.h"
+
+#include <cstdint>
+
+namespace mpeg {
+
+// Adds up what a walk finds into a StreamInfo: the tags, the first frame, the frames and their
+// bitrates, modes and CRCs, the info frame's tags, the sync losses (the first of them listed,
+// all counted), what lies before the first and after the last frame, and at the end the
+// durations and the bitrate mode.
+class StreamSummary : public WalkListener {
+public:
+    explicit StreamSummary(StreamInfo& info)
+        : info_(info) {}
+
+    void range(const WalkRange& range) override;
+    void frame(const WalkedFrame& frame) override;
+    void syncLoss(const SyncLoss& loss) override;
+    void end(std::int64_t audioEnd) override;
+
+private:
+    void finish();
+    int streamMode() const;
+
+    StreamInfo& info_;
+    std::int64_t bitrateSum_ = 0; // kbit/s, over the audio frames
+    int firstBitrateIndex_ = -1;
+    bool mixedBitrates_ = false;
+    int firstAudioMode_ = 0;
+    int firstLength_ = 0; // of the first frame
+    bool lastLossZeros_ = false; // the bytes skipped at the last loss so far are all 0
+    bool leadingTags_ = true;    // nothing but ID3v2 tags has come yet
+};
+
+} // namespace mpeg
