@@ -145,6 +145,7 @@ private slots:
 
     void summaryReadsAsTheReport();
     void firstFrameHeaderBehindTag();
+    void firstFrameHeaderOfMpeg25();
     void tableSaysWhatItLeavesOut();
     void closingDuringWalkShowsNothing();
 
@@ -524,8 +525,8 @@ void TestInspector::findingSelectsItsFrame_data() {
     QTest::newRow("sync loss") << "stream/sync_losses.mp3"
                                << "error sync-loss at 2089 (2): " << 5;
     // The stream begins in the middle: its first frame reaches back into bytes that are not there.
-    QTest::newRow("reservoir underflow") << "check/cut_start.mp3"
-                                         << "error reservoir-underflow at 0: " << 0;
+    QTest::newRow("starts mid-stream") << "check/cut_start.mp3"
+                                       << "warning starts-mid-stream at 0 (2): " << 0;
 }
 
 void TestInspector::findingSelectsItsFrame() {
@@ -640,10 +641,10 @@ void TestInspector::summaryReadsAsTheReport() {
     QVERIFY(details != nullptr);
     auto* verdict = details->findChild<QLabel*>(QStringLiteral("verdict"));
     QVERIFY(verdict->isVisible());
-    QCOMPARE(verdict->text(), QStringLiteral("<b>Verdict: errors</b>"));
+    QCOMPARE(verdict->text(), QStringLiteral("<b>Verdict: warnings</b>"));
     auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
     QVERIFY(findings->isVisible());
-    QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("error reservoir-underflow at 0: ")));
+    QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("warning starts-mid-stream at 0 (2): ")));
 
     const auto* stream = details->findChild<QGroupBox*>(QStringLiteral("streamBox"));
     QCOMPARE(formRows(stream), cliStreamRows(path));
@@ -651,10 +652,12 @@ void TestInspector::summaryReadsAsTheReport() {
 }
 
 // The form shows "Sync nicht $FFF" for a file that begins with an ID3v2 tag; the details show
-// the header of the first frame behind it, in the form's words: what the form shows for the
-// same frame at the start of a file.
+// the header of the first audio frame behind it and its Xing frame, in the form's words: what the
+// form shows for the same frame at the start of a file.
 void TestInspector::firstFrameHeaderBehindTag() {
-    const QString plain = dataFile(QStringLiteral("stream/lame_vbr_v2.mp3"));
+    // The Xing frame is 417 bytes long.
+    const QString plain = window_.fixture(QStringLiteral("audio.mp3"),
+                                          dataBytes(QStringLiteral("stream/lame_vbr_v2.mp3")).mid(417));
     QCOMPARE(runHeaderCommand(window_.form(), plain), QString());
     QMap<QString, QString> formTexts;
     const QList<QPair<QLabel*, QLineEdit*>> fields{
@@ -676,9 +679,22 @@ void TestInspector::firstFrameHeaderBehindTag() {
     QCOMPARE(window_.form().Edit1->text(), QStringLiteral("Sync nicht $FFF"));
     const auto* header = details->findChild<QGroupBox*>(QStringLiteral("headerBox"));
     QVERIFY(header->isVisible());
-    QCOMPARE(header->title(), QStringLiteral("Erster Frame, bei Byte 1024"));
+    QCOMPARE(header->title(), QStringLiteral("Erster Audio-Frame, bei Byte 1441"));
     QCOMPARE(formRows(header), formTexts);
     keepInspectorPicture(details, QStringLiteral("inspector-vbr-id3v2.png"));
+}
+
+// An MPEG 2.5 frame has an 11-bit sync word: the form's decoder, which reads 12 bits, says "Sync
+// nicht $FFF", "MPEG 2" and 16000 Hz for it; the details show the frame as the stream has it.
+void TestInspector::firstFrameHeaderOfMpeg25() {
+    StreamDetailsWindow* details =
+        inspect(window_, dataFile(QStringLiteral("stream/lame_mpeg25_8000_cbr8_mono.mp3")));
+    QVERIFY(details != nullptr);
+    const QMap<QString, QString> rows = formRows(details->findChild<QGroupBox*>(QStringLiteral("headerBox")));
+    QCOMPARE(rows.value(QStringLiteral("Sync Word")), QStringLiteral("Sync ok (11 bits)"));
+    QCOMPARE(rows.value(QStringLiteral("MPEG Version")), QStringLiteral("MPEG 2.5"));
+    QCOMPARE(rows.value(QStringLiteral("Sampling Rate")), QStringLiteral("8000 Hz"));
+    QCOMPARE(rows.value(QStringLiteral("Bitrate")), QStringLiteral("8 kBit/s"));
 }
 
 // A table that keeps fewer frames than the stream has says so; the graphs show every frame, and

@@ -553,7 +553,8 @@ QString detailsReportOf(const QString& path) {
     const qsizetype end = checked.indexOf(QStringLiteral("\nStream\n"), begin);
     const QString section = begin > 0 && end > begin ? checked.mid(begin, end - begin) : QString();
     return section + QLatin1Char('\n') +
-           QString::fromUtf8(runCli({QStringLiteral("--details"), QStringLiteral("--"), path}));
+           QString::fromUtf8(
+               runCli({QStringLiteral("--details"), QStringLiteral("--map"), QStringLiteral("--"), path}));
 }
 
 void keepPicture(TForm1& form, const QString& name) {
