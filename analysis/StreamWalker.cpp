@@ -165,8 +165,8 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
 // its headers must repeat the candidate's (confirmed() sees to that): header-like junk passes the
 // checks of one header often enough that a frame or two of it come together now and then, but
 // hardly ever with the same bitrate, mode and flags. After a frame that fits, the last may be cut
-// short; a frame alone must be all the audio, from its start (or the end of zero padding after
-// the leading tags) to its end. Free-format frames need more: the first follower's header is the
+// short; a frame alone must be all the audio but for zero padding around it: from its start (or
+// the end of the zeros after the leading tags) to its end (or zeros up to the trailing tags). Free-format frames need more: the first follower's header is the
 // one that the length search found, which says nothing about the length, so only a frame after
 // it does; and a frame cut short may have any length, so the frames must be whole.
 bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int followers,
@@ -174,7 +174,14 @@ bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int
     const bool endsThere = next == reader_.dataEnd();
     if (shape.bitrateIndex == 0)
         return followers >= 2 && endsThere;
-    return followers > 0 || (endsThere && (offset == audioStart_ || offset == zeroEnd_));
+    if (followers > 0)
+        return true;
+    if (offset != audioStart_ && offset != zeroEnd_)
+        return false;
+    const auto rest = reader_.peek(next, static_cast<std::size_t>(std::min<std::int64_t>(
+                                             reader_.dataEnd() - next, static_cast<std::int64_t>(SearchPiece))));
+    return next + static_cast<std::int64_t>(rest.size()) == reader_.dataEnd() &&
+           allZero(rest.data(), rest.data() + rest.size());
 }
 
 // The Xing/Info/VBRI tags of the whole Layer III frame at `offset`, when it holds one.
