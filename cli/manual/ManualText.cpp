@@ -1,4 +1,4 @@
-#include "cli/ManualText.h"
+#include "cli/manual/ManualText.h"
 
 #include "cli/Manual.h"
 
@@ -17,9 +17,8 @@ namespace {
 using Format = ManualText::Format;
 
 constexpr std::string_view ProgramName = "mpegheader-cli";
-// Lines are filled to this many characters: the help, the manual page's source, the README.
-constexpr std::size_t TextWidth = 92;
-constexpr std::size_t MarkdownWidth = 96;
+// The help's lines are filled to this many characters; roff and Markdown fill their own.
+constexpr std::size_t HelpWidth = 92;
 // The usage line breaks between options where the options alone would pass this many
 // characters, whatever stands before them.
 constexpr std::size_t SynopsisWidth = 72;
@@ -182,8 +181,8 @@ std::size_t columns(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// A word that would start a list, a quote, a heading or a heading's underline at the start of a
-// Markdown line: "-", "1.", "#", "===".
+// A word that would start a list, a quote, a heading or a rule at the start of a Markdown line:
+// "-", "1.", "#", "===".
 bool startsMarkdownBlock(std::string_view word) {
     const bool listNumber =
         word.size() >= 2 && (word.back() == '.' || word.back() == ')') &&
@@ -193,17 +192,36 @@ bool startsMarkdownBlock(std::string_view word) {
     return listNumber || rule || word == "+" || word == "*" || word == ">" || word.starts_with('#');
 }
 
-// Fills the words into lines of at most `width` characters where the words allow; the first
-// line begins with `firstPrefix`, the others with `prefix`.
-std::vector<std::string> fill(const std::vector<std::string>& words, Format format, std::size_t width,
-                              std::string_view firstPrefix, std::string_view prefix) {
+// A paragraph's words on one line, as roff and Markdown take it: they fill it themselves. When
+// the line starts with its first word, that word cannot make it a roff control line ("." or "'"
+// first) or a Markdown block: it is escaped with roff's zero-width \& or Markdown's backslash
+// ("1\.", "\-").
+std::string paragraphLine(std::string_view text, Format format, bool startsLine) {
+    std::vector<std::string> words = wordsOf(text, format);
+    if (words.empty())
+        return {};
+    std::string& first = words.front();
+    if (startsLine && format == Format::ManPage && (first.starts_with('.') || first.starts_with('\'')))
+        first.insert(0, "\\&");
+    if (startsLine && format == Format::Markdown && startsMarkdownBlock(first)) {
+        const bool listNumber = first.back() == '.' || first.back() == ')';
+        first.insert(listNumber ? first.size() - 1 : 0, "\\");
+    }
+    std::string line;
+    for (const std::string& word : words)
+        line.append(line.empty() ? "" : " ").append(word);
+    return line;
+}
+
+// Fills the words into help lines of at most HelpWidth characters where the words allow; the
+// first line begins with `firstPrefix`, the others with `prefix`.
+std::vector<std::string> fill(const std::vector<std::string>& words, std::string_view firstPrefix,
+                              std::string_view prefix) {
     std::vector<std::string> lines;
     std::string line(firstPrefix);
     bool lineHasWord = false;
     for (const std::string& word : words) {
-        const bool fits = columns(line) + 1 + columns(word) <= width;
-        const bool mayStartLine = format != Format::Markdown || !startsMarkdownBlock(word);
-        if (lineHasWord && !fits && mayStartLine) {
+        if (lineHasWord && columns(line) + 1 + columns(word) > HelpWidth) {
             lines.push_back(line);
             line = prefix;
             lineHasWord = false;
@@ -212,11 +230,19 @@ std::vector<std::string> fill(const std::vector<std::string>& words, Format form
         lineHasWord = true;
     }
     lines.push_back(line);
-    if (format == Format::ManPage)
-        for (std::string& roffLine : lines)
-            if (roffLine.starts_with('.') || roffLine.starts_with('\''))
-                roffLine.insert(0, "\\&");
     return lines;
+}
+
+// A fence of backticks longer than any run of them in the example's lines, so that no line of
+// the example can close it.
+std::string fenceFor(const std::vector<std::string_view>& lines) {
+    std::size_t longest = 0;
+    for (const std::string_view line : lines)
+        for (std::size_t run = 0, i = 0; i < line.size(); ++i) {
+            run = line[i] == '`' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    return std::string(std::max<std::size_t>(3, longest + 1), '`');
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
@@ -255,8 +281,8 @@ std::string helpParagraphs(std::string_view text, std::string_view lead, std::st
         if (!lines.empty())
             lines.emplace_back();
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::Help), Format::Help, TextWidth,
-                               lines.empty() ? firstPrefix : indent, indent));
+            append(lines,
+                   fill(wordsOf(paragraph.text, Format::Help), lines.empty() ? firstPrefix : indent, indent));
             continue;
         }
         if (lines.empty() && !lead.empty())
@@ -276,7 +302,7 @@ std::string roffParagraphs(std::string_view text, std::string_view separator) {
         if (!lines.empty())
             lines.emplace_back(separator);
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::ManPage), Format::ManPage, TextWidth, "", ""));
+            lines.push_back(paragraphLine(paragraph.text, Format::ManPage, true));
             continue;
         }
         lines.emplace_back(".nf");
@@ -286,8 +312,8 @@ std::string roffParagraphs(std::string_view text, std::string_view separator) {
     return joined(lines);
 }
 
-// Markdown: the first paragraph begins with `lead` ("- `--scan` "), the others and the lines
-// after the first are indented by `indent`, so that they stay in a list's item.
+// Markdown: the first paragraph begins with `lead` ("- `--scan` "), the others are indented by
+// `indent`, so that they stay in a list's item; examples are fenced.
 std::string markdownParagraphs(std::string_view text, std::string_view lead, std::string_view indent) {
     std::vector<std::string> lines;
     for (const Paragraph& paragraph : paragraphsOf(text)) {
@@ -295,17 +321,19 @@ std::string markdownParagraphs(std::string_view text, std::string_view lead, std
         if (!first)
             lines.emplace_back();
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::Markdown), Format::Markdown, MarkdownWidth,
-                               first ? lead : indent, indent));
+            const bool leads = first && !lead.empty();
+            lines.push_back(std::string(leads ? lead : indent) +
+                            paragraphLine(paragraph.text, Format::Markdown, !leads));
             continue;
         }
         if (first && !lead.empty())
             lines.emplace_back(lead);
-        lines.push_back(std::string(indent) + "```");
+        const std::string fence = std::string(indent) + fenceFor(paragraph.lines);
+        lines.push_back(fence);
         append(lines, mapped(paragraph.lines, [indent](std::string_view line) {
                    return std::string(indent) + std::string(line.substr(4));
                }));
-        lines.push_back(std::string(indent) + "```");
+        lines.push_back(fence);
     }
     return joined(lines);
 }
@@ -353,26 +381,42 @@ std::vector<std::vector<std::string_view>> synopsisLines() {
     return lines;
 }
 
-// The usage: the program's name, then the options' parts, later lines aligned under the first.
-std::string synopsis(Format format, std::string_view before) {
+// The usage as plain text: the program's name, then the options' parts, later lines aligned
+// under the first.
+std::string plainSynopsis(std::string_view before) {
     std::vector<std::string> lines;
     const std::string indent(columns(before), ' ');
     for (const auto& parts : synopsisLines()) {
         const std::vector<std::string> renderedParts =
-            mapped(parts, [format](std::string_view part) { return rendered(part, format); });
+            mapped(parts, [](std::string_view part) { return rendered(part, Format::Help); });
         lines.push_back((lines.empty() ? std::string(before) : indent) + joined(renderedParts, " "));
     }
     return joined(lines);
 }
 
+// The options' parts of the usage in roff, on one line that roff fills; the blanks inside a part
+// do not break ("[--columns N]" stays whole).
+std::string roffSynopsis() {
+    std::vector<std::string> parts;
+    for (const Manual::Option& option : Manual::options()) {
+        if (option.synopsis.empty())
+            continue;
+        std::string part;
+        for (const char c : rendered(option.synopsis, Format::ManPage))
+            part.append(c == ' ' ? "\\ " : std::string(1, c));
+        parts.push_back(std::move(part));
+    }
+    return joined(parts, " ");
+}
+
 std::string synopsisPart(Format format) {
     switch (format) {
     case Format::Help:
-        return synopsis(format, "Usage: " + std::string(ProgramName) + " ");
+        return plainSynopsis("Usage: " + std::string(ProgramName) + " ");
     case Format::ManPage:
-        return ".B " + std::string(ProgramName) + "\n" + synopsis(format, "");
+        return ".B " + std::string(ProgramName) + "\n" + roffSynopsis();
     case Format::Markdown:
-        return "```sh\n" + synopsis(Format::Help, std::string(ProgramName) + " ") + "\n```";
+        return "```sh\n" + plainSynopsis(std::string(ProgramName) + " ") + "\n```";
     }
     return {};
 }
@@ -418,7 +462,7 @@ std::string exitStatusPart(Format format) {
             const std::string firstPrefix =
                 std::string(HelpIndent) + status +
                 std::string(StatusColumn - std::min(StatusColumn - 1, status.size()), ' ');
-            append(lines, fill(wordsOf(exit.meaning, format), format, TextWidth, firstPrefix,
+            append(lines, fill(wordsOf(exit.meaning, format), firstPrefix,
                                std::string(HelpIndent.size() + StatusColumn, ' ')));
             break;
         }
