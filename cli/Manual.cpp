@@ -251,14 +251,16 @@ std::string markedDescription(std::string_view description) {
 }
 
 // "Errors: no-audio (no frame that ...), ...", then the warnings and the info, each severity
-// a sentence: every code of the check's table with its description.
+// a sentence: every code of the check's table with its description. A code is typed as it
+// stands, so it is a literal: the manual page neither breaks it at its hyphens nor prints them
+// as anything but minus signs.
 std::string checkTopicText() {
     std::string text(CheckLead);
     for (const SeverityHeading& heading : SeverityHeadings) {
         std::string list;
         for (const mpeg::FindingCode& code : mpeg::findingCodeTable())
             if (code.severity == heading.severity)
-                list += (list.empty() ? "" : ", ") + std::string(code.code) + " (" +
+                list += std::string(list.empty() ? "" : ", ") + "`" + std::string(code.code) + "` (" +
                         markedDescription(code.description) + ")";
         if (!list.empty())
             text += " " + std::string(heading.heading) + ": " + list + ".";
