@@ -26,6 +26,9 @@ constexpr std::string_view HelpIndent = "  ";
 // Where the meaning of an exit status begins in the help: after the widest status, "130 ".
 constexpr std::size_t StatusColumn = 4;
 
+// What separates words: tabs and carriage returns as blanks do (see wordsOf).
+constexpr std::string_view Blanks = " \t\r\v\f";
+
 enum class Style { Plain, Literal, Placeholder };
 
 struct Piece {
@@ -152,7 +155,9 @@ std::string render(const Piece& piece, Format format) {
             return escapeRoff(piece.text, false);
         return (piece.style == Style::Literal ? "\\fB" : "\\fI") + escapeRoff(piece.text, true) + "\\fR";
     case Format::Markdown:
-        if (piece.style == Style::Plain)
+        // Marks around nothing but blanks mean nothing to Markdown, and would leave backticks or
+        // underscores that could start a code block or make a rule ("____").
+        if (piece.style == Style::Plain || piece.text.find_first_not_of(Blanks) == std::string_view::npos)
             return escapeMarkdown(piece.text);
         return piece.style == Style::Literal ? "`" + std::string(piece.text) + "`"
                                              : "_" + std::string(piece.text) + "_";
@@ -167,11 +172,17 @@ std::string rendered(std::string_view text, Format format) {
     return out;
 }
 
+// The rendered words of a paragraph. Tabs and carriage returns separate words as blanks do: at
+// the start of a line of the help they would break its indent, in Markdown they would indent a
+// code block or end the line.
 std::vector<std::string> wordsOf(std::string_view text, Format format) {
     const std::string line = rendered(text, format);
-    const std::vector<std::string_view> parts = split(line, " ");
-    std::vector<std::string> words(parts.begin(), parts.end());
-    std::erase(words, "");
+    std::vector<std::string> words;
+    for (std::size_t start = line.find_first_not_of(Blanks); start != std::string::npos;) {
+        const std::size_t end = std::min(line.find_first_of(Blanks, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(Blanks, end);
+    }
     return words;
 }
 
@@ -181,15 +192,20 @@ std::size_t columns(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// A word that would start a list, a quote, a heading or a rule at the start of a Markdown line:
-// "-", "1.", "#", "===".
-bool startsMarkdownBlock(std::string_view word) {
+// Where a backslash keeps a word at the start of a Markdown line from starting a block, or npos
+// for a word that starts none: a list ("-", "+", "1.", "2)": before the dot or bracket), a quote
+// (">"), a heading ("#"), a rule or a heading's underline ("---", "==="), a fenced code block
+// ("~~~") or a link definition ("[a]: b", which Markdown would not show). An asterisk and an
+// angle bracket are escaped wherever they stand.
+std::size_t markdownBlockMark(std::string_view word) {
     const bool listNumber =
         word.size() >= 2 && (word.back() == '.' || word.back() == ')') &&
         std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
-    const bool rule = word.find_first_not_of('-') == std::string_view::npos ||
-                      word.find_first_not_of('=') == std::string_view::npos;
-    return listNumber || rule || word == "+" || word == "*" || word == ">" || word.starts_with('#');
+    if (listNumber)
+        return word.size() - 1;
+    constexpr std::string_view BlockStarts = "-+>#=~[";
+    return !word.empty() && BlockStarts.find(word.front()) != std::string_view::npos ? 0
+                                                                                     : std::string_view::npos;
 }
 
 // A paragraph's words on one line, as roff and Markdown take it: they fill it themselves. When
@@ -203,9 +219,10 @@ std::string paragraphLine(std::string_view text, Format format, bool startsLine)
     std::string& first = words.front();
     if (startsLine && format == Format::ManPage && (first.starts_with('.') || first.starts_with('\'')))
         first.insert(0, "\\&");
-    if (startsLine && format == Format::Markdown && startsMarkdownBlock(first)) {
-        const bool listNumber = first.back() == '.' || first.back() == ')';
-        first.insert(listNumber ? first.size() - 1 : 0, "\\");
+    if (startsLine && format == Format::Markdown) {
+        const std::size_t mark = markdownBlockMark(first);
+        if (mark != std::string_view::npos)
+            first.insert(mark, "\\");
     }
     std::string line;
     for (const std::string& word : words)

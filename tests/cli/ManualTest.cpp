@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"MarkdownRule", "--- a\n\n=== b", Format::Markdown, "\\--- a\n\n\\=== b"},
         MarkupCase{"MarkdownHeading", "#1 a", Format::Markdown, "\\#1 a"},
         MarkupCase{"MarkdownQuoteAndPlus", "> a\n\n+ b", Format::Markdown, "\\> a\n\n\\+ b"},
-        MarkupCase{"MarkdownAsteriskIsEscapedAnyway", "* a", Format::Markdown, "\\* a"}),
+        MarkupCase{"MarkdownAsteriskIsEscapedAnyway", "* a", Format::Markdown, "\\* a"},
+        MarkupCase{"MarkdownQuoteWithoutBlank", ">a", Format::Markdown, "\\>a"},
+        MarkupCase{"MarkdownFenceOfTildes", "~~~ a", Format::Markdown, "\\~~~ a"},
+        MarkupCase{"MarkdownLinkDefinition", "[a]: b", Format::Markdown, "\\[a]: b"},
+        MarkupCase{"MarkdownBlankMarksAreNothing", "``____ a", Format::Markdown, "a"}),
     ByLabel());
 
 TEST(ManualTest, AMarkThatIsNotClosedIsAMistake) {
