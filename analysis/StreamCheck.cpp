@@ -336,13 +336,14 @@ static_assert(std::is_sorted(Codes.begin(), Codes.end(),
 static_assert(std::none_of(Codes.begin(), Codes.end(), [](const Code& c) { return c.description.empty(); }));
 
 // The table without its check functions, as findingCodeTable() shows it.
-constexpr auto PublicCodes = [] {
+constexpr std::array<FindingCode, Codes.size()> publicCodes() {
     std::array<FindingCode, Codes.size()> table{};
-    std::transform(Codes.begin(), Codes.end(), table.begin(), [](const Code& c) {
-        return FindingCode{c.code, c.severity, c.description};
-    });
+    for (std::size_t i = 0; i < Codes.size(); ++i)
+        table[i] = {Codes[i].code, Codes[i].severity, Codes[i].description};
     return table;
-}();
+}
+
+constexpr auto PublicCodes = publicCodes();
 
 constexpr std::array<std::string_view, 3> SeverityTexts{"info", "warning", "error"};
 constexpr std::array<std::string_view, 3> VerdictTexts{"ok", "warnings", "errors"};

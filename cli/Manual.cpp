@@ -362,14 +362,14 @@ std::span<const Manual::Option> Manual::options() {
 }
 
 std::span<const Manual::Topic> Manual::topics() {
-    static const std::string checkText = checkTopicText();
-    static const auto topics = [] {
+    static const std::string CheckText = checkTopicText();
+    static const auto AllTopics = [] {
         std::array<Topic, FixedTopics.size() + 1> all{};
-        all.front() = {.id = "check", .title = "Check", .text = checkText};
+        all.front() = {.id = "check", .title = "Check", .text = CheckText};
         std::copy(FixedTopics.begin(), FixedTopics.end(), all.begin() + 1);
         return all;
     }();
-    return topics;
+    return AllTopics;
 }
 
 std::span<const Manual::ExitStatus> Manual::exitStatuses() {

@@ -24,7 +24,7 @@ std::string escaped(char c) {
     }
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7F)
-        return std::string(1, c);
+        return {&c, 1};
     // Three digits always, so that a digit after it cannot lengthen the escape.
     char octal[8];
     std::snprintf(octal, sizeof octal, "\\%03o", static_cast<unsigned>(byte));

@@ -259,7 +259,8 @@ std::string fenceFor(const std::vector<std::string_view>& lines) {
             run = line[i] == '`' ? run + 1 : 0;
             longest = std::max(longest, run);
         }
-    return std::string(std::max<std::size_t>(3, longest + 1), '`');
+    std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+    return fence;
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
