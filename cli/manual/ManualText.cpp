@@ -208,6 +208,13 @@ std::size_t markdownBlockMark(std::string_view word) {
                                                                                      : std::string_view::npos;
 }
 
+std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
+    std::string out;
+    for (const std::string& line : lines)
+        out.append(out.empty() ? "" : separator).append(line);
+    return out;
+}
+
 // A paragraph's words on one line, as roff and Markdown take it: they fill it themselves. When
 // the line starts with its first word, that word cannot make it a roff control line ("." or "'"
 // first) or a Markdown block: it is escaped with roff's zero-width \& or Markdown's backslash
@@ -224,10 +231,7 @@ std::string paragraphLine(std::string_view text, Format format, bool startsLine)
         if (mark != std::string_view::npos)
             first.insert(mark, "\\");
     }
-    std::string line;
-    for (const std::string& word : words)
-        line.append(line.empty() ? "" : " ").append(word);
-    return line;
+    return joined(words, " ");
 }
 
 // Fills the words into help lines of at most HelpWidth characters where the words allow; the
@@ -261,13 +265,6 @@ std::string fenceFor(const std::vector<std::string_view>& lines) {
         }
     std::string fence(std::max<std::size_t>(3, longest + 1), '`');
     return fence;
-}
-
-std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
-    std::string out;
-    for (const std::string& line : lines)
-        out.append(out.empty() ? "" : separator).append(line);
-    return out;
 }
 
 void append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
