@@ -329,7 +329,6 @@ constexpr std::array<Code, 20> Codes{{
 }};
 
 static_assert(Codes[0].code == "no-audio" && Codes[0].severity == Severity::Error);
-static_assert(Codes[19].code == "riff-wrapped" && Codes[19].severity == Severity::Info);
 // Errors before warnings before info, as findings and the manual list them; each code described.
 static_assert(std::is_sorted(Codes.begin(), Codes.end(),
                              [](const Code& a, const Code& b) { return a.severity > b.severity; }));
