@@ -301,32 +301,72 @@ struct Code {
     std::string_view code;
     Severity severity;
     Check check;
+    // What the code means, in a few English words that follow the code in the manual.
+    std::string_view description;
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
 constexpr std::array<Code, 21> Codes{{
-    {"no-audio", Severity::Error, noAudio},
-    {"not-mpeg-audio", Severity::Error, notMpegAudio},
-    {"sync-loss", Severity::Error, syncLoss},
-    {"truncated-frame", Severity::Error, truncatedFrame},
-    {"crc-mismatch", Severity::Error, crcMismatch},
-    {"reservoir-underflow", Severity::Error, reservoirUnderflow},
-    {"leading-junk", Severity::Warning, leadingJunk},
-    {"trailing-junk", Severity::Warning, trailingJunk},
-    {"info-frame-counts-itself", Severity::Warning, infoFrameCountsItself},
-    {"info-frame-count-mismatch", Severity::Warning, infoFrameCountMismatch},
-    {"info-bytes-mismatch", Severity::Warning, infoBytesMismatch},
-    {"lame-tag-crc-mismatch", Severity::Warning, lameTagCrcMismatch},
-    {"vbr-without-info-frame", Severity::Warning, vbrWithoutInfoFrame},
-    {"stream-changes", Severity::Warning, streamChanges},
-    {"id3v2-size-past-end", Severity::Warning, id3v2SizePastEnd},
-    {"starts-mid-stream", Severity::Warning, startsMidStream},
-    {"free-format", Severity::Info, freeFormat},
-    {"mode-changes", Severity::Info, modeChanges},
-    {"multiple-id3v2", Severity::Info, multipleId3v2},
-    {"no-gapless-info", Severity::Info, noGaplessInfo},
-    {"riff-wrapped", Severity::Info, riffWrapped},
+    // {code, severity, the function that finds it, what it means}
+    {"no-audio", Severity::Error, noAudio,
+     "no audio frame that the frames after it confirm (an info frame alone holds no audio)"},
+    {"not-mpeg-audio", Severity::Error, notMpegAudio,
+     "a file of another format, named in the message: RIFF/WAVE holding anything but MPEG audio, Ogg, "
+     "FLAC, MP4, AAC in ADTS frames, ELF, ..."},
+    {"sync-loss", Severity::Error, syncLoss, "the chain of frames broke and went on later"},
+    {"truncated-frame", Severity::Error, truncatedFrame, "the last frame is cut short"},
+    {"crc-mismatch", Severity::Error, crcMismatch, "protected frames whose CRC-16 fails"},
+    {"reservoir-underflow", Severity::Error, reservoirUnderflow,
+     "a Layer III frame's main_data_begin reaches back further than the frames before it hold: a cut or "
+     "a splice inside the stream (at its start it is starts-mid-stream)"},
+    {"leading-junk", Severity::Warning, leadingJunk,
+     "bytes that are neither tag nor frame before the first frame"},
+    {"trailing-junk", Severity::Warning, trailingJunk,
+     "bytes that are neither tag nor frame after the last frame"},
+    {"info-frame-counts-itself", Severity::Warning, infoFrameCountsItself,
+     "the Xing/VBRI frame count is the audio frames plus one, and its byte count, where it gives one, "
+     "that of the whole stream"},
+    {"info-frame-count-mismatch", Severity::Warning, infoFrameCountMismatch,
+     "the Xing/VBRI frame count is neither the audio frames nor one more"},
+    {"info-bytes-mismatch", Severity::Warning, infoBytesMismatch,
+     "the Xing/VBRI byte count is not the bytes from the first byte of the info frame to the end of the "
+     "last frame, the span the encoders write"},
+    {"lame-tag-crc-mismatch", Severity::Warning, lameTagCrcMismatch,
+     "the CRC-16 of the LAME tag does not match the info frame's bytes"},
+    {"vbr-without-info-frame", Severity::Warning, vbrWithoutInfoFrame,
+     "a VBR stream without a Xing or VBRI frame, whose duration players guess"},
+    {"stream-changes", Severity::Warning, streamChanges,
+     "frames of another version, layer or sampling rate, or free format after table bitrates (or the "
+     "other way round), follow the stream"},
+    {"id3v2-size-past-end", Severity::Warning, id3v2SizePastEnd,
+     "an ID3v2 header gives a size that runs past the end of the file"},
+    {"starts-mid-stream", Severity::Warning, startsMidStream,
+     "the stream starts inside an encoded stream: its first Layer III frames reach back into data that "
+     "is not in the file, as after a cut at a frame boundary; at most they decode to silence"},
+    {"free-format", Severity::Info, freeFormat, "a stream in free format, whose headers give no bitrate"},
+    {"mode-changes", Severity::Info, modeChanges, "the channel mode differs between audio frames"},
+    {"multiple-id3v2", Severity::Info, multipleId3v2, "more than one ID3v2 tag in the file"},
+    {"no-gapless-info", Severity::Info, noGaplessInfo,
+     "a Layer III stream without encoder delay and padding"},
+    {"riff-wrapped", Severity::Info, riffWrapped,
+     "MPEG audio inside a RIFF/WAVE file, walked in its data chunk"},
 }};
+
+static_assert(Codes[0].code == "no-audio" && Codes[0].severity == Severity::Error);
+// Errors before warnings before info, as findings and the manual list them; each code described.
+static_assert(std::is_sorted(Codes.begin(), Codes.end(),
+                             [](const Code& a, const Code& b) { return a.severity > b.severity; }));
+static_assert(std::none_of(Codes.begin(), Codes.end(), [](const Code& c) { return c.description.empty(); }));
+
+// The table without its check functions, as findingCodeTable() shows it.
+constexpr std::array<FindingCode, Codes.size()> publicCodes() {
+    std::array<FindingCode, Codes.size()> table{};
+    for (std::size_t i = 0; i < Codes.size(); ++i)
+        table[i] = {Codes[i].code, Codes[i].severity, Codes[i].description};
+    return table;
+}
+
+constexpr auto PublicCodes = publicCodes();
 
 constexpr std::array<std::string_view, 3> SeverityTexts{"info", "warning", "error"};
 constexpr std::array<std::string_view, 3> VerdictTexts{"ok", "warnings", "errors"};
@@ -351,6 +391,10 @@ Severity severityOf(std::string_view code) {
     const auto found =
         std::find_if(Codes.begin(), Codes.end(), [code](const Code& entry) { return entry.code == code; });
     return found == Codes.end() ? Severity::Info : found->severity;
+}
+
+std::span<const FindingCode> findingCodeTable() {
+    return PublicCodes;
 }
 
 std::vector<std::string_view> findingCodes() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,18 @@ StreamCheck checkStream(const StreamInfo& info);
 // The severity a code always has; Info for a code that is not one.
 Severity severityOf(std::string_view code);
 
-// Every code the check can give, in the order of its findings.
+// A code the check can give: its severity, which never changes, and what it means in a few
+// English words ("the last frame is cut short").
+struct FindingCode {
+    std::string_view code;
+    Severity severity = Severity::Info;
+    std::string_view description;
+};
+
+// Every code the check can give, in the order of its findings: errors, warnings, then info.
+std::span<const FindingCode> findingCodeTable();
+
+// The codes of that table alone.
 std::vector<std::string_view> findingCodes();
 
 } // namespace mpeg

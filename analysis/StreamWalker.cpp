@@ -176,7 +176,7 @@ bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int
         return followers >= 2 && endsThere;
     if (followers > 0)
         return true;
-    if (offset != audioStart_ && offset != zeroEnd_)
+    if ((offset != audioStart_ && offset != zeroEnd_) || next > reader_.dataEnd())
         return false;
     const auto rest = reader_.peek(next, static_cast<std::size_t>(std::min<std::int64_t>(
                                              reader_.dataEnd() - next, static_cast<std::int64_t>(SearchPiece))));

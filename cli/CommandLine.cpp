@@ -1,7 +1,7 @@
 #include "cli/CommandLine.h"
 
+#include "cli/HelpText.h"
 #include "cli/Manual.h"
-#include "cli/ManualText.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -34,7 +34,7 @@ std::optional<std::int64_t> positiveCount(const std::string& text) {
 std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::ostream& out,
                                       std::ostream& err) {
     CLI::App app(Description, ProgramName);
-    app.footer(ManualText::helpFooter());
+    app.footer(std::string(HelpText::footer()));
     // The option list shows each option's summary from the manual; an option the manual does
     // not describe cannot be added.
     const auto summary = [](std::string_view name) {
@@ -102,7 +102,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         out << version.what() << '\n';
         return Success;
     } catch (const CLI::ParseError& error) {
-        err << ProgramName << ": " << error.what() << '\n' << ManualText::usage();
+        err << ProgramName << ": " << error.what() << '\n' << HelpText::usage();
         return UsageError;
     }
     columns_ = *positiveCount(columnsText);

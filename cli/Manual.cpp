@@ -1,5 +1,7 @@
 #include "cli/Manual.h"
 
+#include "analysis/StreamCheck.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -92,8 +94,8 @@ line says how many more there are. In JSON the file gets "map": [{"kind", "offse
 after everything else and an empty line: first the column names, then per frame, tab-separated,
 its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padding ("yes",
 "no"), CRC ("-" where none is checked, "ok", "failed"), whether it is the info frame ("yes",
-"no"), and for Layer III main_data_begin, the main data bytes its granules use, the bit
-reservoir before it (the bytes earlier frames left that main_data_begin can reach) and its
+"no"), and for Layer III `main_data_begin`, the main data bytes its granules use, the bit
+reservoir before it (the bytes earlier frames left that `main_data_begin` can reach) and its
 unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
 the start of the next frame's); "-" in the other layers:
 
@@ -230,26 +232,67 @@ statuses.)~"},
 begins with "`-`".)~"},
 });
 
-constexpr auto Topics = std::to_array<Manual::Topic>({
-    {.id = "check",
-     .title = "Check",
-     .text = R"~(`--check` judges each file by what the walk found, and names each finding with a
-code that scripts may rely on: a code is never renamed or given another meaning. Errors:
-no-audio (no frame that the frames after it confirm), not-mpeg-audio (a file of another format,
-named in the message: RIFF/WAVE holding anything but MPEG audio, Ogg, FLAC, MP4, AAC in ADTS
-frames, ELF, ...), sync-loss (the chain of frames broke and went on later), truncated-frame (the
-last frame is cut short), crc-mismatch (protected frames whose CRC-16 fails), reservoir-underflow
-(a Layer III frame's main_data_begin reaches back further than the frames before it hold: a cut
-or a splice). Warnings: leading-junk and trailing-junk (bytes that are neither tag nor frame
-before the first or after the last frame), info-frame-counts-itself (the Xing/VBRI frame count is
-the audio frames plus one), info-frame-count-mismatch, info-bytes-mismatch (the Xing/VBRI byte
-count is not the bytes from the first byte of the info frame to the end of the last frame, the
-span the encoders write), lame-tag-crc-mismatch, vbr-without-info-frame, stream-changes (frames
-of another version, layer or sampling rate follow the stream), id3v2-size-past-end. Info:
-free-format, mode-changes (the channel mode differs between audio frames), multiple-id3v2,
-no-gapless-info (a Layer III stream without encoder delay and padding), riff-wrapped (MPEG audio
-inside a RIFF/WAVE file, walked in its data chunk).)~"},
+// The check topic's lead; the codes follow it, from the check's own table.
+constexpr std::string_view CheckLead = R"~(`--check` judges each file by what the walk found, and names each
+finding with a code that scripts may rely on: a code is never renamed or given another meaning.)~";
 
+// How the check topic heads the codes of each severity, in the order it lists them.
+struct SeverityHeading {
+    mpeg::Severity severity;
+    std::string_view heading;
+};
+
+constexpr std::array<SeverityHeading, 3> SeverityHeadings{{
+    {mpeg::Severity::Error, "Errors"},
+    {mpeg::Severity::Warning, "Warnings"},
+    {mpeg::Severity::Info, "Info"},
+}};
+
+// A code's description is plain English; a name in it such as main_data_begin is a literal of
+// the markup, whose underscores would otherwise open a placeholder.
+std::string markedDescription(std::string_view description) {
+    if (description.find_first_of("`\n") != std::string_view::npos)
+        throw std::logic_error("a finding code's description holds a ` or a line break: " +
+                               std::string(description));
+    std::string out;
+    const auto isNameCharacter = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    };
+    for (std::size_t i = 0; i < description.size();) {
+        std::size_t end = i;
+        while (end < description.size() && isNameCharacter(description[end]))
+            ++end;
+        if (end == i) {
+            out += description[i++];
+            continue;
+        }
+        const std::string_view name = description.substr(i, end - i);
+        out += name.find('_') == std::string_view::npos ? std::string(name) : "`" + std::string(name) + "`";
+        i = end;
+    }
+    return out;
+}
+
+// "Errors: no-audio (no frame that ...), ...", then the warnings and the info, each severity
+// a sentence: every code of the check's table with its description. A code is typed as it
+// stands, so it is a literal: the manual page neither breaks it at its hyphens nor prints them
+// as anything but minus signs.
+std::string checkTopicText() {
+    std::string text(CheckLead);
+    for (const SeverityHeading& heading : SeverityHeadings) {
+        std::string list;
+        for (const mpeg::FindingCode& code : mpeg::findingCodeTable())
+            if (code.severity == heading.severity)
+                list += std::string(list.empty() ? "" : ", ") + "`" + std::string(code.code) + "` (" +
+                        markedDescription(code.description) + ")";
+        if (!list.empty())
+            text += " " + std::string(heading.heading) + ": " + list + ".";
+    }
+    return text;
+}
+
+// The topics after the check topic, which comes first.
+constexpr auto FixedTopics = std::to_array<Manual::Topic>({
     {.id = "output",
      .title = "Output",
      .text = R"~(For every _FILE_, in the order given, the text output is a block of lines:
@@ -342,7 +385,14 @@ std::span<const Manual::Option> Manual::options() {
 }
 
 std::span<const Manual::Topic> Manual::topics() {
-    return Topics;
+    static const std::string CheckText = checkTopicText();
+    static const auto AllTopics = [] {
+        std::array<Topic, FixedTopics.size() + 1> all{};
+        all.front() = {.id = "check", .title = "Check", .text = CheckText};
+        std::copy(FixedTopics.begin(), FixedTopics.end(), all.begin() + 1);
+        return all;
+    }();
+    return AllTopics;
 }
 
 std::span<const Manual::ExitStatus> Manual::exitStatuses() {

@@ -7,8 +7,10 @@ namespace cli {
 
 // What mpegheader-cli's help, its manual page (data/mpegheader-cli.1) and the README's
 // "Command line" section say about its options, its behaviour and its exit statuses, written
-// once. ManualText renders it for each of them: the help at run time, the manual page and the
-// README by `mpegheader-cli-manual --update`, whose `--check` is a test.
+// once; the check topic lists the finding codes from the check's own table (StreamCheck).
+// mpegheader-cli-manual renders it for each of them (cli/manual/ManualText): the help into a
+// source of mpegheader-cli at build time, the manual page and the README with `--update`, whose
+// `--check` is a test. mpegheader-cli itself takes only the options' summaries from here.
 //
 // The texts use a small markup that reads well as it stands:
 // - paragraphs are separated by an empty line; a paragraph's line breaks are blanks;

@@ -52,6 +52,9 @@ for target in "${targets[@]}"; do
     elif [[ $target == ManualFuzzer ]]; then
         cp "$root/README.md" "$corpus/README.md.seed"
         cp "$root/data/mpegheader-cli.1" "$corpus/mpegheader-cli.1.seed"
+        # A text in the manual's markup whose paragraphs begin with what roff or Markdown would
+        # take for a request or a block, and an example that holds a fence.
+        printf '.mp3 `--x` _N_\n\n1. a\n\n- b\n\n>q\n\n[a]: b\n\n    ```\n    x\n\n_ __ _\n' >"$corpus/markup.seed"
     else
         for seed in "$root"/tests/data/*.mp[23]; do
             { printf '\x01\xc8\xff\xff'; head -c 200000 "$seed"; } >"$corpus/$(basename "$seed").seed"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ManualText.h"
+#include "cli/manual/ManualText.h"
 
 #include <string>
 #include <string_view>

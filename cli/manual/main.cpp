@@ -1,9 +1,12 @@
 // mpegheader-cli-manual --update FILE...   writes the parts of the manual page and the README
 //                                          that come from cli/Manual.cpp
 // mpegheader-cli-manual --check FILE...    fails when one of them is not up to date
+// mpegheader-cli-manual --help-source FILE  writes the C++ source of mpegheader-cli's help texts
+//                                          (the build does, into the build folder)
 //
 // A FILE ending in .md is Markdown, one ending in .1 a manual page.
 #include "cli/manual/GeneratedParts.h"
+#include "cli/manual/HelpSource.h"
 
 #include <exception>
 #include <fstream>
@@ -46,12 +49,24 @@ std::string listed(const std::vector<std::string>& names) {
     return text;
 }
 
+int writeHelpSource(const std::string& file) {
+    try {
+        write(file, cli::HelpSource::text());
+        return 0;
+    } catch (const std::exception& error) {
+        std::cerr << file << ": " << error.what() << '\n';
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
     const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--help-source" && argc == 3)
+        return writeHelpSource(argv[2]);
     if (argc < 3 || (mode != "--update" && mode != "--check")) {
-        std::cerr << "Usage: mpegheader-cli-manual --update|--check FILE...\n";
+        std::cerr << "Usage: mpegheader-cli-manual --update|--check FILE... | --help-source FILE\n";
         return UsageError;
     }
     bool upToDate = true;

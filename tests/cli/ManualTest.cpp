@@ -1,8 +1,11 @@
 #include "cli/Manual.h"
 
+#include "analysis/StreamCheck.h"
 #include "cli/CommandLine.h"
-#include "cli/ManualText.h"
+#include "cli/HelpText.h"
 #include "cli/manual/GeneratedParts.h"
+#include "cli/manual/HelpSource.h"
+#include "cli/manual/ManualText.h"
 #include "tests/cli/CliTest.h"
 
 #include <algorithm>
@@ -88,7 +91,27 @@ INSTANTIATE_TEST_SUITE_P(
         MarkupCase{"MarkdownCodeAndItalics", "`--columns` _N_ and 2 * 3 < 4", Format::Markdown,
                    "`--columns` _N_ and 2 \\* 3 \\< 4"},
         MarkupCase{"MarkdownExampleIsFenced", "Run:\n\n    a  b\n\nDone.", Format::Markdown,
-                   "Run:\n\n```\na  b\n```\n\nDone."}),
+                   "Run:\n\n```\na  b\n```\n\nDone."},
+        // A fence closes only at a run of backticks as long as its own.
+        MarkupCase{"MarkdownFenceOutlastsTheExample", "    ```\n    a ````", Format::Markdown,
+                   "`````\n```\na ````\n`````"},
+        // A line of roff that begins with a dot or a quote is a request; \& is nothing but
+        // keeps it text.
+        MarkupCase{"RoffDotFirst", ".mp3 files", Format::ManPage, "\\&.mp3 files"},
+        MarkupCase{"RoffQuoteFirst", "'x' and .y", Format::ManPage, "\\&'x' and .y"},
+        MarkupCase{"RoffSecondParagraph", "a\n\n.b", Format::ManPage, "a\n.PP\n\\&.b"},
+        // Words that begin a list, a heading, a quote or a rule at the start of a Markdown line.
+        MarkupCase{"MarkdownListNumber", "1. and 2) and 3.", Format::Markdown, "1\\. and 2) and 3."},
+        MarkupCase{"MarkdownParenNumber", "12) a", Format::Markdown, "12\\) a"},
+        MarkupCase{"MarkdownDash", "- a", Format::Markdown, "\\- a"},
+        MarkupCase{"MarkdownRule", "--- a\n\n=== b", Format::Markdown, "\\--- a\n\n\\=== b"},
+        MarkupCase{"MarkdownHeading", "#1 a", Format::Markdown, "\\#1 a"},
+        MarkupCase{"MarkdownQuoteAndPlus", "> a\n\n+ b", Format::Markdown, "\\> a\n\n\\+ b"},
+        MarkupCase{"MarkdownAsteriskIsEscapedAnyway", "* a", Format::Markdown, "\\* a"},
+        MarkupCase{"MarkdownQuoteWithoutBlank", ">a", Format::Markdown, "\\>a"},
+        MarkupCase{"MarkdownFenceOfTildes", "~~~ a", Format::Markdown, "\\~~~ a"},
+        MarkupCase{"MarkdownLinkDefinition", "[a]: b", Format::Markdown, "\\[a]: b"},
+        MarkupCase{"MarkdownBlankMarksAreNothing", "``____ a", Format::Markdown, "a"}),
     ByLabel());
 
 TEST(ManualTest, AMarkThatIsNotClosedIsAMistake) {
@@ -101,28 +124,32 @@ TEST(ManualTest, AMarkThatIsNotClosedIsAMistake) {
 std::string wordsThatMustNotStartALine() {
     std::string text;
     for (int i = 0; i < 40; ++i)
-        text += "word .mp3 'x' 1. 2) - + * > # === --- ";
+        text += "word .mp3 'x' 1. 2) - + > # === ---\n";
     return text + "end";
 }
 
-TEST(ManualTest, FilledLinesNeverStartAControlLineOrABlock) {
-    const std::string roff = ManualText::paragraphs(wordsThatMustNotStartALine(), Format::ManPage);
-    const std::string markdown = ManualText::paragraphs(wordsThatMustNotStartALine(), Format::Markdown);
+TEST(ManualTest, RoffAndMarkdownGetOneLinePerParagraphAndFillItThemselves) {
+    const std::string text = wordsThatMustNotStartALine();
+    const std::string flowing = "word .mp3 'x' 1. 2) - + > # === --- word";
 
-    ASSERT_GT(linesOf(roff).size(), 10u);
-    for (const std::string& line : linesOf(roff))
-        EXPECT_FALSE(line.starts_with('.') || line.starts_with('\'')) << line;
-    ASSERT_GT(linesOf(markdown).size(), 10u);
-    for (const std::string& line : linesOf(markdown)) {
-        const std::string first = line.substr(0, line.find(' '));
-        // An asterisk is escaped, and so harmless anywhere.
-        EXPECT_TRUE(first == "word" || first == ".mp3" || first == "'x'" || first == "\\*" || first == "end")
-            << line;
-    }
+    const std::string roff = ManualText::paragraphs(text + "\n\nnext", Format::ManPage);
+    const std::string markdown = ManualText::paragraphs(text + "\n\nnext", Format::Markdown);
+
+    EXPECT_EQ(linesOf(roff).size(), 3u);
+    EXPECT_TRUE(roff.starts_with("word .mp3 'x' 1. 2) \\- + > # === \\-\\-\\- word")) << roff;
+    EXPECT_TRUE(roff.ends_with("\n.PP\nnext"));
+    EXPECT_EQ(linesOf(markdown).size(), 3u);
+    EXPECT_TRUE(markdown.starts_with(flowing)) << markdown;
+    EXPECT_TRUE(markdown.ends_with(" end\n\nnext"));
+}
+
+TEST(ManualTest, TheBuiltHelpIsWhatTheManualSays) {
+    EXPECT_EQ(cli::HelpText::footer(), ManualText::helpFooter());
+    EXPECT_EQ(cli::HelpText::usage(), ManualText::usage());
 }
 
 TEST(ManualTest, HelpLinesStayWithin92Columns) {
-    const std::string footer = ManualText::helpFooter();
+    const std::string footer(cli::HelpText::footer());
     for (const std::string& line : linesOf(footer)) {
         const auto columns =
             std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
@@ -132,6 +159,71 @@ TEST(ManualTest, HelpLinesStayWithin92Columns) {
                              "\n\nExit status:\n  0   when every file was read\n"})
         EXPECT_NE(footer.find(part), std::string::npos) << part;
 }
+
+TEST(ManualTest, RoffSynopsisBreaksOnlyBetweenTheOptionsParts) {
+    const std::string synopsis = ManualText::part("synopsis", Format::ManPage);
+
+    EXPECT_EQ(linesOf(synopsis).size(), 2u);
+    EXPECT_NE(synopsis.find(" [\\fB\\-\\-columns\\fR\\ \\fIN\\fR] "), std::string::npos) << synopsis;
+    EXPECT_NE(synopsis.find(" [\\fB\\-\\-json\\fR\\ |\\ \\fB\\-\\-json\\-lines\\fR] "), std::string::npos);
+}
+
+// The check topic names the codes of each severity after its heading and before the next one.
+TEST(ManualTest, CheckTopicListsEveryCodeOfTheCheckUnderItsSeverity) {
+    const std::string text = ManualText::part("check", Format::Help);
+    const std::size_t errors = text.find(" Errors: ");
+    const std::size_t warnings = text.find(" Warnings: ");
+    const std::size_t info = text.find(" Info: ");
+    ASSERT_LT(errors, warnings);
+    ASSERT_LT(warnings, info);
+    ASSERT_NE(info, std::string::npos);
+    // The help's lines break between words; the codes and descriptions are looked for in one line.
+    std::string flowing;
+    for (const std::string& line : linesOf(text))
+        flowing += (flowing.empty() ? "" : " ") + line.substr(line.find_first_not_of(' '));
+
+    ASSERT_EQ(mpeg::findingCodeTable().size(), mpeg::findingCodes().size());
+    for (const mpeg::FindingCode& code : mpeg::findingCodeTable()) {
+        const std::string listed = std::string(code.code) + " (" + std::string(code.description) + ")";
+        const std::size_t at = flowing.find(listed);
+        ASSERT_NE(at, std::string::npos) << listed;
+        const std::size_t headingAt = code.severity == mpeg::Severity::Error     ? flowing.find(" Errors: ")
+                                      : code.severity == mpeg::Severity::Warning ? flowing.find(" Warnings: ")
+                                                                                 : flowing.find(" Info: ");
+        const std::size_t nextHeadingAt = code.severity == mpeg::Severity::Error ? flowing.find(" Warnings: ")
+                                          : code.severity == mpeg::Severity::Warning ? flowing.find(" Info: ")
+                                                                                     : flowing.size();
+        EXPECT_GT(at, headingAt) << code.code;
+        EXPECT_LT(at, nextHeadingAt) << code.code;
+    }
+    // A field name with underscores is a literal, not the markup's placeholder.
+    EXPECT_NE(ManualText::part("check", Format::ManPage).find("\\fBmain_data_begin\\fR"), std::string::npos);
+    EXPECT_NE(ManualText::part("check", Format::ManPage).find("\\fBreservoir\\-underflow\\fR"),
+              std::string::npos);
+}
+
+struct LiteralCase {
+    const char* label;
+    std::string text;
+    std::string literal;
+};
+
+class HelpSourceLiteralTest : public ::testing::TestWithParam<LiteralCase> {};
+
+TEST_P(HelpSourceLiteralTest, IsTheTextAsCxx) {
+    EXPECT_EQ(cli::HelpSource::literal(GetParam().text, "  "), GetParam().literal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Manual, HelpSourceLiteralTest,
+    ::testing::Values(LiteralCase{"Empty", "", R"("")"},
+                      LiteralCase{"QuotesAndBackslashes", R"(a "b" \n)", R"("a \"b\" \\n")"},
+                      LiteralCase{"OneLiteralPerLine", "one\ntwo\n", "\"one\\n\"\n  \"two\\n\""},
+                      // Three octal digits, so that the digit after the byte stays a digit.
+                      // "ß1": the 1 is \x31.
+                      LiteralCase{"BeyondAsciiAsOctal", "\xC3\x9F\x31", R"("\303\2371")"},
+                      LiteralCase{"ControlCharacters", "\t\x01\r", R"("\t\001\015")"}),
+    ByLabel());
 
 // A document with every part between its markers, each holding `inside`.
 std::string markedDocument(Format format, const std::string& inside) {

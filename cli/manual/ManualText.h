@@ -7,8 +7,12 @@
 namespace cli {
 
 // The texts of Manual as each place shows them: plain text for --help, roff for the manual page,
-// Markdown for the README. Paragraphs are filled to a width (92 columns, 96 in the README), and
-// nothing the markup holds can turn into a control line of roff or a list or heading of Markdown.
+// Markdown for the README. The help's paragraphs are filled to 92 columns; roff and Markdown get
+// one line per paragraph and fill it themselves. Nothing the markup holds can turn into a control
+// line of roff or a list, heading or end of a code block of Markdown.
+//
+// Only mpegheader-cli-manual renders: it writes the help into a source of mpegheader-cli at build
+// time (HelpSource), and the manual page's and the README's parts on request (GeneratedParts).
 class ManualText {
 public:
     enum class Format { Help, ManPage, Markdown };

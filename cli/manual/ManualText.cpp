@@ -1,4 +1,4 @@
-#include "cli/ManualText.h"
+#include "cli/manual/ManualText.h"
 
 #include "cli/Manual.h"
 
@@ -17,15 +17,17 @@ namespace {
 using Format = ManualText::Format;
 
 constexpr std::string_view ProgramName = "mpegheader-cli";
-// Lines are filled to this many characters: the help, the manual page's source, the README.
-constexpr std::size_t TextWidth = 92;
-constexpr std::size_t MarkdownWidth = 96;
+// The help's lines are filled to this many characters; roff and Markdown fill their own.
+constexpr std::size_t HelpWidth = 92;
 // The usage line breaks between options where the options alone would pass this many
 // characters, whatever stands before them.
 constexpr std::size_t SynopsisWidth = 72;
 constexpr std::string_view HelpIndent = "  ";
 // Where the meaning of an exit status begins in the help: after the widest status, "130 ".
 constexpr std::size_t StatusColumn = 4;
+
+// What separates words: tabs and carriage returns as blanks do (see wordsOf).
+constexpr std::string_view Blanks = " \t\r\v\f";
 
 enum class Style { Plain, Literal, Placeholder };
 
@@ -153,7 +155,9 @@ std::string render(const Piece& piece, Format format) {
             return escapeRoff(piece.text, false);
         return (piece.style == Style::Literal ? "\\fB" : "\\fI") + escapeRoff(piece.text, true) + "\\fR";
     case Format::Markdown:
-        if (piece.style == Style::Plain)
+        // Marks around nothing but blanks mean nothing to Markdown, and would leave backticks or
+        // underscores that could start a code block or make a rule ("____").
+        if (piece.style == Style::Plain || piece.text.find_first_not_of(Blanks) == std::string_view::npos)
             return escapeMarkdown(piece.text);
         return piece.style == Style::Literal ? "`" + std::string(piece.text) + "`"
                                              : "_" + std::string(piece.text) + "_";
@@ -168,11 +172,17 @@ std::string rendered(std::string_view text, Format format) {
     return out;
 }
 
+// The rendered words of a paragraph. Tabs and carriage returns separate words as blanks do: at
+// the start of a line of the help they would break its indent, in Markdown they would indent a
+// code block or end the line.
 std::vector<std::string> wordsOf(std::string_view text, Format format) {
     const std::string line = rendered(text, format);
-    const std::vector<std::string_view> parts = split(line, " ");
-    std::vector<std::string> words(parts.begin(), parts.end());
-    std::erase(words, "");
+    std::vector<std::string> words;
+    for (std::size_t start = line.find_first_not_of(Blanks); start != std::string::npos;) {
+        const std::size_t end = std::min(line.find_first_of(Blanks, start), line.size());
+        words.push_back(line.substr(start, end - start));
+        start = line.find_first_not_of(Blanks, end);
+    }
     return words;
 }
 
@@ -182,28 +192,57 @@ std::size_t columns(std::string_view text) {
         text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-// A word that would start a list, a quote, a heading or a heading's underline at the start of a
-// Markdown line: "-", "1.", "#", "===".
-bool startsMarkdownBlock(std::string_view word) {
+// Where a backslash keeps a word at the start of a Markdown line from starting a block, or npos
+// for a word that starts none: a list ("-", "+", "1.", "2)": before the dot or bracket), a quote
+// (">"), a heading ("#"), a rule or a heading's underline ("---", "==="), a fenced code block
+// ("~~~") or a link definition ("[a]: b", which Markdown would not show). An asterisk and an
+// angle bracket are escaped wherever they stand.
+std::size_t markdownBlockMark(std::string_view word) {
     const bool listNumber =
         word.size() >= 2 && (word.back() == '.' || word.back() == ')') &&
         std::all_of(word.begin(), word.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
-    const bool rule = word.find_first_not_of('-') == std::string_view::npos ||
-                      word.find_first_not_of('=') == std::string_view::npos;
-    return listNumber || rule || word == "+" || word == "*" || word == ">" || word.starts_with('#');
+    if (listNumber)
+        return word.size() - 1;
+    constexpr std::string_view BlockStarts = "-+>#=~[";
+    return !word.empty() && BlockStarts.find(word.front()) != std::string_view::npos ? 0
+                                                                                     : std::string_view::npos;
 }
 
-// Fills the words into lines of at most `width` characters where the words allow; the first
-// line begins with `firstPrefix`, the others with `prefix`.
-std::vector<std::string> fill(const std::vector<std::string>& words, Format format, std::size_t width,
-                              std::string_view firstPrefix, std::string_view prefix) {
+std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
+    std::string out;
+    for (const std::string& line : lines)
+        out.append(out.empty() ? "" : separator).append(line);
+    return out;
+}
+
+// A paragraph's words on one line, as roff and Markdown take it: they fill it themselves. When
+// the line starts with its first word, that word cannot make it a roff control line ("." or "'"
+// first) or a Markdown block: it is escaped with roff's zero-width \& or Markdown's backslash
+// ("1\.", "\-").
+std::string paragraphLine(std::string_view text, Format format, bool startsLine) {
+    std::vector<std::string> words = wordsOf(text, format);
+    if (words.empty())
+        return {};
+    std::string& first = words.front();
+    if (startsLine && format == Format::ManPage && (first.starts_with('.') || first.starts_with('\'')))
+        first.insert(0, "\\&");
+    if (startsLine && format == Format::Markdown) {
+        const std::size_t mark = markdownBlockMark(first);
+        if (mark != std::string_view::npos)
+            first.insert(mark, "\\");
+    }
+    return joined(words, " ");
+}
+
+// Fills the words into help lines of at most HelpWidth characters where the words allow; the
+// first line begins with `firstPrefix`, the others with `prefix`.
+std::vector<std::string> fill(const std::vector<std::string>& words, std::string_view firstPrefix,
+                              std::string_view prefix) {
     std::vector<std::string> lines;
     std::string line(firstPrefix);
     bool lineHasWord = false;
     for (const std::string& word : words) {
-        const bool fits = columns(line) + 1 + columns(word) <= width;
-        const bool mayStartLine = format != Format::Markdown || !startsMarkdownBlock(word);
-        if (lineHasWord && !fits && mayStartLine) {
+        if (lineHasWord && columns(line) + 1 + columns(word) > HelpWidth) {
             lines.push_back(line);
             line = prefix;
             lineHasWord = false;
@@ -212,18 +251,20 @@ std::vector<std::string> fill(const std::vector<std::string>& words, Format form
         lineHasWord = true;
     }
     lines.push_back(line);
-    if (format == Format::ManPage)
-        for (std::string& roffLine : lines)
-            if (roffLine.starts_with('.') || roffLine.starts_with('\''))
-                roffLine.insert(0, "\\&");
     return lines;
 }
 
-std::string joined(const std::vector<std::string>& lines, std::string_view separator = "\n") {
-    std::string out;
-    for (const std::string& line : lines)
-        out.append(out.empty() ? "" : separator).append(line);
-    return out;
+// A fence of backticks longer than any run of them in the example's lines, so that no line of
+// the example can close it.
+std::string fenceFor(const std::vector<std::string_view>& lines) {
+    std::size_t longest = 0;
+    for (const std::string_view line : lines)
+        for (std::size_t run = 0, i = 0; i < line.size(); ++i) {
+            run = line[i] == '`' ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    std::string fence(std::max<std::size_t>(3, longest + 1), '`');
+    return fence;
 }
 
 void append(std::vector<std::string>& lines, const std::vector<std::string>& more) {
@@ -255,8 +296,8 @@ std::string helpParagraphs(std::string_view text, std::string_view lead, std::st
         if (!lines.empty())
             lines.emplace_back();
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::Help), Format::Help, TextWidth,
-                               lines.empty() ? firstPrefix : indent, indent));
+            append(lines,
+                   fill(wordsOf(paragraph.text, Format::Help), lines.empty() ? firstPrefix : indent, indent));
             continue;
         }
         if (lines.empty() && !lead.empty())
@@ -276,7 +317,7 @@ std::string roffParagraphs(std::string_view text, std::string_view separator) {
         if (!lines.empty())
             lines.emplace_back(separator);
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::ManPage), Format::ManPage, TextWidth, "", ""));
+            lines.push_back(paragraphLine(paragraph.text, Format::ManPage, true));
             continue;
         }
         lines.emplace_back(".nf");
@@ -286,8 +327,8 @@ std::string roffParagraphs(std::string_view text, std::string_view separator) {
     return joined(lines);
 }
 
-// Markdown: the first paragraph begins with `lead` ("- `--scan` "), the others and the lines
-// after the first are indented by `indent`, so that they stay in a list's item.
+// Markdown: the first paragraph begins with `lead` ("- `--scan` "), the others are indented by
+// `indent`, so that they stay in a list's item; examples are fenced.
 std::string markdownParagraphs(std::string_view text, std::string_view lead, std::string_view indent) {
     std::vector<std::string> lines;
     for (const Paragraph& paragraph : paragraphsOf(text)) {
@@ -295,17 +336,19 @@ std::string markdownParagraphs(std::string_view text, std::string_view lead, std
         if (!first)
             lines.emplace_back();
         if (!paragraph.example) {
-            append(lines, fill(wordsOf(paragraph.text, Format::Markdown), Format::Markdown, MarkdownWidth,
-                               first ? lead : indent, indent));
+            const bool leads = first && !lead.empty();
+            lines.push_back(std::string(leads ? lead : indent) +
+                            paragraphLine(paragraph.text, Format::Markdown, !leads));
             continue;
         }
         if (first && !lead.empty())
             lines.emplace_back(lead);
-        lines.push_back(std::string(indent) + "```");
+        const std::string fence = std::string(indent) + fenceFor(paragraph.lines);
+        lines.push_back(fence);
         append(lines, mapped(paragraph.lines, [indent](std::string_view line) {
                    return std::string(indent) + std::string(line.substr(4));
                }));
-        lines.push_back(std::string(indent) + "```");
+        lines.push_back(fence);
     }
     return joined(lines);
 }
@@ -353,26 +396,42 @@ std::vector<std::vector<std::string_view>> synopsisLines() {
     return lines;
 }
 
-// The usage: the program's name, then the options' parts, later lines aligned under the first.
-std::string synopsis(Format format, std::string_view before) {
+// The usage as plain text: the program's name, then the options' parts, later lines aligned
+// under the first.
+std::string plainSynopsis(std::string_view before) {
     std::vector<std::string> lines;
     const std::string indent(columns(before), ' ');
     for (const auto& parts : synopsisLines()) {
         const std::vector<std::string> renderedParts =
-            mapped(parts, [format](std::string_view part) { return rendered(part, format); });
+            mapped(parts, [](std::string_view part) { return rendered(part, Format::Help); });
         lines.push_back((lines.empty() ? std::string(before) : indent) + joined(renderedParts, " "));
     }
     return joined(lines);
 }
 
+// The options' parts of the usage in roff, on one line that roff fills; the blanks inside a part
+// do not break ("[--columns N]" stays whole).
+std::string roffSynopsis() {
+    std::vector<std::string> parts;
+    for (const Manual::Option& option : Manual::options()) {
+        if (option.synopsis.empty())
+            continue;
+        std::string part;
+        for (const char c : rendered(option.synopsis, Format::ManPage))
+            part.append(c == ' ' ? "\\ " : std::string(1, c));
+        parts.push_back(std::move(part));
+    }
+    return joined(parts, " ");
+}
+
 std::string synopsisPart(Format format) {
     switch (format) {
     case Format::Help:
-        return synopsis(format, "Usage: " + std::string(ProgramName) + " ");
+        return plainSynopsis("Usage: " + std::string(ProgramName) + " ");
     case Format::ManPage:
-        return ".B " + std::string(ProgramName) + "\n" + synopsis(format, "");
+        return ".B " + std::string(ProgramName) + "\n" + roffSynopsis();
     case Format::Markdown:
-        return "```sh\n" + synopsis(Format::Help, std::string(ProgramName) + " ") + "\n```";
+        return "```sh\n" + plainSynopsis(std::string(ProgramName) + " ") + "\n```";
     }
     return {};
 }
@@ -418,7 +477,7 @@ std::string exitStatusPart(Format format) {
             const std::string firstPrefix =
                 std::string(HelpIndent) + status +
                 std::string(StatusColumn - std::min(StatusColumn - 1, status.size()), ' ');
-            append(lines, fill(wordsOf(exit.meaning, format), format, TextWidth, firstPrefix,
+            append(lines, fill(wordsOf(exit.meaning, format), firstPrefix,
                                std::string(HelpIndent.size() + StatusColumn, ' ')));
             break;
         }
