@@ -148,7 +148,7 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
     for (int i = 0; i < ConfirmingFrames; ++i) {
         // The chain runs into the end of the data (a file that shrank ends sooner than its size
         // said).
-        if (next >= reader_.dataEnd() || reader_.peek(next, 1).empty())
+        if (next >= reader_.dataEnd() || reader_.peek(next, 1).empty() || zerosToEnd(next))
             return repeated && endConfirms(offset, frame.shape, i, next);
         const Frame following = frameAt(next, &frame.shape);
         const std::uint32_t differing = following.word ^ frame.word;
@@ -176,12 +176,18 @@ bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int
         return followers >= 2 && endsThere;
     if (followers > 0)
         return true;
-    if ((offset != audioStart_ && offset != zeroEnd_) || next > reader_.dataEnd())
+    return (offset == audioStart_ || offset == zeroEnd_) && next <= reader_.dataEnd() &&
+           (endsThere || zerosToEnd(next));
+}
+
+// Whether the bytes from `from` to the end of the audio are a few zeros: padding after the last
+// frame.
+bool StreamWalker::zerosToEnd(std::int64_t from) {
+    const std::int64_t left = reader_.dataEnd() - from;
+    if (left <= 0 || left > static_cast<std::int64_t>(SearchPiece))
         return false;
-    const auto rest = reader_.peek(next, static_cast<std::size_t>(std::min<std::int64_t>(
-                                             reader_.dataEnd() - next, static_cast<std::int64_t>(SearchPiece))));
-    return next + static_cast<std::int64_t>(rest.size()) == reader_.dataEnd() &&
-           allZero(rest.data(), rest.data() + rest.size());
+    const auto rest = reader_.peek(from, static_cast<std::size_t>(left));
+    return static_cast<std::int64_t>(rest.size()) == left && allZero(rest.data(), rest.data() + rest.size());
 }
 
 // The Xing/Info/VBRI tags of the whole Layer III frame at `offset`, when it holds one.

@@ -47,6 +47,7 @@ private:
     bool confirmed(std::int64_t offset, const Frame& frame);
     bool endConfirms(std::int64_t offset, const FrameShape& shape, int followers, std::int64_t next);
     bool confirmedAsInfoFrame(std::int64_t offset, const Frame& frame);
+    bool zerosToEnd(std::int64_t from);
     std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream,
                                                    bool firstOfStream = false);
     std::optional<InfoFrameTags> infoTagsAt(std::int64_t offset, const Frame& frame);
