@@ -4,6 +4,7 @@
 #include "inspector/InspectorView.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/Application.h"
+#include "mainwindow/SaveFile.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -40,25 +41,9 @@ QString askForFile(QWidget* parent, const QString& title, const QString& filter,
     return dialog.selectedFiles().value(0);
 }
 
-// Writes the file `path` with `writeBytes`, which says whether every write was taken: true when
-// all bytes were written and the file closed without a failure; otherwise false, and what was
-// written is removed. A full disk or a file size limit lets the open succeed and fails a write
-// after it, or only the flush or the close, which write out what was buffered.
-bool writeWholeFile(const QString& path, const std::function<bool(QFile&)>& writeBytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = writeBytes(file) && file.flush();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-    file.remove();
-    return false;
-}
-
 // The frame table as CSV, a chunk of lines at a time: a million frames make some 60 MB.
 bool writeCsv(const QString& path, const mpeg::FrameStore& store) {
-    return writeWholeFile(path, [&store](QFile& file) {
+    return SaveFile::write(path, [&store](QIODevice& file) {
         constexpr std::size_t Chunk = std::size_t{1} << 20;
         std::string text = mpeg::frameTableHeader(',');
         text.reserve(Chunk + 256);
@@ -83,7 +68,7 @@ bool writePng(const QString& path, const QImage& picture) {
     buffer.open(QIODevice::WriteOnly);
     if (!QImageWriter(&buffer, "png").write(picture))
         return false;
-    return writeWholeFile(path, [&png](QFile& file) { return file.write(png) == png.size(); });
+    return SaveFile::write(path, [&png](QIODevice& file) { return file.write(png) == png.size(); });
 }
 
 } // namespace
@@ -228,7 +213,11 @@ void StreamDetailsWindow::exportFrames() {
         return;
     const QString path = askForFile(this, QStringLiteral("Frames exportieren"),
                                     QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral("csv"));
-    if (!path.isEmpty() && !writeCsv(path, *store))
+    if (path.isEmpty())
+        return;
+    if (const QString refusal = SaveFile::refusal(path); !refusal.isEmpty())
+        throw std::runtime_error(("Die Frames konnten nicht gespeichert werden: " + refusal).toStdString());
+    if (!writeCsv(path, *store))
         throw std::runtime_error("Die Frames konnten nicht gespeichert werden");
 }
 
@@ -238,7 +227,11 @@ void StreamDetailsWindow::saveGraph() {
     StreamGraph* graph = inspector_->currentGraph();
     const QString path = askForFile(this, QStringLiteral("Grafik speichern"),
                                     QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("png"));
-    if (!path.isEmpty() && !writePng(path, graph->picture()))
+    if (path.isEmpty())
+        return;
+    if (const QString refusal = SaveFile::refusal(path); !refusal.isEmpty())
+        throw std::runtime_error(("Die Grafik konnte nicht gespeichert werden: " + refusal).toStdString());
+    if (!writePng(path, graph->picture()))
         throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
 }
 

@@ -6,6 +6,7 @@
 #include "analysis/ReportText.h"
 #include "mainwindow/Application.h"
 #include "mainwindow/NativeFileName.h"
+#include "mainwindow/SaveFile.h"
 #include "mainwindow/StreamDetailsWindow.h"
 
 #include <QAction>
@@ -69,24 +70,6 @@ QByteArray pngOf(const QImage& image) {
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     return writer.write(image) ? png : QByteArray();
-}
-
-// Writes `data` as the whole of the file `path`: true when every byte was written and the file
-// closed without a failure; otherwise false, and what was written is removed. A full disk or a
-// file size limit lets the open succeed and fails a write after it, or only the close, which
-// writes out what was buffered.
-bool writeWholeFile(const QString& path, const QByteArray& data) {
-    if (data.isEmpty())
-        return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(data) == data.size() && file.flush();
-    file.close();
-    if (written && file.error() == QFileDevice::NoError)
-        return true;
-    file.remove();
-    return false;
 }
 
 // A dropped file is only read: the program it came from must never take the drop for a move
@@ -412,7 +395,11 @@ void TForm1::saveGraph() {
     dialog.setDefaultSuffix(QStringLiteral("png"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!writeWholeFile(dialog.selectedFiles().value(0), pngOf(Bars1->image())))
+    const QString path = dialog.selectedFiles().value(0);
+    if (const QString refusal = SaveFile::refusal(path); !refusal.isEmpty())
+        throw std::runtime_error(("Die Grafik konnte nicht gespeichert werden: " + refusal).toStdString());
+    const QByteArray png = pngOf(Bars1->image());
+    if (png.isEmpty() || !SaveFile::write(path, [&png](QIODevice& file) { return file.write(png) == png.size(); }))
         throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/FrameTable.h"
 #include "inspector/InspectorView.h"
 #include "inspector/StreamGraph.h"
+#include "mainwindow/SaveFile.h"
 #include "mainwindow/StreamDetailsWindow.h"
 #include "tests/inspector/InspectorTestSupport.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace windowtest;
 using namespace inspectortest;
@@ -146,6 +148,7 @@ private slots:
     void summaryReadsAsTheReport();
     void firstFrameHeaderBehindTag();
     void firstFrameHeaderOfMpeg25();
+    void saveNeverRemovesWhatWasThere();
     void tableSaysWhatItLeavesOut();
     void closingDuringWalkShowsNothing();
 
@@ -514,6 +517,45 @@ void TestInspector::failedWriteShowsBoxAndLeavesNoFile() {
     QCOMPARE(driver.boxes().first().icon, QMessageBox::Critical);
     QVERIFY(!QFileInfo::exists(path));
     QCOMPARE(QDir(window_.folderPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+}
+
+// A save over something that is not a regular file is refused and leaves it as it was; a save
+// over a regular file that fails part way leaves the old file whole. (/dev/full, a link to
+// /dev/stdout: a failed write must never unlink them.)
+void TestInspector::saveNeverRemovesWhatWasThere() {
+    const QDir folder(window_.folderPath());
+    const QString pipe = folder.filePath(QStringLiteral("pipe.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString link = folder.filePath(QStringLiteral("link.csv"));
+    QVERIFY(QFile::link(pipe, link));
+    const auto write = [](QIODevice& file) { return file.write("frame,offset\n") == 13; };
+    for (const QString& target : {pipe, link, QStringLiteral("/dev/null"), folder.path()}) {
+        QVERIFY2(!SaveFile::refusal(target).isEmpty(), qPrintable(target));
+        QVERIFY(!SaveFile::write(target, write));
+    }
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFileInfo(pipe).isFile(), false);
+    QVERIFY(QFileInfo::exists(pipe));
+
+    const QString old = window_.fixture(QStringLiteral("old.csv"), QByteArray("old bytes\n"));
+    rlimit limit{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    {
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, oldHandler);
+        });
+        const rlimit nothing{0, limit.rlim_max};
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &nothing), 0);
+        QVERIFY(!SaveFile::write(old, write));
+    }
+    QFile kept(old);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("old bytes\n"));
+    QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("old.csv")),
+             QStringList{QStringLiteral("old.csv")});
+    QVERIFY(SaveFile::write(old, write));
 }
 
 void TestInspector::findingSelectsItsFrame_data() {
