@@ -1,0 +1,114 @@
+#include "analysis/Layer3Huffman.h"
+
+#include "analysis/Layer3HuffmanTables.h"
+
+namespace mpeg::layer3 {
+
+namespace {
+
+// A node's branch not yet set: no node points back at the root.
+constexpr std::int16_t Unset = 0;
+
+int leafValue(std::int16_t next) {
+    return -1 - next;
+}
+
+} // namespace
+
+const HuffmanDecoder& HuffmanDecoder::instance() {
+    static const HuffmanDecoder decoder;
+    return decoder;
+}
+
+HuffmanDecoder::HuffmanDecoder() {
+    for (std::size_t table = 0; table < PairTables.size(); ++table) {
+        const PairTableInfo& info = PairTables[table];
+        if (info.codes.empty())
+            continue;
+        Tree& tree = pairTrees_[table];
+        tree.reserve(2 * info.codes.size());
+        tree.emplace_back();
+        for (const PairCode& row : info.codes)
+            add(tree, row.bits, row.x << 4 | row.y);
+    }
+    for (std::size_t table = 0; table < 2; ++table) {
+        Tree& tree = quadTrees_[table];
+        tree.emplace_back();
+        for (const QuadCode& row : table == 0 ? QuadTableA : QuadTableB)
+            add(tree, row.bits, row.v << 3 | row.w << 2 | row.x << 1 | row.y);
+    }
+    const auto check = [this](const Tree& tree) {
+        for (const Node& node : tree)
+            if (node.next[0] == Unset || node.next[1] == Unset)
+                complete_ = false;
+    };
+    for (const Tree& tree : pairTrees_)
+        check(tree);
+    for (const Tree& tree : quadTrees_)
+        check(tree);
+}
+
+void HuffmanDecoder::add(Tree& tree, std::string_view code, int value) {
+    std::size_t node = 0;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const std::size_t branch = code[i] == '1' ? 1 : 0;
+        const std::int16_t next = tree[node].next[branch];
+        const bool last = i + 1 == code.size();
+        if (next < 0 || (last && next != Unset)) {
+            complete_ = false; // a code that another code begins with
+            return;
+        }
+        if (last) {
+            tree[node].next[branch] = static_cast<std::int16_t>(-1 - value);
+            return;
+        }
+        if (next == Unset) {
+            tree[node].next[branch] = static_cast<std::int16_t>(tree.size());
+            tree.emplace_back();
+        }
+        node = static_cast<std::size_t>(tree[node].next[branch]);
+    }
+}
+
+std::optional<int> HuffmanDecoder::decode(const Tree& tree, BitCursor& bits) {
+    if (tree.empty())
+        return std::nullopt;
+    const std::size_t start = bits.position();
+    std::size_t node = 0;
+    // Each step goes one level down; the tree is at most 19 levels deep.
+    for (;;) {
+        const std::optional<int> bit = bits.bit();
+        if (!bit) {
+            bits.setWindow(start, bits.limit());
+            return std::nullopt;
+        }
+        const std::int16_t next = tree[node].next[static_cast<std::size_t>(*bit)];
+        if (next < 0)
+            return leafValue(next);
+        if (next == Unset) {
+            bits.setWindow(start, bits.limit());
+            return std::nullopt;
+        }
+        node = static_cast<std::size_t>(next);
+    }
+}
+
+std::optional<PairValues> HuffmanDecoder::pair(BitCursor& bits, int table) const {
+    if (table < 1 || table >= static_cast<int>(pairTrees_.size()))
+        return std::nullopt;
+    const std::optional<int> value = decode(pairTrees_[static_cast<std::size_t>(table)], bits);
+    if (!value)
+        return std::nullopt;
+    return PairValues{*value >> 4, *value & 15};
+}
+
+std::optional<std::array<int, 4>> HuffmanDecoder::quad(BitCursor& bits, int table) const {
+    if (table != 0 && table != 1)
+        return std::nullopt;
+    const std::optional<int> value = decode(quadTrees_[static_cast<std::size_t>(table)], bits);
+    if (!value)
+        return std::nullopt;
+    return std::array<int, 4>{*value >> 3 & 1, *value >> 2 & 1, *value >> 1 & 1, *value & 1};
+}
+
+} // namespace mpeg::layer3
