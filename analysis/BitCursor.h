@@ -14,7 +14,8 @@ namespace mpeg {
 class BitCursor {
 public:
     explicit BitCursor(std::span<const std::uint8_t> bytes)
-        : bytes_(bytes), limit_(bytes.size() * 8) {}
+        : bytes_(bytes)
+        , limit_(bytes.size() * 8) {}
 
     // `width` bits (0 to 24) as an unsigned number.
     std::optional<std::uint32_t> read(int width);

@@ -1,5 +1,6 @@
 #include "analysis/Layer12Crc.h"
 
+#include "analysis/BitCursor.h"
 #include "analysis/FrameCrc.h"
 
 #include <array>
@@ -16,23 +17,23 @@ namespace {
 //
 // B.2a: 48 kHz from 56 kbit/s per channel on, 44.1 and 32 kHz at 56 to 80 kbit/s per channel.
 constexpr std::array<int, 27> AllocationBitsB2a{
-    4, 4, 4,                                  // subbands 0 to 2
-    4, 4, 4, 4, 4, 4, 4, 4,                   // 3 to 10
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,       // 11 to 22
-    2, 2, 2, 2,                               // 23 to 26
+    4, 4, 4,                            // subbands 0 to 2
+    4, 4, 4, 4, 4, 4, 4, 4,             // 3 to 10
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, // 11 to 22
+    2, 2, 2, 2,                         // 23 to 26
 };
 // B.2b: 44.1 and 32 kHz from 96 kbit/s per channel on: B.2a and three subbands more.
 constexpr std::array<int, 30> AllocationBitsB2b{
-    4, 4, 4,                                  // subbands 0 to 2
-    4, 4, 4, 4, 4, 4, 4, 4,                   // 3 to 10
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3,       // 11 to 22
-    2, 2, 2, 2, 2, 2, 2,                      // 23 to 29
+    4, 4, 4,                            // subbands 0 to 2
+    4, 4, 4, 4, 4, 4, 4, 4,             // 3 to 10
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, // 11 to 22
+    2, 2, 2, 2, 2, 2, 2,                // 23 to 29
 };
 // B.2c (44.1 and 48 kHz at 32 and 48 kbit/s per channel) is Layer2AllocationBitsB2c.
 // B.2d: 32 kHz at 32 and 48 kbit/s per channel.
 constexpr std::array<int, 12> AllocationBitsB2d{
-    4, 4,                                     // subbands 0 and 1
-    3, 3, 3, 3, 3, 3, 3, 3, 3, 3,             // 2 to 11
+    4, 4,                         // subbands 0 and 1
+    3, 3, 3, 3, 3, 3, 3, 3, 3, 3, // 2 to 11
 };
 static_assert(AllocationBitsB2a[10] == 4 && AllocationBitsB2a[11] == 3 && AllocationBitsB2a[26] == 2);
 static_assert(AllocationBitsB2b[29] == 2 && AllocationBitsB2d[2] == 3);
@@ -60,35 +61,18 @@ std::span<const int> allocationTable(const FrameShape& shape, int length) {
     return Layer2AllocationBitsB2c;
 }
 
-// Reads bits from the audio data after the CRC word, most significant first, and runs them through
-// the CRC register as it goes: the protected fields are not whole bytes.
-class ProtectedBits {
-public:
-    ProtectedBits(std::span<const std::uint8_t> bytes, std::uint16_t crc) : bytes_(bytes), crc_(crc) {}
-
-    // `width` bits (at most 8), or nothing once the frame has ended.
-    std::optional<int> read(int width) {
-        if (position_ + static_cast<std::size_t>(width) > bytes_.size() * 8)
-            return std::nullopt;
-        int value = 0;
-        for (int i = 0; i < width; ++i, ++position_) {
-            const int bit = bytes_[position_ / 8] >> (7 - position_ % 8) & 1;
-            value = value << 1 | bit;
-            const bool feedback = ((crc_ >> 15) & 1) != bit;
-            crc_ = static_cast<std::uint16_t>(crc_ << 1);
-            if (feedback)
-                crc_ ^= Generator;
-        }
-        return value;
+// The CRC register after `bits` more bits, most significant first: the protected fields end
+// inside a byte.
+std::uint16_t crcOfBits(std::span<const std::uint8_t> bytes, std::size_t bits, std::uint16_t crc) {
+    crc = mpegCrc16(bytes.first(bits / 8), crc);
+    for (std::size_t bit = bits / 8 * 8; bit < bits; ++bit) {
+        const bool feedback = ((crc >> 15 & 1) != (bytes[bit / 8] >> (7 - bit % 8) & 1));
+        crc = static_cast<std::uint16_t>(crc << 1);
+        if (feedback)
+            crc ^= Generator;
     }
-
-    std::uint16_t crc() const { return crc_; }
-
-private:
-    std::span<const std::uint8_t> bytes_;
-    std::size_t position_ = 0; // bits
-    std::uint16_t crc_;
-};
+    return crc;
+}
 
 // The joint-stereo bound: the first subband whose allocation both channels share.
 int boundOf(const FrameShape& shape, int subbands) {
@@ -97,9 +81,9 @@ int boundOf(const FrameShape& shape, int subbands) {
     return std::min(4 * (shape.modeExtension + 1), subbands);
 }
 
-// Runs the bit allocation (and in Layer II the scale factor selection) through `bits`; false when
-// the frame ends first.
-bool readProtectedFields(ProtectedBits& bits, const FrameShape& shape, int length) {
+// Reads the bit allocation (and in Layer II the scale factor selection); false when the frame
+// ends first.
+bool readProtectedFields(BitCursor& bits, const FrameShape& shape, int length) {
     const int channels = shape.mode == MonoMode ? 1 : 2;
     const std::span<const int> nbal =
         shape.layer == 1 ? std::span<const int>{} : allocationTable(shape, length);
@@ -107,16 +91,17 @@ bool readProtectedFields(ProtectedBits& bits, const FrameShape& shape, int lengt
     const int bound = boundOf(shape, subbands);
     std::array<std::array<int, Layer2Subbands>, 2> allocation{};
     for (int subband = 0; subband < subbands; ++subband) {
-        const int width =
-            shape.layer == 1 ? Layer1AllocationBits : nbal[static_cast<std::size_t>(subband)];
+        const int width = shape.layer == 1 ? Layer1AllocationBits : nbal[static_cast<std::size_t>(subband)];
         for (int channel = 0; channel < (subband < bound ? channels : 1); ++channel) {
-            const std::optional<int> value = bits.read(width);
+            const std::optional<std::uint32_t> value = bits.read(width);
             if (!value)
                 return false;
-            allocation[static_cast<std::size_t>(channel)][static_cast<std::size_t>(subband)] = *value;
+            allocation[static_cast<std::size_t>(channel)][static_cast<std::size_t>(subband)] =
+                static_cast<int>(*value);
         }
         if (subband >= bound && channels == 2)
-            allocation[1][static_cast<std::size_t>(subband)] = allocation[0][static_cast<std::size_t>(subband)];
+            allocation[1][static_cast<std::size_t>(subband)] =
+                allocation[0][static_cast<std::size_t>(subband)];
     }
     if (shape.layer == 1)
         return true;
@@ -139,11 +124,14 @@ std::optional<bool> layer12CrcMatches(std::span<const std::uint8_t> frame, const
     if (!shape.crc || (shape.layer != 1 && shape.layer != 2) || frame.size() < AudioOffset)
         return std::nullopt;
     const int length = static_cast<int>(std::min<std::size_t>(frame.size(), LongestFrameBytes));
-    ProtectedBits bits(frame.subspan(AudioOffset), mpegCrc16(frame.subspan(CoveredHeaderOffset, 2)));
+    const std::span<const std::uint8_t> audio = frame.subspan(AudioOffset);
+    BitCursor bits(audio);
     if (!readProtectedFields(bits, shape, length))
         return std::nullopt;
+    const std::uint16_t computed =
+        crcOfBits(audio, bits.position(), mpegCrc16(frame.subspan(CoveredHeaderOffset, 2)));
     const auto stored = static_cast<std::uint16_t>(frame[CrcOffset] << 8 | frame[CrcOffset + 1]);
-    return bits.crc() == stored;
+    return computed == stored;
 }
 
 } // namespace mpeg

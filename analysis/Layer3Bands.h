@@ -15,7 +15,7 @@ inline constexpr int LongBands = 22, ShortBands = 13;
 inline constexpr int GranuleLines = 576, ShortWindowLines = 192;
 
 struct BandWidths {
-    int samplingRate; // Hz
+    int samplingRate;                       // Hz
     std::array<int, LongBands> longBlock;   // lines per band, band 0 first
     std::array<int, ShortBands> shortBlock; // lines per band of one window
 };

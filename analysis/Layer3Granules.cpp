@@ -79,7 +79,8 @@ int Layer3Granules::mainDataBits() const {
     return bits;
 }
 
-std::optional<Layer3Granules> parseLayer3Granules(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+std::optional<Layer3Granules> parseLayer3Granules(std::span<const std::uint8_t> frame,
+                                                  const FrameShape& shape) {
     if (shape.layer != 3)
         return std::nullopt;
     const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);

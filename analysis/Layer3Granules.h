@@ -17,8 +17,8 @@ struct GranuleChannel {
     int globalGain = 0;       // quantiser step, 8 bits
     int scalefacCompress = 0; // 4 bits in MPEG 1 (slen1, slen2), 9 in MPEG 2 and 2.5
     bool windowSwitching = false;
-    int blockType = 0; // 0 normal, 1 start, 2 short (three windows), 3 stop; 0 without window switching
-    bool mixedBlock = false;           // the two lowest subbands in long blocks, the rest short
+    int blockType = 0;       // 0 normal, 1 start, 2 short (three windows), 3 stop; 0 without window switching
+    bool mixedBlock = false; // the two lowest subbands in long blocks, the rest short
     std::array<int, 3> tableSelect{};  // Huffman table per region (two regions with window switching)
     std::array<int, 3> subblockGain{}; // per short window, with window switching
     int region0Count = 0;              // long bands in region 0, less one (without window switching)
@@ -49,6 +49,7 @@ struct Layer3Granules {
 
 // The side information of the Layer III frame that `frame` begins with, `shape` being what its
 // header says: nothing when it is not Layer III or `frame` ends before the side information does.
-std::optional<Layer3Granules> parseLayer3Granules(std::span<const std::uint8_t> frame, const FrameShape& shape);
+std::optional<Layer3Granules> parseLayer3Granules(std::span<const std::uint8_t> frame,
+                                                  const FrameShape& shape);
 
 } // namespace mpeg

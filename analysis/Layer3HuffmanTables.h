@@ -23,7 +23,7 @@ namespace mpeg::layer3 {
 struct PairCode {
     std::uint8_t x;
     std::uint8_t y;
-    std::uint8_t length; // hlen
+    std::uint8_t length;   // hlen
     std::string_view bits; // hcod
 };
 
@@ -32,10 +32,12 @@ struct QuadCode {
     std::uint8_t w;
     std::uint8_t x;
     std::uint8_t y;
-    std::uint8_t length; // hlen
+    std::uint8_t length;   // hlen
     std::string_view bits; // hcod
 };
 
+// One row per line, as the standard prints them.
+// clang-format off
 // Table 1: x, y 0 to 1.
 inline constexpr std::array<PairCode, 4> PairTable1{{
     {0, 0, 1, "1"},
@@ -1513,6 +1515,7 @@ inline constexpr std::array<QuadCode, 16> QuadTableB{{
     {1, 1, 1, 0, 4, "0001"},
     {1, 1, 1, 1, 4, "0000"},
 }};
+// clang-format on
 
 // A table of pairs or quadruples as the decoder takes it: its rows and, for the pair tables, the
 // linbits of a value of 15.
@@ -1525,36 +1528,14 @@ struct PairTableInfo {
 // The 32 tables of table_select: which code table each uses and its linbits.
 inline constexpr std::array<PairTableInfo, 32> PairTables{{
     {{}, 0, true}, // 0: every value of the region is 0, no bits
-    {PairTable1, 0, true},
-    {PairTable2, 0, true},
-    {PairTable3, 0, true},
-    {{}, 0, false}, // 4: not used
-    {PairTable5, 0, true},
-    {PairTable6, 0, true},
-    {PairTable7, 0, true},
-    {PairTable8, 0, true},
-    {PairTable9, 0, true},
-    {PairTable10, 0, true},
-    {PairTable11, 0, true},
-    {PairTable12, 0, true},
-    {PairTable13, 0, true},
-    {{}, 0, false}, // 14: not used
-    {PairTable15, 0, true},
-    {PairTable16, 1, true},
-    {PairTable16, 2, true},
-    {PairTable16, 3, true},
-    {PairTable16, 4, true},
-    {PairTable16, 6, true},
-    {PairTable16, 8, true},
-    {PairTable16, 10, true},
-    {PairTable16, 13, true},
-    {PairTable24, 4, true},
-    {PairTable24, 5, true},
-    {PairTable24, 6, true},
-    {PairTable24, 7, true},
-    {PairTable24, 8, true},
-    {PairTable24, 9, true},
-    {PairTable24, 11, true},
+    {PairTable1, 0, true},   {PairTable2, 0, true},  {PairTable3, 0, true},  {{}, 0, false}, // 4: not used
+    {PairTable5, 0, true},   {PairTable6, 0, true},  {PairTable7, 0, true},  {PairTable8, 0, true},
+    {PairTable9, 0, true},   {PairTable10, 0, true}, {PairTable11, 0, true}, {PairTable12, 0, true},
+    {PairTable13, 0, true},  {{}, 0, false}, // 14: not used
+    {PairTable15, 0, true},  {PairTable16, 1, true}, {PairTable16, 2, true}, {PairTable16, 3, true},
+    {PairTable16, 4, true},  {PairTable16, 6, true}, {PairTable16, 8, true}, {PairTable16, 10, true},
+    {PairTable16, 13, true}, {PairTable24, 4, true}, {PairTable24, 5, true}, {PairTable24, 6, true},
+    {PairTable24, 7, true},  {PairTable24, 8, true}, {PairTable24, 9, true}, {PairTable24, 11, true},
     {PairTable24, 13, true},
 }};
 
@@ -1576,9 +1557,12 @@ constexpr bool codesFillTheSpace(const std::array<Row, Size>& rows) {
     return space == 1LL << Longest;
 }
 
-static_assert(codesFillTheSpace(PairTable1) && codesFillTheSpace(PairTable2) && codesFillTheSpace(PairTable3));
-static_assert(codesFillTheSpace(PairTable5) && codesFillTheSpace(PairTable6) && codesFillTheSpace(PairTable7));
-static_assert(codesFillTheSpace(PairTable8) && codesFillTheSpace(PairTable9) && codesFillTheSpace(PairTable10));
+static_assert(codesFillTheSpace(PairTable1) && codesFillTheSpace(PairTable2) &&
+              codesFillTheSpace(PairTable3));
+static_assert(codesFillTheSpace(PairTable5) && codesFillTheSpace(PairTable6) &&
+              codesFillTheSpace(PairTable7));
+static_assert(codesFillTheSpace(PairTable8) && codesFillTheSpace(PairTable9) &&
+              codesFillTheSpace(PairTable10));
 static_assert(codesFillTheSpace(PairTable11) && codesFillTheSpace(PairTable12));
 static_assert(codesFillTheSpace(PairTable13) && codesFillTheSpace(PairTable15));
 static_assert(codesFillTheSpace(PairTable16) && codesFillTheSpace(PairTable24));

@@ -177,9 +177,11 @@ std::optional<MainDataFault> decodePart(BitCursor& bits, const Layer3Granules& i
     const std::optional<std::array<int, 2>> ends = regionEnds(part, bands);
     if (!ends)
         return MainDataFault::RegionPastEnd;
-    const bool intensityRight = shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
-    const int scalefactorBits = shape.version == MpegVersion::Mpeg1 ? mpeg1ScalefactorBits(info, granule, channel)
-                                                                    : lowRateScalefactorBits(part, intensityRight);
+    const bool intensityRight =
+        shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
+    const int scalefactorBits = shape.version == MpegVersion::Mpeg1
+                                    ? mpeg1ScalefactorBits(info, granule, channel)
+                                    : lowRateScalefactorBits(part, intensityRight);
     if (!bits.skip(static_cast<std::size_t>(scalefactorBits)))
         return MainDataFault::ScalefactorsPastEnd;
     if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends))
@@ -189,7 +191,8 @@ std::optional<MainDataFault> decodePart(BitCursor& bits, const Layer3Granules& i
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
 std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, const FrameShape& shape) {
-    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoSize(shape));
+    const std::size_t start =
+        HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoSize(shape));
     std::size_t end = std::min<std::size_t>(frame.size(), LongestFrameBytes);
     if (shape.length > 0)
         end = std::min(end, static_cast<std::size_t>(shape.length));

@@ -27,7 +27,8 @@ inline std::vector<FileFrame> framesOf(const std::vector<std::uint8_t>& file) {
             // Free format: up to the next header of the same kind.
             length = file.size() - offset;
             for (std::size_t next = offset + 4; next + 4 <= file.size(); ++next) {
-                const std::optional<mpeg::FrameShape> other = mpeg::frameShapeOf(mpeg::headerWord(&file[next]));
+                const std::optional<mpeg::FrameShape> other =
+                    mpeg::frameShapeOf(mpeg::headerWord(&file[next]));
                 if (other && other->sameStreamAs(*shape) && other->bitrateIndex == 0) {
                     length = next - offset;
                     break;

@@ -85,13 +85,15 @@ TEST(Layer12Crc, FlippedModeFails) {
 
 // The existing dual-channel fixture of the prober's tests is twolame's too.
 TEST(Layer12Crc, ProberFixtureMatches) {
-    const std::vector<std::uint8_t> file = readAll(std::string(MPEGHEADER_TEST_DATA) + "/l2_44100_192_dual_crc.mp2");
+    const std::vector<std::uint8_t> file =
+        readAll(std::string(MPEGHEADER_TEST_DATA) + "/l2_44100_192_dual_crc.mp2");
     for (const FileFrame& frame : framesOf(file))
         EXPECT_EQ(layer12CrcMatches(frame.bytes, frame.shape), true);
 }
 
 TEST(Layer12Crc, NothingToCheck) {
-    const std::vector<std::uint8_t> unprotected = readAll(std::string(MPEGHEADER_TEST_DATA) + "/l2_48000_128_joint.mp2");
+    const std::vector<std::uint8_t> unprotected =
+        readAll(std::string(MPEGHEADER_TEST_DATA) + "/l2_48000_128_joint.mp2");
     const FileFrame plain = framesOf(unprotected).at(0);
     EXPECT_EQ(layer12CrcMatches(plain.bytes, plain.shape), std::nullopt);
 

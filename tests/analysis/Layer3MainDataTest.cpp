@@ -2,10 +2,10 @@
 // no damage in any frame of a fresh encode, and a flipped bit inside a granule's Huffman data
 // flagged at the frame whose granule it is.
 
-#include "analysis/Layer3Huffman.h"
 #include "analysis/Layer3MainData.h"
-#include "analysis/Layer3SideInfo.h"
 
+#include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3SideInfo.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"
 #include "tests/support/TempFolder.h"
@@ -71,7 +71,7 @@ TEST_P(MainDataFileTest, NoDamage) {
 // Where each frame's granules lie in the file: main data runs on through the frames' main-data
 // bytes, headers and side information skipped, from main_data_begin bytes before the frame's own.
 struct MainDataMap {
-    std::vector<std::size_t> fileOffsetOf; // main-data byte index -> file offset
+    std::vector<std::size_t> fileOffsetOf;                      // main-data byte index -> file offset
     std::vector<std::pair<std::size_t, std::size_t>> frameBits; // per frame: [first, end) bit
 };
 
@@ -80,7 +80,8 @@ MainDataMap mapMainData(const std::vector<FileFrame>& frames) {
     for (const FileFrame& frame : frames) {
         const auto info = parseLayer3SideInfo(frame.bytes, frame.shape).value();
         const std::size_t own = map.fileOffsetOf.size();
-        const auto start = HeaderSize + (frame.shape.crc ? 2u : 0u) + static_cast<std::size_t>(sideInfoSize(frame.shape));
+        const auto start =
+            HeaderSize + (frame.shape.crc ? 2u : 0u) + static_cast<std::size_t>(sideInfoSize(frame.shape));
         for (std::size_t at = start; at < frame.bytes.size(); ++at)
             map.fileOffsetOf.push_back(frame.offset + at);
         const std::size_t first = (own - static_cast<std::size_t>(info.mainDataBegin)) * 8;
@@ -118,7 +119,8 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
     EXPECT_GT(flagged, 0) << flagged << " of " << flips;
 }
 
-INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles), caseName<EncodedFile>);
+INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles),
+                         caseName<EncodedFile>);
 
 TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
     EXPECT_TRUE(layer3::HuffmanDecoder::instance().complete());
@@ -203,7 +205,8 @@ TEST_P(SideInfoEditTest, IsDamage) {
     ASSERT_EQ(verdicts.at(target).outcome, Outcome::Damaged);
     EXPECT_EQ(verdicts[target].damage.granule, GetParam().granule);
     EXPECT_EQ(verdicts[target].damage.channel, GetParam().channel);
-    EXPECT_EQ(verdicts[target].damage.fault, GetParam().fault) << mainDataFaultText(verdicts[target].damage.fault);
+    EXPECT_EQ(verdicts[target].damage.fault, GetParam().fault)
+        << mainDataFaultText(verdicts[target].damage.fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lame, SideInfoEditTest, ::testing::ValuesIn(SideInfoEdits), caseName<SideInfoEdit>);
