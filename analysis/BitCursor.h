@@ -21,6 +21,8 @@ public:
     std::optional<std::uint32_t> read(int width);
     // One bit.
     std::optional<int> bit();
+    // The next `width` bits (0 to 24) without moving on; those past the limit read as 0.
+    std::uint32_t peek(int width) const;
     // Moves on `count` bits without reading them.
     bool skip(std::size_t count);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -67,10 +68,9 @@ constexpr int sumOf(const auto& widths) {
 }
 
 constexpr bool bandsCoverTheGranule() {
-    for (const BandWidths& bands : BandTable)
-        if (sumOf(bands.longBlock) != GranuleLines || sumOf(bands.shortBlock) != ShortWindowLines)
-            return false;
-    return true;
+    return std::ranges::all_of(BandTable, [](const BandWidths& bands) {
+        return sumOf(bands.longBlock) == GranuleLines && sumOf(bands.shortBlock) == ShortWindowLines;
+    });
 }
 static_assert(bandsCoverTheGranule());
 static_assert(BandTable[0].longBlock[21] == 158 && BandTable[1].shortBlock[12] == 66);

@@ -2,6 +2,8 @@
 
 #include "analysis/BitCursor.h"
 
+#include <algorithm>
+
 namespace mpeg {
 
 namespace {
@@ -52,13 +54,11 @@ GranuleChannel readGranuleChannel(BitCursor& bits, const Widths& widths) {
     if (part.windowSwitching) {
         part.blockType = readField(bits, BlockTypeBits);
         part.mixedBlock = readField(bits, 1) != 0;
-        for (int region = 0; region < 2; ++region)
-            part.tableSelect[static_cast<std::size_t>(region)] = readField(bits, TableSelectBits);
-        for (int& gain : part.subblockGain)
-            gain = readField(bits, SubblockGainBits);
+        // Two regions; the third is empty.
+        std::generate_n(part.tableSelect.begin(), 2, [&] { return readField(bits, TableSelectBits); });
+        std::ranges::generate(part.subblockGain, [&] { return readField(bits, SubblockGainBits); });
     } else {
-        for (int& table : part.tableSelect)
-            table = readField(bits, TableSelectBits);
+        std::ranges::generate(part.tableSelect, [&] { return readField(bits, TableSelectBits); });
         part.region0Count = readField(bits, Region0Bits);
         part.region1Count = readField(bits, Region1Bits);
     }

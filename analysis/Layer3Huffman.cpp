@@ -16,8 +16,8 @@ int leafValue(std::int16_t next) {
 } // namespace
 
 const HuffmanDecoder& HuffmanDecoder::instance() {
-    static const HuffmanDecoder decoder;
-    return decoder;
+    static const HuffmanDecoder Decoder;
+    return Decoder;
 }
 
 HuffmanDecoder::HuffmanDecoder() {
@@ -37,6 +37,10 @@ HuffmanDecoder::HuffmanDecoder() {
         for (const QuadCode& row : table == 0 ? QuadTableA : QuadTableB)
             add(tree, row.bits, row.v << 3 | row.w << 2 | row.x << 1 | row.y);
     }
+    for (std::size_t table = 0; table < pairTrees_.size(); ++table)
+        pairLookups_[table] = lookupOf(pairTrees_[table]);
+    for (std::size_t table = 0; table < quadTrees_.size(); ++table)
+        quadLookups_[table] = lookupOf(quadTrees_[table]);
     const auto check = [this](const Tree& tree) {
         for (const Node& node : tree)
             if (node.next[0] == Unset || node.next[1] == Unset)
@@ -70,19 +74,47 @@ void HuffmanDecoder::add(Tree& tree, std::string_view code, int value) {
     }
 }
 
-std::optional<int> HuffmanDecoder::decode(const Tree& tree, BitCursor& bits) {
+HuffmanDecoder::Lookup HuffmanDecoder::lookupOf(const Tree& tree) {
+    Lookup lookup;
     if (tree.empty())
+        return lookup;
+    lookup.resize(std::size_t{1} << LookupBits);
+    for (std::size_t prefix = 0; prefix < lookup.size(); ++prefix) {
+        std::size_t node = 0;
+        for (int depth = 1; depth <= LookupBits; ++depth) {
+            const std::size_t bit = prefix >> (LookupBits - depth) & 1;
+            const std::int16_t next = tree[node].next[bit];
+            if (next <= Unset) { // a leaf, or no code (a table that is not complete)
+                lookup[prefix] = {next == Unset ? std::int16_t{-1}
+                                                : static_cast<std::int16_t>(leafValue(next)),
+                                  static_cast<std::uint8_t>(depth)};
+                break;
+            }
+            node = static_cast<std::size_t>(next);
+            if (depth == LookupBits)
+                lookup[prefix] = {static_cast<std::int16_t>(node), 0};
+        }
+    }
+    return lookup;
+}
+
+std::optional<int> HuffmanDecoder::decode(const Tree& tree, const Lookup& lookup, BitCursor& bits) {
+    if (lookup.empty())
         return std::nullopt;
+    const Entry& entry = lookup[bits.peek(LookupBits)];
+    if (entry.length > 0) {
+        if (entry.valueOrNode < 0 || !bits.skip(entry.length))
+            return std::nullopt;
+        return entry.valueOrNode;
+    }
     const std::size_t start = bits.position();
-    std::size_t node = 0;
+    if (!bits.skip(LookupBits))
+        return std::nullopt;
+    auto node = static_cast<std::size_t>(entry.valueOrNode);
     // Each step goes one level down; the tree is at most 19 levels deep.
     for (;;) {
         const std::optional<int> bit = bits.bit();
-        if (!bit) {
-            bits.setWindow(start, bits.limit());
-            return std::nullopt;
-        }
-        const std::int16_t next = tree[node].next[static_cast<std::size_t>(*bit)];
+        const std::int16_t next = bit ? tree[node].next[static_cast<std::size_t>(*bit)] : Unset;
         if (next < 0)
             return leafValue(next);
         if (next == Unset) {
@@ -96,7 +128,8 @@ std::optional<int> HuffmanDecoder::decode(const Tree& tree, BitCursor& bits) {
 std::optional<PairValues> HuffmanDecoder::pair(BitCursor& bits, int table) const {
     if (table < 1 || table >= static_cast<int>(pairTrees_.size()))
         return std::nullopt;
-    const std::optional<int> value = decode(pairTrees_[static_cast<std::size_t>(table)], bits);
+    const std::optional<int> value = decode(pairTrees_[static_cast<std::size_t>(table)],
+                                            pairLookups_[static_cast<std::size_t>(table)], bits);
     if (!value)
         return std::nullopt;
     return PairValues{*value >> 4, *value & 15};
@@ -105,7 +138,8 @@ std::optional<PairValues> HuffmanDecoder::pair(BitCursor& bits, int table) const
 std::optional<std::array<int, 4>> HuffmanDecoder::quad(BitCursor& bits, int table) const {
     if (table != 0 && table != 1)
         return std::nullopt;
-    const std::optional<int> value = decode(quadTrees_[static_cast<std::size_t>(table)], bits);
+    const std::optional<int> value = decode(quadTrees_[static_cast<std::size_t>(table)],
+                                            quadLookups_[static_cast<std::size_t>(table)], bits);
     if (!value)
         return std::nullopt;
     return std::array<int, 4>{*value >> 3 & 1, *value >> 2 & 1, *value >> 1 & 1, *value & 1};

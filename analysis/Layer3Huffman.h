@@ -17,8 +17,9 @@ struct PairValues {
 };
 
 // Decodes the Huffman codes of Layer III main data (the tables of Layer3HuffmanTables.h), one code
-// at a time, bit by bit down a binary tree built from the tables' rows. A code takes at most 19
-// bits, so a decode takes at most 19 steps.
+// at a time: the first 10 bits look up the code, or the node of the tree built from the table's rows
+// where a longer code goes on, bit by bit. A code takes at most 19 bits, so a decode takes at most
+// 10 steps.
 class HuffmanDecoder {
 public:
     static const HuffmanDecoder& instance();
@@ -43,12 +44,23 @@ private:
         std::array<std::int16_t, 2> next{0, 0};
     };
     using Tree = std::vector<Node>;
+    // What the first LookupBits bits of a code tell: the code's value and length when it is that
+    // short, else the node to go on from.
+    static constexpr int LookupBits = 10;
+    struct Entry {
+        std::int16_t valueOrNode = 0;
+        std::uint8_t length = 0; // 0: go on from node valueOrNode
+    };
+    using Lookup = std::vector<Entry>;
+    static Lookup lookupOf(const Tree& tree);
 
     void add(Tree& tree, std::string_view code, int value);
-    static std::optional<int> decode(const Tree& tree, BitCursor& bits);
+    static std::optional<int> decode(const Tree& tree, const Lookup& lookup, BitCursor& bits);
 
     std::array<Tree, 32> pairTrees_;
     std::array<Tree, 2> quadTrees_;
+    std::array<Lookup, 32> pairLookups_;
+    std::array<Lookup, 2> quadLookups_;
     bool complete_ = true;
 };
 

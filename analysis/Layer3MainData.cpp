@@ -52,7 +52,8 @@ bool shortBlocks(const GranuleChannel& part) {
 int mpeg1ScalefactorBits(const Layer3Granules& info, int granule, int channel) {
     const GranuleChannel& part = info.part(granule, channel);
     const auto index = static_cast<std::size_t>(part.scalefacCompress & 15);
-    const int slen1 = Slen1[index], slen2 = Slen2[index];
+    const int slen1 = Slen1[index];
+    const int slen2 = Slen2[index];
     if (shortBlocks(part))
         // Short bands 0 to 5 and 6 to 11, three windows each; mixed blocks code long bands 0 to 7
         // in place of short bands 0 to 2.
@@ -113,7 +114,8 @@ std::optional<std::array<int, 2>> regionEnds(const GranuleChannel& part, const B
         const int end0 = part.blockType == 2 ? layer3::shortBandEnd(bands, 3) : layer3::longBandEnd(bands, 8);
         return std::array<int, 2>{end0, GranuleLines};
     }
-    const int bands0 = part.region0Count + 1, bands01 = part.region0Count + part.region1Count + 2;
+    const int bands0 = part.region0Count + 1;
+    const int bands01 = part.region0Count + part.region1Count + 2;
     if (bands01 > layer3::LongBands)
         return std::nullopt;
     return std::array<int, 2>{layer3::longBandEnd(bands, bands0), layer3::longBandEnd(bands, bands01)};
@@ -159,9 +161,8 @@ std::optional<MainDataFault> decodeCount1(BitCursor& bits, const GranuleChannel&
         const std::optional<std::array<int, 4>> values = decoder.quad(bits, part.count1TableSelect);
         if (!values)
             return MainDataFault::Count1PastEnd;
-        for (const int value : *values)
-            if (!skipSign(bits, value))
-                return MainDataFault::Count1PastEnd;
+        if (!std::ranges::all_of(*values, [&](int value) { return skipSign(bits, value); }))
+            return MainDataFault::Count1PastEnd;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
-// The CRC of Layer I and II frames on files that twolame -p wrote (see tests/data/deep/README.md):
-// every frame matches, and a flipped bit in the protected fields fails the check.
+// The CRC of Layer I and II frames on files that twolame -p wrote, and Layer I frames made by a
+// script of their own (see tests/data/deep/README.md): every frame matches, and a flipped bit in
+// the protected fields fails the check.
 
 #include "analysis/Layer12Crc.h"
 
@@ -20,7 +21,7 @@ const std::string DeepFolder = std::string(MPEGHEADER_TEST_DATA) + "/deep/";
 struct ProtectedFile {
     const char* name;
     const char* file;
-    int subbands; // sblimit of the allocation table the file's rate and bitrate choose
+    int subbands; // Layer II: sblimit of the allocation table the file's rate and bitrate choose
 };
 
 const ProtectedFile ProtectedFiles[] = {
@@ -36,6 +37,9 @@ const ProtectedFile ProtectedFiles[] = {
     {"Mpeg2Joint", "l2_22050_96_joint_crc.mp2", 30},
     {"Mpeg2Stereo", "l2_16000_32_stereo_crc.mp2", 30},
     {"FreeFormat200", "l2_44100_free_stereo_crc.mp2", 30},
+    {"Layer1Stereo", "l1_44100_192_stereo_crc.mp1", 0},
+    {"Layer1Dual", "l1_44100_192_dual_crc.mp1", 0},
+    {"Layer1Mono", "l1_44100_192_mono_crc.mp1", 0},
 };
 
 class Layer12CrcFileTest : public ::testing::TestWithParam<ProtectedFile> {};
@@ -46,7 +50,9 @@ TEST_P(Layer12CrcFileTest, EveryFrameMatches) {
     ASSERT_GE(frames.size(), 6u);
     for (const FileFrame& frame : frames) {
         ASSERT_TRUE(frame.shape.crc);
-        EXPECT_EQ(layer2Subbands(frame.shape, static_cast<int>(frame.bytes.size())), GetParam().subbands);
+        if (frame.shape.layer == 2) {
+            EXPECT_EQ(layer2Subbands(frame.shape, static_cast<int>(frame.bytes.size())), GetParam().subbands);
+        }
         EXPECT_EQ(layer12CrcMatches(frame.bytes, frame.shape), true) << "frame at " << frame.offset;
     }
 }

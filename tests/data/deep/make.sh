@@ -56,3 +56,9 @@ twolame2 l2_24000_64_mono_crc 24000 -b 64 -m m -a    # MPEG 2
 twolame2 l2_22050_96_joint_crc 22050 -b 96 -m j
 twolame2 l2_16000_32_stereo_crc 16000 -b 32 -m s
 twolame2 l2_44100_free_stereo_crc 44100 -b 200 -m s --freeformat
+
+# Layer I with CRCs: no encoder at hand writes Layer I, so layer1.py makes the frames (random
+# allocations, scale factors and samples; its own bit-by-bit CRC).
+python3 "$here/layer1.py" "$here/l1_44100_192_stereo_crc.mp1" stereo
+python3 "$here/layer1.py" "$here/l1_44100_192_dual_crc.mp1" dual
+python3 "$here/layer1.py" "$here/l1_44100_192_mono_crc.mp1" mono
