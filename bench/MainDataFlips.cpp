@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -33,8 +32,11 @@
 namespace {
 
 std::vector<std::uint8_t> readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -110,6 +112,8 @@ struct Tally {
     int ancillaryFlagged = 0; // a bit outside every granule, flagged anyway
     int ffmpegError = 0, ffmpegOverread = 0, mpg123Complaint = 0;
     int ffmpegErrorInGranules = 0, mpg123InGranules = 0;
+    int onlyCheck = 0; // the check flagged a frame, neither ffmpeg (overread) nor mpg123 said anything
+    int onlyTools = 0; // ffmpeg (overread) or mpg123 said something, the check flagged nothing
 };
 
 Tally experiment(const std::string& name, int flips, std::mt19937& random) {
@@ -135,7 +139,10 @@ Tally experiment(const std::string& name, int flips, std::mt19937& random) {
         const std::string mpg123 = outputOf("mpg123 -t " + scratch);
         const bool mpg123Complaint = contains(mpg123, "error") || contains(mpg123, "warning") ||
                                      contains(mpg123, "Warning") || contains(mpg123, "problem");
+        const bool tools = contains(ffmpeg, "overread") || ffmpegError || mpg123Complaint;
         ++tally.flips;
+        tally.onlyCheck += !flagged.empty() && !tools ? 1 : 0;
+        tally.onlyTools += flagged.empty() && tools ? 1 : 0;
         tally.ffmpegError += ffmpegError ? 1 : 0;
         tally.ffmpegOverread += contains(ffmpeg, "overread") ? 1 : 0;
         tally.mpg123Complaint += mpg123Complaint ? 1 : 0;
@@ -204,12 +211,13 @@ int main(int argc, char** argv) {
     }
     std::mt19937 random(seed);
     std::printf("| file | flips | in granules | flagged at its frame | another frame | ancillary flagged | "
-                "ffmpeg -v error (all / in granules) | ffmpeg overread | mpg123 -t (all / in granules) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+                "ffmpeg -v error (all / in granules) | ffmpeg overread | mpg123 -t (all / in granules) | "
+                "check only | tools only |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const std::string& file : files) {
         const Tally t = experiment(file, flips, random);
         const auto slash = file.find_last_of('/');
-        std::printf("| %s | %d | %d | %d | %d | %d | %d / %d | %d | %d / %d |\n",
+        std::printf("| %s | %d | %d | %d | %d | %d | %d / %d | %d | %d / %d | %d | %d |\n",
                     file.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), t.flips, t.inGranules,
                     t.flaggedRight, t.flaggedWrong, t.ancillaryFlagged, t.ffmpegError,
                     t.ffmpegErrorInGranules, t.ffmpegOverread, t.mpg123Complaint, t.mpg123InGranules);
