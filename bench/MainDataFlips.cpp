@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
         std::printf("| %s | %d | %d | %d | %d | %d | %d / %d | %d | %d / %d | %d | %d |\n",
                     file.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), t.flips, t.inGranules,
                     t.flaggedRight, t.flaggedWrong, t.ancillaryFlagged, t.ffmpegError,
-                    t.ffmpegErrorInGranules, t.ffmpegOverread, t.mpg123Complaint, t.mpg123InGranules);
+                    t.ffmpegErrorInGranules, t.ffmpegOverread, t.mpg123Complaint, t.mpg123InGranules,
+                    t.onlyCheck, t.onlyTools);
         std::fflush(stdout);
     }
     return 0;
