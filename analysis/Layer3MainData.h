@@ -11,7 +11,11 @@
 namespace mpeg {
 
 // What makes the main data of one granule and channel impossible to decode as its side
-// information describes it.
+// information describes it. A bit pattern that is no code of its table is not among them: every
+// Layer III table fills its code space (Layer3HuffmanTables.h), so a wrong bit shows as codes that
+// end elsewhere than part2_3_length. Nor is data that ends short of part2_3_length: the count1
+// codes run on until part2_3_length is used up, so they end on it, cross it (Count1PastEnd), or
+// reach the granule's last line first, after which encoders leave stuffing.
 enum class MainDataFault : std::uint8_t {
     BigValuesOverflow,   // big_values above 288 pairs: more than the granule's 576 lines
     ForbiddenBlockType,  // window switching with block type 0 (normal blocks need no switching)
