@@ -168,8 +168,9 @@ std::optional<MainDataFault> decodeCount1(BitCursor& bits, const GranuleChannel&
 }
 
 // One granule and channel, `bits` set to its part2_3_length.
-std::optional<MainDataFault> decodePart(BitCursor& bits, const Layer3Granules& info, int granule, int channel,
-                                        const FrameShape& shape, const BandWidths& bands) {
+std::optional<MainDataFault> decodeGranuleChannel(BitCursor& bits, const Layer3Granules& info, int granule,
+                                                  int channel, const FrameShape& shape,
+                                                  const BandWidths& bands) {
     const GranuleChannel& part = info.part(granule, channel);
     if (part.bigValues > MaxBigValues)
         return MainDataFault::BigValuesOverflow;
@@ -249,7 +250,7 @@ MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame,
                     fault = MainDataFault::MainDataPastFrame;
                 } else {
                     bits.setWindow(start, end);
-                    fault = decodePart(bits, *info, granule, channel, shape, *bands);
+                    fault = decodeGranuleChannel(bits, *info, granule, channel, shape, *bands);
                 }
                 if (fault)
                     verdict = {Outcome::Damaged, {granule, channel, *fault}};

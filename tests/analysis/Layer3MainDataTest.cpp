@@ -177,11 +177,11 @@ struct SideInfoEdit {
 constexpr int Granule0 = 9 + 3 + 8;
 const SideInfoEdit SideInfoEdits[] = {
     {"BigValues289", Granule0 + 12, 9, 289, 0, 0, MainDataFault::BigValuesOverflow},
-    {"LastPartPastFrame", Granule0 + 3 * 59, 12, 4095, 1, 1, MainDataFault::MainDataPastFrame},
+    {"LastGranulePastFrame", Granule0 + 3 * 59, 12, 4095, 1, 1, MainDataFault::MainDataPastFrame},
     {"Table4InRegion0", Granule0 + 12 + 9 + 8 + 4 + 1, 5, 4, 0, 0, MainDataFault::ForbiddenTable},
     {"Table14InRegion0", Granule0 + 12 + 9 + 8 + 4 + 1, 5, 14, 0, 0, MainDataFault::ForbiddenTable},
     {"RegionsPastLastBand", Granule0 + 12 + 9 + 8 + 4 + 1 + 15, 7, 127, 0, 0, MainDataFault::RegionPastEnd},
-    {"ScalefactorsLongerThanPart", Granule0, 12, 0, 0, 0, MainDataFault::ScalefactorsPastEnd},
+    {"ScalefactorsLongerThanPart23Length", Granule0, 12, 0, 0, 0, MainDataFault::ScalefactorsPastEnd},
 };
 
 class SideInfoEditTest : public ::testing::TestWithParam<SideInfoEdit> {};
