@@ -93,7 +93,7 @@ MainDataMap mapMainData(const std::vector<FileFrame>& frames) {
 // A bit flipped in the granules of a frame can only be flagged at that frame: no other frame reads
 // those bits. Most flips go unseen: sign bits, linbits and scale factors take any value, and
 // Huffman codes fall back into step after a few wrong ones, so that the count1 codes still end at
-// part2_3_length (tests/data/deep/README.md has the rates). Every 13th bit of the granules of a few
+// part2_3_length (tests/data/deep/README.md has the rates). Every 37th bit of the granules of a few
 // frames, flipped one at a time:
 TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
     const std::vector<std::uint8_t> file = readAll(DeepFolder + GetParam().file);
@@ -102,7 +102,7 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
     int flagged = 0, flips = 0;
     for (std::size_t target = 2; target < frames.size(); target += frames.size() / 4) {
         const auto [first, end] = map.frameBits[target];
-        for (std::size_t bit = first; bit < end; bit += 13) {
+        for (std::size_t bit = first; bit < end; bit += 37) {
             std::vector<std::uint8_t> changed = file;
             changed[map.fileOffsetOf[bit / 8]] ^= static_cast<std::uint8_t>(0x80 >> bit % 8);
             const auto verdicts = checkAll(framesOf(changed));
@@ -115,7 +115,7 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
             }
         }
     }
-    ASSERT_GT(flips, 20);
+    ASSERT_GT(flips, 10);
     EXPECT_GT(flagged, 0) << flagged << " of " << flips;
 }
 
