@@ -12,7 +12,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer MainDataFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -42,6 +42,11 @@ for target in "${targets[@]}"; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
         taggedSeed >"$corpus/tagged.seed"
+    elif [[ $target == MainDataFuzzer ]]; then
+        # The encoders' files of every sampling rate and mode, Layer III and protected Layer II.
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/deep/*.mp[23]; do
+            cp "$seed" "$corpus/$(basename "$seed").seed"
+        done
     elif [[ $target == NameFuzzer ]]; then
         # File names: a forged line, an escape sequence, a C1 control, UTF-8 of every length,
         # a byte that is not UTF-8 and a backslash.

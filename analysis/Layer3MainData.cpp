@@ -1,0 +1,266 @@
+#include "analysis/Layer3MainData.h"
+
+#include "analysis/BitCursor.h"
+#include "analysis/Layer3Bands.h"
+#include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3HuffmanTables.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+namespace mpeg {
+
+namespace {
+
+using layer3::BandWidths;
+using layer3::GranuleLines;
+
+// main_data_begin has 9 bits in MPEG 1: the farthest any frame reaches back.
+constexpr std::size_t MaxReach = 511;
+constexpr int MaxBigValues = GranuleLines / 2;
+constexpr int Count1Values = 4;
+
+// MPEG 1 scale factors: scalefac_compress (4 bits) gives slen1, the bits of each scale factor of
+// bands 0 to 10, and slen2, those of bands 11 to 20 (long blocks) or of the short bands 6 to 11.
+constexpr std::array<int, 16> Slen1{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
+constexpr std::array<int, 16> Slen2{0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
+// The long-block bands in each of the four scfsi groups (0 to 5, 6 to 10, 11 to 15, 16 to 20).
+constexpr std::array<int, 4> ScfsiGroupBands{6, 5, 5, 5};
+static_assert(Slen1[14] == 4 && Slen2[14] == 2 && Slen1[4] == 3 && Slen2[4] == 0);
+
+// MPEG 2 and 2.5 scale factors: four groups of bands, the number of scale factors in each
+// (nr_of_sfb) by how scalefac_compress was split (six ways, the last three for the right channel
+// of intensity stereo) and by block: long, short (bands of all three windows), mixed.
+constexpr std::array<std::array<std::array<int, 4>, 3>, 6> ScalefactorCounts{{
+    {{{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}}},
+    {{{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}}},
+    {{{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}},
+    {{{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}}},
+    {{{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}}},
+    {{{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}},
+}};
+static_assert(ScalefactorCounts[0][0][0] + ScalefactorCounts[0][0][1] + ScalefactorCounts[0][0][2] +
+                  ScalefactorCounts[0][0][3] ==
+              21);
+static_assert(ScalefactorCounts[2][1][0] == 18 && ScalefactorCounts[5][2][1] == 18);
+
+bool shortBlocks(const GranuleChannel& part) {
+    return part.windowSwitching && part.blockType == 2;
+}
+
+int mpeg1ScalefactorBits(const Layer3Granules& info, int granule, int channel) {
+    const GranuleChannel& part = info.part(granule, channel);
+    const auto index = static_cast<std::size_t>(part.scalefacCompress & 15);
+    const int slen1 = Slen1[index];
+    const int slen2 = Slen2[index];
+    if (shortBlocks(part))
+        // Short bands 0 to 5 and 6 to 11, three windows each; mixed blocks code long bands 0 to 7
+        // in place of short bands 0 to 2.
+        return part.mixedBlock ? 17 * slen1 + 18 * slen2 : 18 * slen1 + 18 * slen2;
+    int bits = 0;
+    for (std::size_t group = 0; group < ScfsiGroupBands.size(); ++group) {
+        if (granule == 1 && info.scfsi[static_cast<std::size_t>(channel)][group])
+            continue; // taken over from the first granule
+        bits += ScfsiGroupBands[group] * (group < 2 ? slen1 : slen2);
+    }
+    return bits;
+}
+
+int lowRateScalefactorBits(const GranuleChannel& part, bool intensityRight) {
+    int compress = part.scalefacCompress;
+    std::array<int, 4> slen{};
+    std::size_t split = 0;
+    if (!intensityRight) {
+        if (compress < 400) {
+            slen = {(compress >> 4) / 5, (compress >> 4) % 5, (compress & 15) >> 2, compress & 3};
+        } else if (compress < 500) {
+            compress -= 400;
+            slen = {(compress >> 2) / 5, (compress >> 2) % 5, compress & 3, 0};
+            split = 1;
+        } else {
+            compress -= 500;
+            slen = {compress / 3, compress % 3, 0, 0};
+            split = 2;
+        }
+    } else {
+        compress >>= 1; // the lowest bit is intensity_scale
+        if (compress < 180) {
+            slen = {compress / 36, compress % 36 / 6, compress % 36 % 6, 0};
+            split = 3;
+        } else if (compress < 244) {
+            compress -= 180;
+            slen = {compress % 64 >> 4, compress % 16 >> 2, compress % 4, 0};
+            split = 4;
+        } else {
+            compress -= 244;
+            slen = {compress / 3, compress % 3, 0, 0};
+            split = 5;
+        }
+    }
+    const std::size_t block = !shortBlocks(part) ? 0 : part.mixedBlock ? 2 : 1;
+    int bits = 0;
+    for (std::size_t group = 0; group < slen.size(); ++group)
+        bits += ScalefactorCounts[split][block][group] * slen[group];
+    return bits;
+}
+
+// Where regions 0 and 1 end, in lines, or nothing when the side information names a band beyond
+// the last.
+std::optional<std::array<int, 2>> regionEnds(const GranuleChannel& part, const BandWidths& bands) {
+    if (part.windowSwitching) {
+        // Region 0 is fixed: 8 long bands, or 3 short bands of three windows for short blocks
+        // (36 lines in MPEG 1, 54 or 36 in MPEG 2, 108 or 72 at 8 kHz); region 1 is the rest.
+        const int end0 = part.blockType == 2 ? layer3::shortBandEnd(bands, 3) : layer3::longBandEnd(bands, 8);
+        return std::array<int, 2>{end0, GranuleLines};
+    }
+    const int bands0 = part.region0Count + 1;
+    const int bands01 = part.region0Count + part.region1Count + 2;
+    if (bands01 > layer3::LongBands)
+        return std::nullopt;
+    return std::array<int, 2>{layer3::longBandEnd(bands, bands0), layer3::longBandEnd(bands, bands01)};
+}
+
+// Skips the sign bit of a non-zero value.
+bool skipSign(BitCursor& bits, int value) {
+    return value == 0 || bits.skip(1);
+}
+
+std::optional<MainDataFault> decodeBigValues(BitCursor& bits, const GranuleChannel& part,
+                                             const std::array<int, 2>& ends) {
+    const layer3::HuffmanDecoder& decoder = layer3::HuffmanDecoder::instance();
+    for (int pair = 0; pair < part.bigValues; ++pair) {
+        const int line = 2 * pair;
+        const std::size_t region = line < ends[0] ? 0 : line < ends[1] ? 1 : 2;
+        const int table = part.tableSelect[region];
+        const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(table)];
+        if (!info.exists)
+            return MainDataFault::ForbiddenTable;
+        if (table == 0)
+            continue;
+        const std::optional<layer3::PairValues> values = decoder.pair(bits, table);
+        if (!values)
+            return MainDataFault::BigValuesPastEnd;
+        for (const int value : {values->x, values->y}) {
+            constexpr int Escape = 15;
+            if (info.linbits > 0 && value == Escape && !bits.skip(static_cast<std::size_t>(info.linbits)))
+                return MainDataFault::BigValuesPastEnd;
+            if (!skipSign(bits, value))
+                return MainDataFault::BigValuesPastEnd;
+        }
+    }
+    return std::nullopt;
+}
+
+// Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
+// left of part2_3_length is stuffing, which encoders write there.
+std::optional<MainDataFault> decodeCount1(BitCursor& bits, const GranuleChannel& part) {
+    const layer3::HuffmanDecoder& decoder = layer3::HuffmanDecoder::instance();
+    for (int line = 2 * part.bigValues; bits.remaining() > 0 && line + Count1Values <= GranuleLines;
+         line += Count1Values) {
+        const std::optional<std::array<int, 4>> values = decoder.quad(bits, part.count1TableSelect);
+        if (!values)
+            return MainDataFault::Count1PastEnd;
+        if (!std::ranges::all_of(*values, [&](int value) { return skipSign(bits, value); }))
+            return MainDataFault::Count1PastEnd;
+    }
+    return std::nullopt;
+}
+
+// One granule and channel, `bits` set to its part2_3_length.
+std::optional<MainDataFault> decodeGranuleChannel(BitCursor& bits, const Layer3Granules& info, int granule,
+                                                  int channel, const FrameShape& shape,
+                                                  const BandWidths& bands) {
+    const GranuleChannel& part = info.part(granule, channel);
+    if (part.bigValues > MaxBigValues)
+        return MainDataFault::BigValuesOverflow;
+    if (part.windowSwitching && part.blockType == 0)
+        return MainDataFault::ForbiddenBlockType;
+    const std::optional<std::array<int, 2>> ends = regionEnds(part, bands);
+    if (!ends)
+        return MainDataFault::RegionPastEnd;
+    const bool intensityRight =
+        shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
+    const int scalefactorBits = shape.version == MpegVersion::Mpeg1
+                                    ? mpeg1ScalefactorBits(info, granule, channel)
+                                    : lowRateScalefactorBits(part, intensityRight);
+    if (!bits.skip(static_cast<std::size_t>(scalefactorBits)))
+        return MainDataFault::ScalefactorsPastEnd;
+    if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends))
+        return fault;
+    return decodeCount1(bits, part);
+}
+
+// The frame's own main data: its bytes after header, CRC and side information, up to its length.
+std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    const std::size_t start =
+        HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoSize(shape));
+    std::size_t end = std::min<std::size_t>(frame.size(), LongestFrameBytes);
+    if (shape.length > 0)
+        end = std::min(end, static_cast<std::size_t>(shape.length));
+    return end > start ? frame.subspan(start, end - start) : std::span<const std::uint8_t>{};
+}
+
+} // namespace
+
+std::string_view mainDataFaultText(MainDataFault fault) {
+    switch (fault) {
+    case MainDataFault::BigValuesOverflow:
+        return "big_values codes more than 576 lines";
+    case MainDataFault::ForbiddenBlockType:
+        return "window switching with block type 0";
+    case MainDataFault::RegionPastEnd:
+        return "the regions end beyond the last scale factor band";
+    case MainDataFault::ForbiddenTable:
+        return "a region is coded with Huffman table 4 or 14, which do not exist";
+    case MainDataFault::ScalefactorsPastEnd:
+        return "the scale factors run past part2_3_length";
+    case MainDataFault::BigValuesPastEnd:
+        return "the big_values codes run past part2_3_length";
+    case MainDataFault::Count1PastEnd:
+        return "a count1 quadruple runs past part2_3_length";
+    case MainDataFault::MainDataPastFrame:
+        return "part2_3_length runs past the frame's main data";
+    }
+    return "unknown fault";
+}
+
+MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    const std::optional<Layer3Granules> info = parseLayer3Granules(frame, shape);
+    const std::optional<BandWidths> bands = layer3::bandsOf(shape.samplingRate);
+    if (!info || !bands)
+        return {};
+    const std::span<const std::uint8_t> own = ownMainData(frame, shape);
+    const auto begin = static_cast<std::size_t>(info->mainDataBegin);
+
+    Verdict verdict;
+    if (begin > held_.size()) {
+        verdict.outcome = Outcome::NotAvailable;
+    } else {
+        work_.assign(held_.end() - static_cast<std::ptrdiff_t>(begin), held_.end());
+        work_.insert(work_.end(), own.begin(), own.end());
+        verdict.outcome = Outcome::Ok;
+        BitCursor bits(work_);
+        std::size_t start = 0;
+        for (int granule = 0; granule < info->granules && verdict.outcome == Outcome::Ok; ++granule)
+            for (int channel = 0; channel < info->channels && verdict.outcome == Outcome::Ok; ++channel) {
+                const auto end = start + static_cast<std::size_t>(info->part(granule, channel).part23Length);
+                std::optional<MainDataFault> fault;
+                if (end > work_.size() * 8) {
+                    fault = MainDataFault::MainDataPastFrame;
+                } else {
+                    bits.setWindow(start, end);
+                    fault = decodeGranuleChannel(bits, *info, granule, channel, shape, *bands);
+                }
+                if (fault)
+                    verdict = {Outcome::Damaged, {granule, channel, *fault}};
+                start = end;
+            }
+    }
+    held_.insert(held_.end(), own.begin(), own.end());
+    if (held_.size() > MaxReach)
+        held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(MaxReach));
+    return verdict;
+}
+
+} // namespace mpeg

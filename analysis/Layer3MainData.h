@@ -1,0 +1,75 @@
+#pragma once
+
+#include "analysis/FrameShape.h"
+#include "analysis/Layer3Granules.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace mpeg {
+
+// What makes the main data of one granule and channel impossible to decode as its side
+// information describes it. A bit pattern that is no code of its table is not among them: every
+// Layer III table fills its code space (Layer3HuffmanTables.h), so a wrong bit shows as codes that
+// end elsewhere than part2_3_length. Nor is data that ends short of part2_3_length: the count1
+// codes run on until part2_3_length is used up, so they end on it, cross it (Count1PastEnd), or
+// reach the granule's last line first, after which encoders leave stuffing.
+enum class MainDataFault : std::uint8_t {
+    BigValuesOverflow,   // big_values above 288 pairs: more than the granule's 576 lines
+    ForbiddenBlockType,  // window switching with block type 0 (normal blocks need no switching)
+    RegionPastEnd,       // region0_count + region1_count name a band beyond the last
+    ForbiddenTable,      // table 4 or 14, which do not exist, for a region that holds pairs
+    ScalefactorsPastEnd, // the scale factors alone take more bits than part2_3_length
+    BigValuesPastEnd,    // a big_values code, its linbits or sign runs past part2_3_length
+    Count1PastEnd,       // a count1 quadruple or its signs runs past part2_3_length
+    MainDataPastFrame,   // part2_3_length reaches past the last main-data byte of the frame
+};
+
+// An English sentence for the fault, without a full stop.
+std::string_view mainDataFaultText(MainDataFault fault);
+
+struct FrameDamage {
+    int granule = 0; // 0 or 1 (MPEG 1), 0 (MPEG 2 and 2.5)
+    int channel = 0;
+    MainDataFault fault = MainDataFault::BigValuesOverflow;
+};
+
+// Decodes the main data of Layer III frames as far as it can be read without dequantising:
+// scale factors and Huffman codes, granule by granule and channel by channel, to find frames
+// whose audio data a decoder cannot read as their side information says (bit errors, splices,
+// truncation). Main data starts main_data_begin bytes before the frame's own main data, in the
+// main-data bytes of the frames before it (headers and side information are not part of it), so
+// the check is fed the frames of one stream in order and keeps the last 511 main-data bytes, as
+// far as main_data_begin can reach.
+//
+// Each call does a bounded amount of work: at most 4 granule-channels of 576 lines, each code at
+// most 19 bits, whatever the frame holds.
+class MainDataCheck {
+public:
+    enum class Outcome : std::uint8_t {
+        Ok,           // every granule and channel decodes to its part2_3_length
+        Damaged,      // see damage
+        NotAvailable, // main_data_begin reaches back before the first byte held (stream start,
+                      // after reset(), or a reservoir that the frames before did not leave)
+        NotChecked,   // not Layer III, or the frame ends inside its side information
+    };
+    struct Verdict {
+        Outcome outcome = Outcome::NotChecked;
+        FrameDamage damage; // for Damaged: the first granule and channel that fails
+    };
+
+    // The next frame of the stream: `frame` begins with its header and ends where the next frame
+    // begins (for a frame of known length, the bytes after shape.length are not looked at).
+    Verdict frame(std::span<const std::uint8_t> frame, const FrameShape& shape);
+
+    // Forgets the main data held, for a new stream or after a loss of sync.
+    void reset() { held_.clear(); }
+
+private:
+    std::vector<std::uint8_t> held_; // the last main-data bytes, at most MaxReach
+    std::vector<std::uint8_t> work_; // the frame's main data from main_data_begin on
+};
+
+} // namespace mpeg

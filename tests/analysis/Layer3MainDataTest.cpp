@@ -1,0 +1,214 @@
+// The Layer III main-data check on files that lame and ffmpeg wrote (see tests/data/deep/README.md):
+// no damage in any frame of a fresh encode, and a flipped bit inside a granule's Huffman data
+// flagged at the frame whose granule it is.
+
+#include "analysis/Layer3MainData.h"
+
+#include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3SideInfo.h"
+#include "tests/analysis/CaseName.h"
+#include "tests/analysis/FileFrames.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace mpeg;
+
+namespace {
+
+const std::string DeepFolder = std::string(MPEGHEADER_TEST_DATA) + "/deep/";
+
+using Outcome = MainDataCheck::Outcome;
+
+struct EncodedFile {
+    const char* name;
+    const char* file;
+};
+
+const EncodedFile EncodedFiles[] = {
+    {"LameCbr128Joint", "l3_44100_cbr128_joint.mp3"},
+    {"LameCbr320Stereo", "l3_44100_cbr320_stereo.mp3"},
+    {"LameVbr2Stereo48k", "l3_48000_vbr2_stereo.mp3"},
+    {"LameAbr96Dual32k", "l3_32000_abr96_dual.mp3"},
+    {"LameCbr64Mono", "l3_44100_cbr64_mono.mp3"},
+    {"LameNoReservoir", "l3_44100_cbr128_nores.mp3"},
+    {"LameCrc", "l3_44100_cbr160_crc.mp3"},
+    {"LameVbr5Joint24k", "l3_24000_vbr5_joint.mp3"},
+    {"LameCbr32Mono22k", "l3_22050_cbr32_mono.mp3"},
+    {"LameAbr40Stereo16k", "l3_16000_abr40_stereo.mp3"},
+    {"LameCbr24Joint12k", "l3_12000_cbr24_joint.mp3"},
+    {"LameVbr7Mono11k", "l3_11025_vbr7_mono.mp3"},
+    {"LameCbr16Dual8kCrc", "l3_8000_cbr16_dual.mp3"},
+    {"FfmpegLibmp3lame", "l3_44100_ffmpeg96_joint.mp3"},
+};
+
+std::vector<MainDataCheck::Verdict> checkAll(const std::vector<FileFrame>& frames) {
+    MainDataCheck check;
+    std::vector<MainDataCheck::Verdict> verdicts;
+    for (const FileFrame& frame : frames)
+        verdicts.push_back(check.frame(frame.bytes, frame.shape));
+    return verdicts;
+}
+
+class MainDataFileTest : public ::testing::TestWithParam<EncodedFile> {};
+
+// Every frame decodes to its part2_3_length; the first frame's main data starts in it.
+TEST_P(MainDataFileTest, NoDamage) {
+    const std::vector<std::uint8_t> file = readAll(DeepFolder + GetParam().file);
+    const auto frames = framesOf(file);
+    ASSERT_GE(frames.size(), 6u);
+    ASSERT_EQ(frames.back().offset + frames.back().bytes.size(), file.size());
+    const auto verdicts = checkAll(frames);
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+        EXPECT_EQ(verdicts[i].outcome, Outcome::Ok)
+            << "frame " << i << ": granule " << verdicts[i].damage.granule << ", channel "
+            << verdicts[i].damage.channel << ": " << mainDataFaultText(verdicts[i].damage.fault);
+    }
+}
+
+// Where each frame's granules lie in the file: main data runs on through the frames' main-data
+// bytes, headers and side information skipped, from main_data_begin bytes before the frame's own.
+struct MainDataMap {
+    std::vector<std::size_t> fileOffsetOf;                      // main-data byte index -> file offset
+    std::vector<std::pair<std::size_t, std::size_t>> frameBits; // per frame: [first, end) bit
+};
+
+MainDataMap mapMainData(const std::vector<FileFrame>& frames) {
+    MainDataMap map;
+    for (const FileFrame& frame : frames) {
+        const auto info = parseLayer3SideInfo(frame.bytes, frame.shape).value();
+        const std::size_t own = map.fileOffsetOf.size();
+        const auto start =
+            HeaderSize + (frame.shape.crc ? 2u : 0u) + static_cast<std::size_t>(sideInfoSize(frame.shape));
+        for (std::size_t at = start; at < frame.bytes.size(); ++at)
+            map.fileOffsetOf.push_back(frame.offset + at);
+        const std::size_t first = (own - static_cast<std::size_t>(info.mainDataBegin)) * 8;
+        map.frameBits.emplace_back(first, first + static_cast<std::size_t>(info.mainDataBits));
+    }
+    return map;
+}
+
+// A bit flipped in the granules of a frame can only be flagged at that frame: no other frame reads
+// those bits. Most flips go unseen: sign bits, linbits and scale factors take any value, and
+// Huffman codes fall back into step after a few wrong ones, so that the count1 codes still end at
+// part2_3_length (tests/data/deep/README.md has the rates). Every 37th bit of the granules of a few
+// frames, flipped one at a time:
+TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
+    const std::vector<std::uint8_t> file = readAll(DeepFolder + GetParam().file);
+    const auto frames = framesOf(file);
+    const MainDataMap map = mapMainData(frames);
+    int flagged = 0, flips = 0;
+    for (std::size_t target = 2; target < frames.size(); target += frames.size() / 4) {
+        const auto [first, end] = map.frameBits[target];
+        for (std::size_t bit = first; bit < end; bit += 37) {
+            std::vector<std::uint8_t> changed = file;
+            changed[map.fileOffsetOf[bit / 8]] ^= static_cast<std::uint8_t>(0x80 >> bit % 8);
+            const auto verdicts = checkAll(framesOf(changed));
+            ++flips;
+            for (std::size_t i = 0; i < verdicts.size(); ++i) {
+                if (i == target)
+                    flagged += verdicts[i].outcome == Outcome::Damaged ? 1 : 0;
+                else
+                    ASSERT_EQ(verdicts[i].outcome, Outcome::Ok) << "bit " << bit << " of frame " << target;
+            }
+        }
+    }
+    ASSERT_GT(flips, 10);
+    EXPECT_GT(flagged, 0) << flagged << " of " << flips;
+}
+
+INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles),
+                         caseName<EncodedFile>);
+
+TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
+    EXPECT_TRUE(layer3::HuffmanDecoder::instance().complete());
+}
+
+// After reset() (a loss of sync), a frame whose main data begins in earlier frames cannot be
+// checked; the frames after it can again.
+TEST(MainDataCheck, ResetForgetsTheReservoir) {
+    const std::vector<std::uint8_t> file = readAll(DeepFolder + "l3_44100_cbr128_joint.mp3");
+    const auto frames = framesOf(file);
+    MainDataCheck check;
+    std::size_t reaching = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (i > 2 && parseLayer3SideInfo(frames[i].bytes, frames[i].shape)->mainDataBegin > 0) {
+            reaching = i;
+            break;
+        }
+        EXPECT_EQ(check.frame(frames[i].bytes, frames[i].shape).outcome, Outcome::Ok);
+    }
+    ASSERT_GT(reaching, 0u);
+    check.reset();
+    EXPECT_EQ(check.frame(frames[reaching].bytes, frames[reaching].shape).outcome, Outcome::NotAvailable);
+    int ok = 0;
+    for (std::size_t i = reaching + 1; i < frames.size(); ++i)
+        ok += check.frame(frames[i].bytes, frames[i].shape).outcome == Outcome::Ok ? 1 : 0;
+    EXPECT_GT(ok, 0);
+}
+
+// A frame cut inside its side information, or of another layer, is not checked.
+TEST(MainDataCheck, NotChecked) {
+    const std::vector<std::uint8_t> file = readAll(DeepFolder + "l3_44100_cbr128_joint.mp3");
+    const FileFrame frame = framesOf(file).at(1);
+    MainDataCheck check;
+    EXPECT_EQ(check.frame(frame.bytes.first(20), frame.shape).outcome, Outcome::NotChecked);
+    const std::vector<std::uint8_t> layer2 = readAll(DeepFolder + "l2_44100_128_joint_crc.mp2");
+    const FileFrame other = framesOf(layer2).at(1);
+    EXPECT_EQ(check.frame(other.bytes, other.shape).outcome, Outcome::NotChecked);
+}
+
+// Side-information values the check refuses before it reads any main data, one per row: the
+// sixth frame of a CBR file with one field changed. The fields' bit
+// positions in MPEG 1 stereo side information: main_data_begin 9, private 3, scfsi 8, then
+// part2_3_length 12, big_values 9, global_gain 8, scalefac_compress 4, window_switching 1, ...
+struct SideInfoEdit {
+    const char* name;
+    int bit;   // of the side information
+    int width; // of the field
+    int value;
+    int granule; // where the fault shows
+    int channel;
+    MainDataFault fault;
+};
+
+constexpr int Granule0 = 9 + 3 + 8;
+const SideInfoEdit SideInfoEdits[] = {
+    {"BigValues289", Granule0 + 12, 9, 289, 0, 0, MainDataFault::BigValuesOverflow},
+    {"LastGranulePastFrame", Granule0 + 3 * 59, 12, 4095, 1, 1, MainDataFault::MainDataPastFrame},
+    {"Table4InRegion0", Granule0 + 12 + 9 + 8 + 4 + 1, 5, 4, 0, 0, MainDataFault::ForbiddenTable},
+    {"Table14InRegion0", Granule0 + 12 + 9 + 8 + 4 + 1, 5, 14, 0, 0, MainDataFault::ForbiddenTable},
+    {"RegionsPastLastBand", Granule0 + 12 + 9 + 8 + 4 + 1 + 15, 7, 127, 0, 0, MainDataFault::RegionPastEnd},
+    {"ScalefactorsLongerThanPart23Length", Granule0, 12, 0, 0, 0, MainDataFault::ScalefactorsPastEnd},
+};
+
+class SideInfoEditTest : public ::testing::TestWithParam<SideInfoEdit> {};
+
+TEST_P(SideInfoEditTest, IsDamage) {
+    std::vector<std::uint8_t> file = readAll(DeepFolder + "l3_44100_cbr128_joint.mp3");
+    auto frames = framesOf(file);
+    const std::size_t target = 5;
+    const FileFrame frame = frames.at(target);
+    ASSERT_FALSE(frame.shape.crc);
+    std::vector<std::uint8_t> changed = file;
+    const std::size_t sideInfo = frame.offset + 4;
+    for (int i = 0; i < GetParam().width; ++i) {
+        const auto bit = static_cast<std::size_t>(GetParam().bit + i);
+        const auto mask = static_cast<std::uint8_t>(0x80 >> bit % 8);
+        const bool set = (GetParam().value >> (GetParam().width - 1 - i) & 1) != 0;
+        changed[sideInfo + bit / 8] = static_cast<std::uint8_t>(set ? changed[sideInfo + bit / 8] | mask
+                                                                    : changed[sideInfo + bit / 8] & ~mask);
+    }
+    const auto verdicts = checkAll(framesOf(changed));
+    ASSERT_EQ(verdicts.at(target).outcome, Outcome::Damaged);
+    EXPECT_EQ(verdicts[target].damage.granule, GetParam().granule);
+    EXPECT_EQ(verdicts[target].damage.channel, GetParam().channel);
+    EXPECT_EQ(verdicts[target].damage.fault, GetParam().fault)
+        << mainDataFaultText(verdicts[target].damage.fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lame, SideInfoEditTest, ::testing::ValuesIn(SideInfoEdits), caseName<SideInfoEdit>);
+
+} // namespace
