@@ -3,8 +3,11 @@
 
 #include "analysis/StreamProbe.h"
 
+#include "analysis/FileMap.h"
 #include "analysis/FrameShape.h"
+#include "analysis/InputFile.h"
 #include "analysis/IoError.h"
+#include "analysis/StreamCheck.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/support/TempFolder.h"
@@ -415,6 +418,76 @@ TEST_F(StreamProbeTest, FileErrorsAreThoseOfTheOtherCommands) {
     EXPECT_EQ(ioErrorOf([&] { probeStream(folder_ / "missing.mp3"); })->code(), IoError::FileNotFound);
     EXPECT_EQ(ioErrorOf([&] { probeStream(folder_ / "no-folder/a.mp3"); })->code(), IoError::PathNotFound);
     EXPECT_EQ(ioErrorOf([&] { probeStream(folder_.path().string()); })->code(), IoError::AccessDenied);
+}
+
+} // namespace
+
+namespace {
+
+// A stream that breaks its chain far more often than the list keeps: the list stays bounded, the
+// count and the judgement see every loss, and the map stays bounded and says how much it left out.
+TEST_F(StreamProbeTest, ManySyncLossesAreCountedNotAllListed) {
+    StreamBuilder stream;
+    constexpr int Breaks = 2500;
+    for (int i = 0; i < Breaks; ++i)
+        stream.frames(Mpeg1L3At128, 4).junk(7);
+    stream.frames(Mpeg1L3At128, 4);
+    const std::string name = folder_.write("losses.mp3", stream.bytes());
+    InputFile file(name);
+    FileMap map;
+    const StreamInfo info = walkStream(file, stream.size(), {}, {nullptr, true, &map, nullptr});
+
+    EXPECT_EQ(info.frames, 4 * (Breaks + 1));
+    EXPECT_EQ(info.syncLossCount, Breaks);
+    EXPECT_EQ(static_cast<std::int64_t>(info.syncLosses.size()), MaxListedSyncLosses);
+    EXPECT_EQ(info.chainBreaks.count, Breaks);
+    const StreamCheck check = checkStream(info);
+    ASSERT_NE(check.find("sync-loss"), nullptr);
+    EXPECT_EQ(check.find("sync-loss")->count, Breaks);
+    EXPECT_EQ(map.ranges().size(), FileMap::MaxRanges);
+    // Runs and junk alternate: two ranges a break, and the last run.
+    EXPECT_EQ(static_cast<std::int64_t>(map.ranges().size()) + map.omitted(), 2 * Breaks + 1);
+}
+
+// A file that turns out shorter than the size the walk was given (it shrank while it was read)
+// fails as a read past its end, rather than passing off the missing bytes as junk.
+TEST_F(StreamProbeTest, AFileShorterThanItsSizeFailsTheWalk) {
+    const StreamBuilder stream = StreamBuilder().frames(Mpeg1L3At128, 20);
+    const std::string name = folder_.write("shrunk.mp3", stream.bytes());
+    InputFile file(name);
+    const std::optional<IoError> error =
+        ioErrorOf([&] { walkStream(file, stream.size() + 500'000'000, {}, {}); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), IoError::ReadPastEnd);
+}
+
+// Every byte of a file in exactly one range of its map, in file order: tags, padding, the info
+// frame, the runs of audio frames, junk and the trailing tags.
+TEST_F(StreamProbeTest, TheMapCoversEveryByteOnce) {
+    const StreamBuilder stream = StreamBuilder()
+                                     .id3v2(3, 100)
+                                     .junk(41, 0)
+                                     .frames(Mpeg1L3At128, 5)
+                                     .junk(100)
+                                     .frames(Mpeg1L3At128, 5)
+                                     .raw({'T', 'A', 'G'})
+                                     .junk(125, 0);
+    const std::string name = folder_.write("mapped.mp3", stream.bytes());
+    InputFile file(name);
+    FileMap map;
+    walkStream(file, stream.size(), {}, {nullptr, false, &map, nullptr});
+
+    std::vector<std::string> kinds;
+    std::int64_t next = 0;
+    for (const MapRange& range : map.ranges()) {
+        EXPECT_EQ(range.offset, next) << rangeKindText(range.kind);
+        next = range.offset + range.length;
+        kinds.emplace_back(rangeKindText(range.kind));
+    }
+    EXPECT_EQ(next, stream.size());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"id3v2", "padding", "audio", "junk", "audio", "id3v1"}));
+    EXPECT_EQ(map.ranges()[2].frames, 5);
+    EXPECT_EQ(map.omitted(), 0);
 }
 
 } // namespace
