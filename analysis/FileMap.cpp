@@ -7,7 +7,7 @@ namespace mpeg {
 namespace {
 
 constexpr std::array<std::string_view, 12> KindTexts{
-    "id3v2", "id3v1", "ape",          "lyrics3",         "padding", "junk",
+    "id3v2",      "id3v1", "ape",          "lyrics3",         "padding", "junk",
     "info-frame", "audio", "other-stream", "truncated-frame", "riff",    "other-format",
 };
 static_assert(KindTexts[static_cast<std::size_t>(RangeKind::OtherFormat)] == "other-format");

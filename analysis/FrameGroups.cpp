@@ -87,8 +87,8 @@ std::int64_t FrameGroups::frameCount(std::size_t index) const {
 }
 
 std::optional<std::int64_t> FrameGroups::frameNear(std::int64_t offset) const {
-    const auto found = std::partition_point(groups_.begin(), groups_.end(),
-                                            [offset](const Group& group) { return group.endOffset <= offset; });
+    const auto found = std::partition_point(
+        groups_.begin(), groups_.end(), [offset](const Group& group) { return group.endOffset <= offset; });
     if (found == groups_.end())
         return std::nullopt;
     return firstFrame(static_cast<std::size_t>(found - groups_.begin()));

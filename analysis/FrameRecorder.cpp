@@ -42,9 +42,15 @@ void FrameRecorder::flush(int unused) {
 }
 
 void FrameRecorder::frame(const WalkedFrame& frame) {
+    const std::optional<Layer3SideInfo> side = parseLayer3SideInfo(frame.bytes, frame.shape);
+    if (observer_ == nullptr) {
+        // The reservoir alone, for the check: no records to make.
+        if (side && !frame.info)
+            follow(frame, *side);
+        return;
+    }
     FrameRecord record = recordOf(frame);
     ++records_;
-    const std::optional<Layer3SideInfo> side = parseLayer3SideInfo(frame.bytes, frame.shape);
     if (!side) {
         flush(reservoir_.lastUnused());
         handOn(record);
@@ -61,14 +67,20 @@ void FrameRecorder::frame(const WalkedFrame& frame) {
         handOn(record);
         return;
     }
-    const BitReservoir::Step step = reservoir_.add(*side, space, layer3MaxReach(frame.shape));
+    const BitReservoir::Step step = follow(frame, *side);
+    flush(step.previousUnused);
+    record.reservoir = step.reservoir;
+    pending_ = record;
+}
+
+BitReservoir::Step FrameRecorder::follow(const WalkedFrame& frame, const Layer3SideInfo& side) {
+    const BitReservoir::Step step =
+        reservoir_.add(side, layer3MainDataSpace(frame.shape, frame.length), layer3MaxReach(frame.shape));
     if (step.underflow)
         (atStart_ ? info_.midStreamStart : info_.reservoirUnderflows).add(frame.offset);
     else
         atStart_ = false;
-    flush(step.previousUnused);
-    record.reservoir = step.reservoir;
-    pending_ = record;
+    return step;
 }
 
 void FrameRecorder::syncLoss(const SyncLoss& loss) {

@@ -31,6 +31,8 @@ public:
 
 private:
     FrameRecord recordOf(const WalkedFrame& frame) const;
+    // Adds the frame to the reservoir and notes an underflow.
+    BitReservoir::Step follow(const WalkedFrame& frame, const Layer3SideInfo& side);
     void handOn(const FrameRecord& record);
     // Hands on the frame that waits for its unused bytes, with `unused` of them, and a loss that
     // waits behind it.

@@ -42,12 +42,16 @@ static_assert(layoutBits(Mpeg1Layout, true) == 8 * layer3SideInfoBytes(true, tru
 static_assert(layoutBits(LowRateLayout, false) == 8 * layer3SideInfoBytes(false, false));
 static_assert(layoutBits(LowRateLayout, true) == 8 * layer3SideInfoBytes(false, true));
 
-// `width` bits (at most 16) from bit `at` on, the first bit of `bytes` the most significant.
+// `width` bits (at most 16) from bit `at` on, the first bit of `bytes` the most significant: the
+// three bytes that hold them, as one number, shifted and masked. Every frame's side information
+// is read so: this is on the walk's path.
 int bitsAt(std::span<const std::uint8_t> bytes, int at, int width) {
-    int value = 0;
-    for (int bit = at; bit < at + width; ++bit)
-        value = value << 1 | (bytes[static_cast<std::size_t>(bit / 8)] >> (7 - bit % 8) & 1);
-    return value;
+    const auto first = static_cast<std::size_t>(at / 8);
+    std::uint32_t window = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        window = window << 8 | (first + i < bytes.size() ? bytes[first + i] : 0u);
+    const int shift = 24 - at % 8 - width;
+    return static_cast<int>(window >> shift & ((1u << width) - 1u));
 }
 
 int crcBytes(const FrameShape& shape) {

@@ -223,7 +223,8 @@ ReportRows streamHeaderRows(const HeaderBytes& bytes) {
 
 ReportRows streamRows(const StreamInfo& info) {
     ReportRows rows;
-    rows.push_back({"First Frame", {info.firstFrameOffset ? std::to_string(*info.firstFrameOffset) : "none"}});
+    rows.push_back(
+        {"First Frame", {info.firstFrameOffset ? std::to_string(*info.firstFrameOffset) : "none"}});
     if (info.skippedBeforeFirstFrame != 0 || info.rejectedSyncs.count > 0)
         rows.push_back({"Skipped", {skippedText(info)}});
     // Without a frame there is no version, layer, rate or mode to tell, and no bitrate.
@@ -236,8 +237,9 @@ ReportRows streamRows(const StreamInfo& info) {
     rows.push_back({"Tags", tagTexts(info)});
     rows.push_back({"Info Frame", {info.info ? infoText(*info.info) : "none"}});
     rows.push_back({"Encoder", {info.encoder ? encoderText(*info.encoder) : "none"}});
-    rows.push_back({"CRC", {std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) +
-                            " failed"}});
+    rows.push_back(
+        {"CRC",
+         {std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) + " failed"}});
     return rows;
 }
 

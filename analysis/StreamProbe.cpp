@@ -156,7 +156,8 @@ void walkFile(InputFile& file, std::int64_t size, const std::stop_token& stop, S
         if (format.dataStart) {
             // The RIFF chunks around the data are no junk, and hold no tags of the kinds at the end.
             info.riffData = format.dataStart;
-            tellRange(listeners, RangeKind::Riff, audioStart, *format.dataStart, "RIFF/WAVE chunks before the data");
+            tellRange(listeners, RangeKind::Riff, audioStart, *format.dataStart,
+                      "RIFF/WAVE chunks before the data");
             audioStart = *format.dataStart;
             reader.setLimit(format.dataEnd);
             after.riffTail = format.dataEnd;

@@ -30,7 +30,7 @@ private:
     int firstBitrateIndex_ = -1;
     bool mixedBitrates_ = false;
     int firstAudioMode_ = 0;
-    int firstLength_ = 0; // of the first frame
+    int firstLength_ = 0;        // of the first frame
     bool lastLossZeros_ = false; // the bytes skipped at the last loss so far are all 0
     bool leadingTags_ = true;    // nothing but ID3v2 tags has come yet
 };

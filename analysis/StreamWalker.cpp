@@ -166,9 +166,10 @@ bool StreamWalker::confirmed(std::int64_t offset, const Frame& frame) {
 // checks of one header often enough that a frame or two of it come together now and then, but
 // hardly ever with the same bitrate, mode and flags. After a frame that fits, the last may be cut
 // short; a frame alone must be all the audio but for zero padding around it: from its start (or
-// the end of the zeros after the leading tags) to its end (or zeros up to the trailing tags). Free-format frames need more: the first follower's header is the
-// one that the length search found, which says nothing about the length, so only a frame after
-// it does; and a frame cut short may have any length, so the frames must be whole.
+// the end of the zeros after the leading tags) to its end (or zeros up to the trailing tags). Free-format
+// frames need more: the first follower's header is the one that the length search found, which says nothing
+// about the length, so only a frame after it does; and a frame cut short may have any length, so the frames
+// must be whole.
 bool StreamWalker::endConfirms(std::int64_t offset, const FrameShape& shape, int followers,
                                std::int64_t next) {
     const bool endsThere = next == reader_.dataEnd();
@@ -412,8 +413,8 @@ std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const Fram
         change.kind = RangeKind::OtherStream;
         change.offset = *found;
         change.length = endOfChain(*found, other.shape, change.frames) - *found;
-        change.name = versionText(other.shape.version) + " Layer " + std::to_string(other.shape.layer) + ", " +
-                      std::to_string(other.shape.samplingRate) + " Hz" +
+        change.name = versionText(other.shape.version) + " Layer " + std::to_string(other.shape.layer) +
+                      ", " + std::to_string(other.shape.samplingRate) + " Hz" +
                       (other.shape.bitrateIndex == 0 ? ", free format" : "");
         if (stop_.stop_requested())
             return std::nullopt;

@@ -53,8 +53,8 @@ struct WalkedFrame {
     int length = 0;
     FrameShape shape;
     std::span<const std::uint8_t> bytes;
-    CrcState crc = CrcState::None; // protected Layer III frames are checked
-    bool info = false;             // the Xing/Info/VBRI frame, which holds no audio
+    CrcState crc = CrcState::None;       // protected Layer III frames are checked
+    bool info = false;                   // the Xing/Info/VBRI frame, which holds no audio
     const InfoFrameTags* tags = nullptr; // its tags, for the info frame
 };
 

@@ -116,8 +116,8 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (frames)
         report_.beginFrames();
     const bool judged = verdict != nullptr;
-    const mpeg::FileWalk walk = mpeg::walkFile(
-        file, {judged && options_.check, judged && options_.map, frames ? &toReport : nullptr, options_.stop});
+    const mpeg::FileWalk walk = mpeg::walkFile(file, {judged && options_.check, judged && options_.map,
+                                                      frames ? &toReport : nullptr, options_.stop});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;

@@ -215,7 +215,8 @@ void JsonReport::map(const mpeg::FileMap& map) {
     release();
     Json ranges = Json::array();
     for (const mpeg::MapRange& range : map.ranges()) {
-        Json object = {{"kind", mpeg::rangeKindText(range.kind)}, {"offset", range.offset}, {"length", range.length}};
+        Json object = {
+            {"kind", mpeg::rangeKindText(range.kind)}, {"offset", range.offset}, {"length", range.length}};
         if (range.kind == mpeg::RangeKind::Audio || range.kind == mpeg::RangeKind::OtherStream)
             object["frames"] = range.frames;
         if (!range.note.empty())

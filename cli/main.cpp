@@ -26,9 +26,8 @@ std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli:
     // --check alone gives one line per file; the details, the scan and the frames add the files' blocks.
     cli::TextReport::Sections sections;
     sections.checkLine = commandLine.check();
-    sections.blocks =
-        !commandLine.check() || commandLine.details() || commandLine.map() || commandLine.scan() ||
-        commandLine.frames();
+    sections.blocks = !commandLine.check() || commandLine.details() || commandLine.map() ||
+                      commandLine.scan() || commandLine.frames();
     return std::make_unique<cli::TextReport>(console, sections);
 }
 

@@ -3,7 +3,9 @@
 #include "analysis/FrameTable.h"
 #include "analysis/ReportText.h"
 #include "inspector/FrameTableModel.h"
+#include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"
+#include "inspector/TimeAxis.h"
 
 #include <QAction>
 #include <QFontMetrics>
@@ -73,7 +75,10 @@ InspectorView::InspectorView(QWidget* parent)
     , headerForm_(new QFormLayout)
     , tableNote_(new QLabel)
     , table_(new QTableView)
-    , model_(new FrameTableModel(this)) {
+    , model_(new FrameTableModel(this))
+    , mapStrip_(new MapStrip)
+    , mapLegend_(new QLabel)
+    , timeAxis_(new TimeAxis) {
     auto* sides = new QSplitter(Qt::Horizontal);
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
@@ -131,6 +136,17 @@ QWidget* InspectorView::makeGraphs() {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
+    // The map of the file above the graphs: where the tags, the junk and the frames lie.
+    auto* mapCaption = new QLabel(QStringLiteral("&Karte der Datei, Byte für Byte"));
+    mapCaption->setBuddy(mapStrip_);
+    mapStrip_->setObjectName(QStringLiteral("mapStrip"));
+    mapLegend_->setObjectName(QStringLiteral("mapLegend"));
+    mapLegend_->setWordWrap(true);
+    mapLegend_->setTextFormat(Qt::RichText);
+    connect(mapStrip_, &MapStrip::rangeChosen, this, &InspectorView::selectFrameAt);
+    column->addWidget(mapCaption);
+    column->addWidget(mapStrip_);
+    column->addWidget(mapLegend_);
     auto* legend = new QLabel(QStringLiteral(
         "Je Bildspalte ein Frame oder eine Gruppe von Frames: rot ihr Mittel, dunkelrot ihr Maximum. "
         "Gelb: Sync-Verlust, violett: abgeschnittener letzter Frame, weiß: gewählter Frame."));
@@ -148,6 +164,8 @@ QWidget* InspectorView::makeGraphs() {
         captions_.append(caption);
         graphs_.append(graph);
     }
+    timeAxis_->setObjectName(QStringLiteral("timeAxis"));
+    column->addWidget(timeAxis_);
     return panel;
 }
 
@@ -196,6 +214,9 @@ void InspectorView::clear() {
     findings_->clear();
     for (StreamGraph* graph : graphs_)
         graph->setGroups(nullptr, {});
+    mapStrip_->setRanges({});
+    mapLegend_->clear();
+    timeAxis_->setStream(0, 0, 0, false);
     for (QLabel* caption : captions_)
         caption->clear();
     tableNote_->hide();
@@ -213,6 +234,8 @@ void InspectorView::showResult(const StreamWalk::Result& result) {
     }
     showCheck(result.check);
     showFigures(result.info);
+    mapStrip_->setRanges(result.map.ranges());
+    mapLegend_->setText(mapStrip_->legend());
     showFirstHeader(result);
     showFrames(result);
 }
@@ -273,6 +296,7 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     }
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
+    timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
     const mpeg::FrameStore& store = frames_->store();
     if (!store.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
@@ -292,13 +316,17 @@ void InspectorView::addGraphAction(QAction* action) {
         graph->addAction(action);
 }
 
-// The frame at the finding's offset: from the table where it keeps the frame, else the first
-// frame of the graphs' group that holds the offset (the graphs show every frame).
 void InspectorView::chooseFinding(int row) {
     const QListWidgetItem* item = findings_->item(row);
-    if (item == nullptr || !frames_ || !item->data(OffsetRole).isValid())
+    if (item != nullptr && item->data(OffsetRole).isValid())
+        selectFrameAt(item->data(OffsetRole).toLongLong());
+}
+
+// The frame at `offset`: from the table where it keeps the frame, else the first frame of the
+// graphs' group that holds the offset (the graphs show every frame).
+void InspectorView::selectFrameAt(std::int64_t offset) {
+    if (!frames_)
         return;
-    const std::int64_t offset = item->data(OffsetRole).toLongLong();
     const mpeg::FrameStore& store = frames_->store();
     if (const auto frame = store.frameAt(offset); frame && store.offset(*frame) <= offset) {
         selectFrame(static_cast<std::int64_t>(*frame));
@@ -320,11 +348,12 @@ void InspectorView::selectFrame(std::int64_t frame) {
         // Past the frames the table keeps: the graphs still show where, and the note says why the
         // table shows no row.
         table_->selectionModel()->clear();
-        tableNote_->setText(QStringLiteral("Frame %1 ist nicht in der Tabelle: sie behält die ersten %2 von %3 "
-                                           "Frames. Die Grafiken zeigen ihn.")
-                                .arg(frame)
-                                .arg(model_->rowCount())
-                                .arg(frames_->groups().frames()));
+        tableNote_->setText(
+            QStringLiteral("Frame %1 ist nicht in der Tabelle: sie behält die ersten %2 von %3 "
+                           "Frames. Die Grafiken zeigen ihn.")
+                .arg(frame)
+                .arg(model_->rowCount())
+                .arg(frames_->groups().frames()));
         tableNote_->show();
     }
     markInGraphs(frame);

@@ -10,6 +10,8 @@
 #include <optional>
 
 class FrameTableModel;
+class MapStrip;
+class TimeAxis;
 class QAction;
 class QFormLayout;
 class QGroupBox;
@@ -45,6 +47,8 @@ public:
 
     // Selects frame `frame` in the table (where the table holds it) and marks it in the graphs.
     void selectFrame(std::int64_t frame);
+    // Selects the frame that holds byte `offset`, or else the first after it.
+    void selectFrameAt(std::int64_t offset);
     std::optional<std::int64_t> selectedFrame() const;
 
 private:
@@ -74,5 +78,8 @@ private:
     QTableView* table_;
     QWidget* panes_ = nullptr; // the graphs and the table
     FrameTableModel* model_;
+    MapStrip* mapStrip_;
+    QLabel* mapLegend_;
+    TimeAxis* timeAxis_;
     std::shared_ptr<const mpeg::FrameCollector> frames_;
 };

@@ -43,9 +43,9 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         result->firstAudioHeader = walk.firstAudioHeader;
         // The verdict first, then the header, the stream and the map as the command line prints
         // them.
-        result->report = QString::fromStdString(mpeg::checkReport(result->check) + "\n" +
-                                                mpeg::headerReport(fileName, header) +
-                                                mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
+        result->report = QString::fromStdString(
+            mpeg::checkReport(result->check) + "\n" + mpeg::headerReport(fileName, header) +
+            mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
         file.close();
     } catch (const mpeg::IoError& error) {

@@ -4,7 +4,9 @@
 // first frame's header, and a walk of a huge file that the window's end stops.
 #include "analysis/FrameTable.h"
 #include "inspector/InspectorView.h"
+#include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"
+#include "inspector/TimeAxis.h"
 #include "mainwindow/SaveFile.h"
 #include "mainwindow/StreamDetailsWindow.h"
 #include "tests/inspector/InspectorTestSupport.h"
@@ -149,6 +151,7 @@ private slots:
     void firstFrameHeaderBehindTag();
     void firstFrameHeaderOfMpeg25();
     void saveNeverRemovesWhatWasThere();
+    void mapStripAndTimeAxis();
     void tableSaysWhatItLeavesOut();
     void closingDuringWalkShowsNothing();
 
@@ -556,6 +559,39 @@ void TestInspector::saveNeverRemovesWhatWasThere() {
     QCOMPARE(folder.entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral("old.csv")),
              QStringList{QStringLiteral("old.csv")});
     QVERIFY(SaveFile::write(old, write));
+}
+
+// The map strip shows the file's ranges in file order and names the one under the mouse; a click
+// on a run of audio frames selects its first frame. The time axis under the graphs spans the
+// stream's seconds.
+void TestInspector::mapStripAndTimeAxis() {
+    const QString path = dataFile(QStringLiteral("stream/sync_losses.mp3"));
+    StreamDetailsWindow* details = inspect(window_, path);
+    QVERIFY(details != nullptr);
+    auto* strip = details->findChild<MapStrip*>(QStringLiteral("mapStrip"));
+    QVERIFY(strip != nullptr && strip->isVisible());
+    QStringList kinds;
+    for (const mpeg::MapRange& range : strip->ranges())
+        kinds.append(QString::fromUtf8(mpeg::rangeKindText(range.kind)));
+    // 100 bytes spliced in at 2089, the frame at 5115 cut short and 218 bytes skipped after it.
+    QCOMPARE(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("junk"), QStringLiteral("audio"),
+                                 QStringLiteral("junk"), QStringLiteral("audio")}));
+    QCOMPARE(MapStrip::describe(strip->ranges()[1]),
+             QStringLiteral("weder Tag noch Frame, Bytes 2089–2188 (where the chain of frames broke)"));
+    QVERIFY(details->findChild<QLabel*>(QStringLiteral("mapLegend"))->text().contains(QStringLiteral("Audio-Frames")));
+
+    // The middle of the second run: its first frame is frame 5, at 2189.
+    const mpeg::MapRange& run = strip->ranges()[2];
+    const std::int64_t end = strip->ranges().back().offset + strip->ranges().back().length;
+    const int x = static_cast<int>((run.offset + run.length / 2) * strip->width() / end);
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
+    QCOMPARE(frameTable(details)->currentIndex().row(), 5);
+    QCOMPARE(frameTable(details)->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("2189"));
+
+    const auto* axis = details->findChild<TimeAxis*>(QStringLiteral("timeAxis"));
+    QVERIFY(axis != nullptr && axis->isVisible());
+    QCOMPARE(std::lround(axis->seconds() * 1000), 522L); // 20 frames of 1152 samples at 44100 Hz
+    QVERIFY(axis->tickStep(axis->width()) > 0);
 }
 
 void TestInspector::findingSelectsItsFrame_data() {

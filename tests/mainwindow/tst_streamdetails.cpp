@@ -310,6 +310,11 @@ void TestStreamDetails::pipeIsRefusedAsOnCommandLine() {
     QTRY_VERIFY(!details->isBusy());
     QCOMPARE(details->text(),
              QStringLiteral("E/A-Fehler 29. Stream details need a seekable file, not a pipe."));
+    // The overview shows the message alone: no graphs, no table of frames that are not there.
+    const auto* problem = details->findChild<QLabel*>(QStringLiteral("problem"));
+    QVERIFY(problem != nullptr);
+    QCOMPARE(problem->text(), details->text());
+    QVERIFY(!details->findChild<QWidget*>(QStringLiteral("streamPanes"))->isVisibleTo(details));
     QCOMPARE(driver.problems(), QString());
     QVERIFY(!writer.watchdogFired());
 }
