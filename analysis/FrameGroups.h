@@ -65,7 +65,6 @@ public:
     const std::vector<Group>& groups() const { return groups_; }
     std::int64_t frames() const { return frames_; }
     std::int64_t framesPerGroup() const { return framesPerGroup_; }
-    std::size_t capacity() const { return capacity_; }
 
     // The first frame of group `index` and how many it holds.
     std::int64_t firstFrame(std::size_t index) const {

@@ -35,7 +35,7 @@ FrameTexts textsOf(const FrameFields& f) {
     set(HeaderText::SamplingRate, std::to_string(SamplingRateTable[versionCode][f.SampleRateIndex]) + " Hz");
     set(HeaderText::Padding, yesNo(f.PaddingBit != 0));
     set(HeaderText::Private, yesNo(f.PrivateBit != 0));
-    set(HeaderText::Mode, modeName(f.Mode));
+    set(HeaderText::Mode, modeName(static_cast<ChannelMode>(f.Mode)));
     set(HeaderText::JointBands, std::to_string(JointBandsTable[f.Layer][f.ModeExtension]));
     set(HeaderText::Copyright, yesNo(f.CopyrightBit != 0));
     set(HeaderText::Original, yesNo(f.OriginalBit != 0));

@@ -40,7 +40,7 @@ std::optional<FrameShape> frameShapeOf(std::uint32_t word) {
     shape.bitrate = bitrateIndex == 0 ? 0 : BitrateTable[id][layerCode][bitrateIndex];
     shape.samplingRate = SamplingRateTable[versionCode][sampleRateIndex];
     shape.padding = take(word, field::Padding) != 0;
-    shape.mode = take(word, field::Mode);
+    shape.mode = static_cast<ChannelMode>(take(word, field::Mode));
     shape.modeExtension = take(word, field::ModeExtension);
     shape.samplesPerFrame = SamplesPerFrameTable[id][layerCode];
     if (shape.bitrate != 0) {

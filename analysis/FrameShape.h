@@ -28,7 +28,7 @@ struct FrameShape {
     int bitrate = 0;      // kbit/s; 0 for free format
     int samplingRate = 0; // Hz
     bool padding = false;
-    int mode = 0; // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    ChannelMode mode = ChannelMode::Stereo;
     int modeExtension = 0;
     int samplesPerFrame = 0;
     int length = 0; // bytes, header included; 0 for free format, where only the

@@ -51,7 +51,7 @@ FrameRecord FrameStore::record(std::size_t index) const {
     record.offset = frame.offset;
     record.length = frame.length;
     record.bitrate = frame.bitrate;
-    record.mode = static_cast<int>(frame.flags & ModeMask);
+    record.mode = static_cast<ChannelMode>(frame.flags & ModeMask);
     record.padding = (frame.flags & PaddingBit) != 0;
     record.info = (frame.flags & InfoBit) != 0;
     record.crc = static_cast<CrcState>((frame.flags & CrcMask) >> CrcShift);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/HeaderLayout.h"
 #include "analysis/StreamObserver.h"
 
 #include <cstddef>
@@ -11,7 +12,8 @@ namespace mpeg {
 
 // One frame as a view keeps it: 24 bytes, so that a million frames take 24 MB. The frame's
 // number is its index in the store; everything else of FrameRecord is here, narrowed to what
-// MPEG audio can hold (a frame is at most 5761 bytes long, main_data_begin at most 511).
+// MPEG audio can hold: a frame's length and bitrate, main_data_begin (at most 511) and the
+// reservoir and main-data figures all fit 16 bits.
 struct StoredFrame {
     std::int64_t offset = 0;
     std::uint16_t length = 0;
@@ -24,6 +26,8 @@ struct StoredFrame {
     std::uint8_t flags = 0;
 };
 static_assert(sizeof(StoredFrame) == 24, "the README states 24 bytes per frame");
+static_assert(LongestFrameBytes <= 0xFFFF && MaxFreeFormatKbits <= 0xFFFF,
+              "a frame's length and bitrate fit the store's 16 bits");
 
 // The walk's frame records in one array, in file order, up to a bound: a file of short frames
 // can hold a billion of them (64 GiB of 72-byte frames), which no table needs and no memory
@@ -46,7 +50,6 @@ public:
     // Frames kept, and frames handed in (kept or not).
     std::size_t size() const { return frames_.size(); }
     std::int64_t total() const { return total_; }
-    std::size_t limit() const { return limit_; }
     bool complete() const { return total_ == static_cast<std::int64_t>(frames_.size()); }
 
     // The kept frame `index` as the walk handed it on (index < size()).

@@ -4,38 +4,98 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdint>
 #include <limits>
 
 namespace mpeg {
 
 namespace {
 
-// The longest line: two 64-bit and six 32-bit numbers with their signs, the longest mode and CRC
-// texts ("Dual-Channel", "failed"), "yes" twice, eleven separators and the line break.
-constexpr std::size_t MaxLineLength = 2 * 20 + 6 * 11 + 12 + 6 + 2 * 3 + 11 + 1;
+Cell number(std::int64_t value) {
+    Cell cell;
+    cell.number = value;
+    return cell;
+}
+Cell word(std::string_view value, std::string_view jsonWord = {}) {
+    Cell cell;
+    cell.word = value;
+    cell.jsonWord = jsonWord;
+    return cell;
+}
+Cell flag(bool value) {
+    Cell cell;
+    cell.flag = value;
+    return cell;
+}
+Cell layer3(const FrameRecord& record, int value) {
+    Cell cell = number(value);
+    cell.absent = !record.layer3;
+    return cell;
+}
+
+// The longest cell: a 64-bit number with its sign; the longest word, "Dual-Channel".
+constexpr std::size_t MaxCellLength = 20;
 
 // Writes into a buffer that has room for a whole line.
-class LineWriter {
+class CellWriter {
 public:
-    explicit LineWriter(char* begin)
+    explicit CellWriter(char* begin)
         : end_(begin) {}
 
-    template <class Number> void number(Number value) {
-        // The digits and a sign: as many as the longest number of the type needs, no more.
-        end_ = std::to_chars(end_, end_ + std::numeric_limits<Number>::digits10 + 2, value).ptr;
+    void number(std::int64_t value) {
+        end_ = std::to_chars(end_, end_ + std::numeric_limits<std::int64_t>::digits10 + 2, value).ptr;
     }
     void text(std::string_view value) { end_ = std::copy(value.begin(), value.end(), end_); }
     void character(char value) { *end_++ = value; }
     char* end() const { return end_; }
 
+    // The cell as the text line has it.
+    void textCell(const FrameColumn& column, const Cell& cell) {
+        switch (column.kind) {
+        case CellKind::Number:
+            number(cell.number);
+            return;
+        case CellKind::Word:
+            text(cell.word);
+            return;
+        case CellKind::Flag:
+            text(cell.flag ? "yes" : "no");
+            return;
+        case CellKind::Layer3:
+            if (cell.absent)
+                character('-');
+            else
+                number(cell.number);
+            return;
+        }
+    }
+
+    // The cell as a JSON value: words quoted (they are plain ASCII), flags as booleans, absent
+    // Layer III values as null.
+    void jsonCell(const FrameColumn& column, const Cell& cell) {
+        switch (column.kind) {
+        case CellKind::Number:
+            number(cell.number);
+            return;
+        case CellKind::Word:
+            character('"');
+            text(cell.jsonWord.empty() ? cell.word : cell.jsonWord);
+            character('"');
+            return;
+        case CellKind::Flag:
+            text(cell.flag ? "true" : "false");
+            return;
+        case CellKind::Layer3:
+            if (cell.absent)
+                text("null");
+            else
+                number(cell.number);
+            return;
+        }
+    }
+
 private:
     char* end_;
 };
-
-std::string_view yesNoLower(bool value) {
-    return value ? "yes" : "no";
-}
 
 } // namespace
 
@@ -55,47 +115,101 @@ std::string_view crcJsonText(CrcState crc) {
     return crc == CrcState::None ? "none" : crcText(crc);
 }
 
+const std::array<FrameColumn, FrameColumnCount> FrameColumns{{
+    {"frame", "Frame", CellKind::Number, "0000000",
+     [](std::int64_t n, const FrameRecord&) {
+         return number(n);
+     }},
+    {"offset", "Offset", CellKind::Number, "00000000000",
+     [](std::int64_t, const FrameRecord& r) {
+         return number(r.offset);
+     }},
+    {"length", "Länge", CellKind::Number, "0000",
+     [](std::int64_t, const FrameRecord& r) {
+         return number(r.length);
+     }},
+    {"bitrate", "Bitrate", CellKind::Number, "0000",
+     [](std::int64_t, const FrameRecord& r) {
+         return number(r.bitrate);
+     }},
+    {"mode", "Modus", CellKind::Word, "Dual-Channel",
+     [](std::int64_t, const FrameRecord& r) {
+         return word(modeName(r.mode));
+     }},
+    {"padding", "Padding", CellKind::Flag, "yes",
+     [](std::int64_t, const FrameRecord& r) {
+         return flag(r.padding);
+     }},
+    {"crc", "CRC", CellKind::Word, "failed",
+     [](std::int64_t, const FrameRecord& r) {
+         return word(crcText(r.crc), crcJsonText(r.crc));
+     }},
+    {"info", "Info", CellKind::Flag, "yes",
+     [](std::int64_t, const FrameRecord& r) {
+         return flag(r.info);
+     }},
+    {"mainDataBegin", "main_data_begin", CellKind::Layer3, "000",
+     [](std::int64_t, const FrameRecord& r) {
+         return layer3(r, r.mainDataBegin);
+     }},
+    {"mainDataBytes", "Main-Data-Bytes", CellKind::Layer3, "0000",
+     [](std::int64_t, const FrameRecord& r) {
+         return layer3(r, r.mainDataBytes);
+     }},
+    {"reservoir", "Reservoir", CellKind::Layer3, "000",
+     [](std::int64_t, const FrameRecord& r) {
+         return layer3(r, r.reservoir);
+     }},
+    {"unusedBytes", "Ungenutzt", CellKind::Layer3, "0000",
+     [](std::int64_t, const FrameRecord& r) {
+         return layer3(r, r.unusedBytes);
+     }},
+}};
+
 std::string frameTableHeader(char separator) {
     std::string line;
     for (std::size_t i = 0; i < FrameColumns.size(); ++i) {
         if (i > 0)
             line += separator;
-        line += FrameColumns[i];
+        line += FrameColumns[i].key;
     }
     line += '\n';
     return line;
 }
 
-// The line is put together in a buffer on the stack and appended at once: appending each field
+// The line is put together in a buffer on the stack and appended at once: appending each cell
 // and separator to the string on its own takes longer than the digits do.
 void appendFrameLine(std::string& out, const FrameRecord& record, char separator) {
-    std::array<char, MaxLineLength> line{};
-    LineWriter writer(line.data());
-    writer.number(record.number);
-    writer.character(separator);
-    writer.number(record.offset);
-    writer.character(separator);
-    writer.number(record.length);
-    writer.character(separator);
-    writer.number(record.bitrate);
-    writer.character(separator);
-    writer.text(modeName(record.mode));
-    writer.character(separator);
-    writer.text(yesNoLower(record.padding));
-    writer.character(separator);
-    writer.text(crcText(record.crc));
-    writer.character(separator);
-    writer.text(yesNoLower(record.info));
-    for (const int value :
-         {record.mainDataBegin, record.mainDataBytes, record.reservoir, record.unusedBytes}) {
-        writer.character(separator);
-        if (record.layer3)
-            writer.number(value);
-        else
-            writer.character('-');
+    std::array<char, FrameColumnCount*(MaxCellLength + 1) + 1> line{};
+    CellWriter writer(line.data());
+    for (std::size_t i = 0; i < FrameColumns.size(); ++i) {
+        if (i > 0)
+            writer.character(separator);
+        writer.textCell(FrameColumns[i], FrameColumns[i].cell(record.number, record));
     }
     writer.character('\n');
     out.append(line.data(), writer.end());
+}
+
+void appendCell(std::string& out, const FrameColumn& column, const FrameRecord& record) {
+    std::array<char, MaxCellLength + 1> cell{};
+    CellWriter writer(cell.data());
+    writer.textCell(column, column.cell(record.number, record));
+    out.append(cell.data(), writer.end());
+}
+
+void appendFrameJson(std::string& out, const FrameRecord& record) {
+    // Keys, quotes, colons and commas besides the cells.
+    std::array<char, FrameColumnCount*(MaxCellLength + 24)> members{};
+    CellWriter writer(members.data());
+    for (std::size_t i = 0; i < FrameColumns.size(); ++i) {
+        const FrameColumn& column = FrameColumns[i];
+        writer.text(i == 0 ? "\"" : ",\"");
+        writer.text(column.key);
+        writer.text("\":");
+        writer.jsonCell(column, column.cell(record.number, record));
+    }
+    out.append(members.data(), writer.end());
 }
 
 } // namespace mpeg

@@ -14,8 +14,8 @@ std::string_view layerName(int layerCode) {
     return LayerNames[static_cast<std::size_t>(layerCode & 3)];
 }
 
-std::string_view modeName(int mode) {
-    return ModeNames[static_cast<std::size_t>(mode & 3)];
+std::string_view modeName(ChannelMode mode) {
+    return ModeNames[static_cast<std::size_t>(mode) & 3];
 }
 
 } // namespace mpeg

@@ -56,7 +56,9 @@ constexpr std::uint32_t maskOf(BitField bits) {
 // The codes of the fields whose values are not plain numbers.
 inline constexpr int Mpeg25Code = 0, ReservedVersionCode = 1, Mpeg2Code = 2, Mpeg1Code = 3;
 inline constexpr int ReservedLayerCode = 0; // Layer III is 1, Layer II 2, Layer I 3
-inline constexpr int MonoMode = 3;
+// The channel mode, as the header codes it.
+enum class ChannelMode : std::uint8_t { Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3 };
+inline constexpr ChannelMode MonoMode = ChannelMode::Mono;
 
 // The layer's number (1, 2, 3) from its code (3, 2, 1), and back.
 constexpr int layerOfCode(int layerCode) {
@@ -163,13 +165,13 @@ inline constexpr std::array<int, 30> Layer2AllocationBitsLowRates{
 };
 // Layer I codes every subband's allocation in 4 bits.
 inline constexpr int Layer1Subbands = 32, Layer1AllocationBits = 4;
-inline constexpr int JointStereoMode = 1;
+inline constexpr ChannelMode JointStereoMode = ChannelMode::JointStereo;
 
 // The bits of bit allocation in a Layer I or II frame: one field per subband and channel, but
 // in joint stereo only below the bound that mode_extension sets (subband 4, 8, 12 or 16); from
 // there on the two channels share one. MPEG 1 Layer II is counted as in table B.2c, whose fields
 // are fewer and shorter than those of the other three: a lower bound for every frame.
-constexpr int allocationBits(int layer, bool mpeg1, int mode, int modeExtension) {
+constexpr int allocationBits(int layer, bool mpeg1, ChannelMode mode, int modeExtension) {
     const int channels = mode == MonoMode ? 1 : 2;
     const int bound = mode == JointStereoMode ? 4 * (modeExtension + 1) : Layer1Subbands;
     const auto fieldsOf = [&](int subband) {
@@ -199,7 +201,7 @@ constexpr int allocationBits(int layer, bool mpeg1, int mode, int modeExtension)
 //   bits has no scale factor (nor, in Layer II, scale factor selection) and no samples, so a
 //   frame of silence ends there: Layer I 16 bytes of allocation in mono, 32 in stereo, 18 to 24
 //   in joint stereo; Layer II in MPEG 1 at least 26 bits per channel, in MPEG 2 and 2.5 75.
-constexpr int shortestFrameBytes(int layer, bool mpeg1, int mode, int modeExtension, bool crc) {
+constexpr int shortestFrameBytes(int layer, bool mpeg1, ChannelMode mode, int modeExtension, bool crc) {
     const int crcBytes = crc ? 2 : 0;
     if (layer == 3)
         return static_cast<int>(HeaderSize) + crcBytes + layer3SideInfoBytes(mpeg1, mode == MonoMode);
@@ -207,13 +209,13 @@ constexpr int shortestFrameBytes(int layer, bool mpeg1, int mode, int modeExtens
         8 * (static_cast<int>(HeaderSize) + crcBytes) + allocationBits(layer, mpeg1, mode, modeExtension);
     return (bits + 7) / 8;
 }
-static_assert(shortestFrameBytes(3, true, 0, 0, false) == 36 &&
+static_assert(shortestFrameBytes(3, true, ChannelMode::Stereo, 0, false) == 36 &&
               shortestFrameBytes(3, false, MonoMode, 0, true) == 15);
-static_assert(shortestFrameBytes(1, true, 0, 0, false) == 36 &&
+static_assert(shortestFrameBytes(1, true, ChannelMode::Stereo, 0, false) == 36 &&
               shortestFrameBytes(1, true, MonoMode, 0, false) == 20);
 static_assert(shortestFrameBytes(1, true, JointStereoMode, 0, false) == 22);
 static_assert(shortestFrameBytes(2, true, MonoMode, 0, false) == 8 &&
-              shortestFrameBytes(2, false, 0, 0, true) == 25);
+              shortestFrameBytes(2, false, ChannelMode::Stereo, 0, true) == 25);
 
 // The longest frame of any kind, free format included: every buffer that holds a whole frame
 // holds this many bytes.
@@ -247,7 +249,7 @@ static_assert(LongestFrameBytes == 11521);
 // "Layer 1", "Layer 2", "Layer 3" by the layer's code, "unknown" for the reserved code 0.
 std::string_view layerName(int layerCode);
 // "Stereo", "Joint-Stereo", "Dual-Channel", "Mono".
-std::string_view modeName(int mode);
+std::string_view modeName(ChannelMode mode);
 // A one-bit field that is set, or not.
 constexpr std::string_view yesNo(bool set) {
     return set ? "Yes" : "No";

@@ -120,7 +120,7 @@ void addFrameRows(ReportRows& rows, const StreamInfo& info) {
     rows.push_back({"Sampling Rate", {std::to_string(frame.samplingRate) + " Hz"}});
     rows.push_back({"Mode", {std::string(modeName(info.mode))}});
     rows.push_back({"Frames", {std::to_string(info.frames)}});
-    rows.push_back({"Duration", {secondsText(info.durationSeconds)}});
+    rows.push_back({"Duration", {secondsText(info.durations.frames)}});
     rows.push_back({"Durations", {durationsText(info.durations)}});
     // An info frame alone has no audio frames, so no bitrates to tell.
     if (info.frames == 0)
@@ -233,7 +233,7 @@ ReportRows streamRows(const StreamInfo& info) {
     else
         rows.push_back({"Frames", {std::to_string(info.frames)}});
     rows.push_back({"Sync Losses", syncLossTexts(info)});
-    rows.push_back({"Truncated Last Frame", {std::string(yesNo(info.truncatedLastFrame))}});
+    rows.push_back({"Truncated Last Frame", {std::string(yesNo(info.truncatedLastFrame()))}});
     rows.push_back({"Tags", tagTexts(info)});
     rows.push_back({"Info Frame", {info.info ? infoText(*info.info) : "none"}});
     rows.push_back({"Encoder", {info.encoder ? encoderText(*info.encoder) : "none"}});

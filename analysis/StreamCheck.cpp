@@ -57,7 +57,7 @@ std::optional<Finding> syncLoss(const StreamInfo& info) {
 }
 
 std::optional<Finding> truncatedFrame(const StreamInfo& info) {
-    if (!info.truncatedLastFrame || !info.truncatedFrameOffset)
+    if (!info.truncatedFrameOffset)
         return std::nullopt;
     const std::int64_t offset = *info.truncatedFrameOffset;
     return Finding{{},
@@ -73,7 +73,7 @@ std::optional<Finding> crcMismatch(const StreamInfo& info) {
         return std::nullopt;
     return Finding{{},
                    {},
-                   info.crcFailures.first,
+                   info.firstCrcFailure,
                    info.crc.failed,
                    std::to_string(info.crc.failed) + " of " + std::to_string(info.crc.checked) +
                        " protected frames fail their CRC-16"};
@@ -260,8 +260,8 @@ std::optional<Finding> modeChanges(const StreamInfo& info) {
         const std::int64_t frames = info.modeFrames[static_cast<std::size_t>(mode)];
         if (frames == 0)
             continue;
-        message +=
-            (message.empty() ? "" : ", ") + std::string(modeName(mode)) + " in " + timesText(frames, "frame");
+        message += (message.empty() ? "" : ", ") + std::string(modeName(static_cast<ChannelMode>(mode))) +
+                   " in " + timesText(frames, "frame");
     }
     return Finding{{}, {}, std::nullopt, 1, "the channel mode changes: " + message};
 }

@@ -95,7 +95,7 @@ struct Occurrences {
 // The playing time of a stream as the different sources tell it, in seconds; each absent where
 // its source is.
 struct Durations {
-    double frames = 0;                  // the walked audio frames' samples
+    double frames = 0;                  // the walked audio frames' samples: the duration
     std::optional<double> infoTag;      // the Xing/VBRI frame count's samples
     std::optional<double> gapless;      // the walked samples less the encoder's delay and padding
     std::optional<double> sizeEstimate; // the bytes from the first frame to the end of the file
@@ -116,18 +116,17 @@ struct StreamInfo {
     std::optional<std::int64_t> firstFrameOffset;
     FrameShape firstFrame; // version, layer and sampling rate of the stream, as its first frame says
 
-    std::int64_t frames = 0;    // audio frames; the info frame is not one of them
-    double durationSeconds = 0; // frames * samples per frame / sampling rate
+    std::int64_t frames = 0; // audio frames; the info frame is not one of them
     BitrateMode bitrateMode = BitrateMode::Cbr;
     int averageBitrate = 0; // kbit/s, the mean of the audio frames' bitrates
     int minBitrate = 0;     // kbit/s
     int maxBitrate = 0;
 
-    // The channel mode of the stream (0 stereo, 1 joint stereo, 2 dual channel, 3 mono): that of
-    // most audio frames, the first audio frame's among modes as frequent; the first frame's when
-    // there is no audio frame. An info frame's header may say another than its audio frames.
-    int mode = 0;
-    std::array<std::int64_t, 4> modeFrames{}; // audio frames by their header's mode
+    // The channel mode of the stream: that of most audio frames, the first audio frame's among
+    // modes as frequent; the first frame's when there is no audio frame. An info frame's header may
+    // say another than its audio frames.
+    ChannelMode mode = ChannelMode::Stereo;
+    std::array<std::int64_t, 4> modeFrames{}; // audio frames by their header's mode, as it codes it
 
     // Bytes between the leading tags and the first frame that are neither; all of them 0 when
     // `leadingPadding` (zero padding after a tag is no junk).
@@ -146,7 +145,6 @@ struct StreamInfo {
     // all 0.
     std::optional<SyncLoss> trailingLoss;
     bool trailingPadding = false;
-    bool truncatedLastFrame = false; // the last frame's header promises more than the file holds
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
     // MaxListedLeadingTags are listed: a file may hold millions of them back to back.
@@ -166,15 +164,17 @@ struct StreamInfo {
     std::optional<std::string> otherFormat;
     // MPEG audio inside a RIFF/WAVE file: the offset of its data chunk's bytes, which are walked.
     std::optional<std::int64_t> riffData;
-    Occurrences rejectedSyncs;       // valid headers before the first frame that no frames confirmed
-    Occurrences streamChanges;       // confirmed frames of another version, layer or sampling rate
-    Occurrences crcFailures;         // where the CRC counted in `crc.failed` failed
+    Occurrences rejectedSyncs; // valid headers before the first frame that no frames confirmed
+    Occurrences streamChanges; // confirmed frames of another version, layer or sampling rate
+    std::optional<std::int64_t> firstCrcFailure; // the first of the frames `crc.failed` counts
     Occurrences reservoirUnderflows; // Layer III frames whose main_data_begin reaches too far back
     // The Layer III frames at the start of the stream whose main_data_begin reaches back into
     // frames that are not in the file: the stream was cut out of a longer one.
     Occurrences midStreamStart;
     bool reservoirFollowed = false; // the walk followed the bit reservoir (the two above count)
+    // The last frame, whose header promises more than the file holds.
     std::optional<std::int64_t> truncatedFrameOffset;
+    bool truncatedLastFrame() const { return truncatedFrameOffset.has_value(); }
     std::optional<std::int64_t> id3v2PastEnd; // an ID3v2 header whose size passes the end of the file
 };
 

@@ -12,7 +12,7 @@ struct FrameRecord {
     std::int64_t offset = 0;
     int length = 0;  // bytes, header included
     int bitrate = 0; // kbit/s; a free-format frame's from its length
-    int mode = 0;    // 0 stereo, 1 joint stereo, 2 dual channel, 3 mono
+    ChannelMode mode = ChannelMode::Stereo;
     bool padding = false;
     bool info = false; // the Xing/Info/VBRI frame, which holds no audio
     CrcState crc = CrcState::None;

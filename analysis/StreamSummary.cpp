@@ -31,7 +31,6 @@ void StreamSummary::range(const WalkRange& range) {
         info_.streamChanges.add(range.offset);
         break;
     case RangeKind::TruncatedFrame:
-        info_.truncatedLastFrame = true;
         info_.truncatedFrameOffset = range.offset;
         break;
     case RangeKind::InfoFrame:
@@ -61,7 +60,7 @@ void StreamSummary::frame(const WalkedFrame& frame) {
         firstAudioMode_ = frame.shape.mode;
         info_.firstAudioFrameOffset = frame.offset;
     }
-    ++info_.modeFrames[static_cast<std::size_t>(frame.shape.mode & 3)];
+    ++info_.modeFrames[static_cast<std::size_t>(frame.shape.mode)];
     const int bitrate = frameBitrate(frame.shape, frame.length);
     bitrateSum_ += bitrate;
     info_.minBitrate = info_.frames == 1 ? bitrate : std::min(info_.minBitrate, bitrate);
@@ -74,7 +73,8 @@ void StreamSummary::frame(const WalkedFrame& frame) {
         ++info_.crc.checked;
         if (frame.crc == CrcState::Failed) {
             ++info_.crc.failed;
-            info_.crcFailures.add(frame.offset);
+            if (!info_.firstCrcFailure)
+                info_.firstCrcFailure = frame.offset;
         }
     }
 }
@@ -140,8 +140,7 @@ void StreamSummary::finish() {
             static_cast<double>(info_.fileSize - *info_.firstFrameOffset) * 8.0 / (firstBitrate * 1000.0);
     if (info_.frames == 0)
         return;
-    info_.durationSeconds = seconds(info_.samples);
-    durations.frames = info_.durationSeconds;
+    durations.frames = seconds(info_.samples);
     // The mean of the frames' bitrates, not bytes over time: a short stream of padded frames
     // would come out above its highest bitrate, of unpadded ones below its lowest.
     info_.averageBitrate =
@@ -149,13 +148,13 @@ void StreamSummary::finish() {
 }
 
 // The mode of most audio frames; among modes as frequent, the first audio frame's.
-int StreamSummary::streamMode() const {
+ChannelMode StreamSummary::streamMode() const {
     if (info_.frames == 0)
         return info_.firstFrame.mode;
-    int mode = firstAudioMode_;
+    ChannelMode mode = firstAudioMode_;
     for (std::size_t other = 0; other < info_.modeFrames.size(); ++other)
         if (info_.modeFrames[other] > info_.modeFrames[static_cast<std::size_t>(mode)])
-            mode = static_cast<int>(other);
+            mode = static_cast<ChannelMode>(other);
     return mode;
 }
 

@@ -23,13 +23,13 @@ public:
 
 private:
     void finish();
-    int streamMode() const;
+    ChannelMode streamMode() const;
 
     StreamInfo& info_;
     std::int64_t bitrateSum_ = 0; // kbit/s, over the audio frames
     int firstBitrateIndex_ = -1;
     bool mixedBitrates_ = false;
-    int firstAudioMode_ = 0;
+    ChannelMode firstAudioMode_ = ChannelMode::Stereo;
     int firstLength_ = 0;        // of the first frame
     bool lastLossZeros_ = false; // the bytes skipped at the last loss so far are all 0
     bool leadingTags_ = true;    // nothing but ID3v2 tags has come yet

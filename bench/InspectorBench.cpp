@@ -114,7 +114,7 @@ void boundFigures() {
     mpeg::FrameRecord record;
     record.length = Length;
     record.bitrate = 8;
-    record.mode = 3;
+    record.mode = mpeg::ChannelMode::Mono;
     record.layer3 = true;
     for (std::int64_t frame = 0; frame < frames; ++frame) {
         record.number = frame;

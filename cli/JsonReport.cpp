@@ -107,7 +107,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["samplingRate"] = ifFound(frame.samplingRate);
     stream["mode"] = ifFound(std::string(mpeg::modeName(info.mode)));
     stream["frames"] = info.frames;
-    stream["durationSeconds"] = roundedSeconds(info.durationSeconds);
+    stream["durationSeconds"] = roundedSeconds(info.durations.frames);
     stream["samples"] = info.samples;
     stream["durations"] = durationsJson(info.durations);
     stream["bitrateMode"] = ifFound(mpeg::bitrateModeText(info.bitrateMode));
@@ -116,57 +116,13 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["maxBitrate"] = info.maxBitrate;
     stream["syncLosses"] = std::move(syncLosses);
     stream["syncLossCount"] = info.syncLossCount;
-    stream["truncatedLastFrame"] = info.truncatedLastFrame;
+    stream["truncatedLastFrame"] = info.truncatedLastFrame();
     stream["tags"] = std::move(tags);
     stream["id3v2Count"] = info.id3v2Count;
     stream["info"] = info.info ? infoJson(*info.info) : Json(nullptr);
     stream["encoder"] = info.encoder ? encoderJson(*info.encoder) : Json(nullptr);
     stream["crc"] = {{"checked", info.crc.checked}, {"failed", info.crc.failed}};
     return stream;
-}
-
-// The members of a frame's object, from "frame" to "unusedBytes", without braces. Put together
-// in a buffer on the stack and appended at once, not through a JSON value or a string append per
-// piece: a long file has millions of frames. Every text is plain ASCII.
-void appendFrameMembers(std::string& out, const mpeg::FrameRecord& record) {
-    // The keys, the longest texts, two 64-bit and six 32-bit numbers with their signs.
-    std::array<char, 320> members{};
-    char* end = members.data();
-    const auto text = [&end](std::string_view value) {
-        end = std::copy(value.begin(), value.end(), end);
-    };
-    const auto number = [&end](auto value) {
-        end = std::to_chars(end, end + std::numeric_limits<decltype(value)>::digits10 + 2, value).ptr;
-    };
-    text(R"("frame":)");
-    number(record.number);
-    text(R"(,"offset":)");
-    number(record.offset);
-    text(R"(,"length":)");
-    number(record.length);
-    text(R"(,"bitrate":)");
-    number(record.bitrate);
-    text(R"(,"mode":")");
-    text(mpeg::modeName(record.mode));
-    text(record.padding ? R"(","padding":true)" : R"(","padding":false)");
-    text(R"(,"crc":")");
-    text(mpeg::crcJsonText(record.crc));
-    text(record.info ? R"(","info":true)" : R"(","info":false)");
-    // Layer III only: null in Layers I and II.
-    const std::array<std::pair<std::string_view, int>, 4> layer3{{
-        {R"(,"mainDataBegin":)", record.mainDataBegin},
-        {R"(,"mainDataBytes":)", record.mainDataBytes},
-        {R"(,"reservoir":)", record.reservoir},
-        {R"(,"unusedBytes":)", record.unusedBytes},
-    }};
-    for (const auto& [key, value] : layer3) {
-        text(key);
-        if (record.layer3)
-            number(value);
-        else
-            text("null");
-    }
-    out.append(members.data(), end);
 }
 
 // Not strict: a file name is bytes, and the JSON must stay valid whatever they are.
@@ -246,7 +202,7 @@ void JsonReport::frame(const mpeg::FrameRecord& record) {
             frameText_ += ',';
         frameText_ += '{';
     }
-    appendFrameMembers(frameText_, record);
+    mpeg::appendFrameJson(frameText_, record);
     frameText_ += layout_ == Layout::Lines ? "}\n" : "}";
     // Straight to the console, past a held object: the frame lines come before it.
     console_.write(frameText_);

@@ -97,12 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 group.values[series].sum == expected.values[series].sum &&
                 (group.values[series].count == 0 || group.values[series].max == expected.values[series].max));
         }
-        check(group.truncated == (info.truncatedLastFrame && index + 1 == groups.groups().size()));
+        check(group.truncated == (info.truncatedLastFrame() && index + 1 == groups.groups().size()));
         losses += group.syncLosses;
     }
     check(groups.groups().empty() ||
           groups.firstFrame(groups.groups().size() - 1) + groups.frameCount(groups.groups().size() - 1) ==
               groups.frames());
-    check(frames.empty() || losses == static_cast<std::int64_t>(info.syncLosses.size()));
+    check(frames.empty() || losses == info.syncLossCount);
     return 0;
 }

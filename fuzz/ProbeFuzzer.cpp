@@ -8,7 +8,9 @@
 // follow each other inside the file, hold Layer III figures the side information can give, and
 // are as many as it counts. The check's findings lie inside the file, one per code, and the
 // verdict is the worst of their severities.
+#include "analysis/FileMap.h"
 #include "analysis/FrameShape.h"
+#include "analysis/InputFile.h"
 #include "analysis/LookaheadReader.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamObserver.h"
@@ -173,8 +175,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const mpeg::StreamInfo& info = *probed;
     check(heap <= FixedHeap + HeapPerInputByte * fileSize);
-    check(frames.audio == info.frames && frames.losses == info.syncLosses.size());
+    check(frames.audio == info.frames && frames.losses == static_cast<std::size_t>(info.syncLossCount));
     checkFindings(info, fileSize);
+
+    // The map covers every byte once, in file order, the walk's judgement aside.
+    {
+        mpeg::InputFile input(file.name());
+        mpeg::FileMap map;
+        mpeg::walkStream(input, fileSize, {}, {nullptr, false, &map, nullptr});
+        std::int64_t next = 0;
+        for (const mpeg::MapRange& range : map.ranges()) {
+            check(range.offset == next && range.length > 0);
+            check(range.frames >= 0 && (range.kind != mpeg::RangeKind::Audio || range.frames > 0));
+            next = range.offset + range.length;
+        }
+        check(map.omitted() > 0 || next == fileSize);
+    }
 
     // The first ID3v2 tags are listed, all are counted.
     const auto listedId3v2 = std::count_if(info.tags.begin(), info.tags.end(), [](const mpeg::TagInfo& tag) {
@@ -211,9 +227,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info.frames > 0) {
         check(info.minBitrate > 0 && info.minBitrate <= info.averageBitrate &&
               info.averageBitrate <= info.maxBitrate);
-        check(info.durationSeconds > 0);
+        check(info.durations.frames > 0);
     } else {
-        check(info.averageBitrate == 0 && info.durationSeconds == 0);
+        check(info.averageBitrate == 0 && info.durations.frames == 0);
     }
 
     // The audio ends where the first tag behind the first frame begins, or, in a RIFF/WAVE file,

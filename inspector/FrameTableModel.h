@@ -7,8 +7,8 @@
 #include <memory>
 
 // The kept frames of a walk as a table: one row per frame, the columns of the command line's
-// --frames and of the CSV export (analysis/FrameTable.h), their cells in the same words. The rows
-// are read from the store as the view asks for them; nothing is held per row.
+// --frames and of the CSV export (analysis/FrameTable.h), their cells in the same words, each made
+// by the column's own writer as the view asks for it, per role and column; nothing is held per row.
 class FrameTableModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -25,10 +25,5 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    const QStringList& cells(int row) const;
-
     std::shared_ptr<const mpeg::FrameStore> store_;
-    // The row formatted last: a view asks for its cells one after another.
-    mutable int cachedRow_ = -1;
-    mutable QStringList cachedCells_;
 };

@@ -44,11 +44,6 @@ void fillForm(QFormLayout* form, const mpeg::ReportRows& rows) {
 
 constexpr int OffsetRole = Qt::UserRole;
 
-constexpr std::array<const char*, mpeg::FrameColumns.size()> WidestCells{
-    "0000000", "00000000000", "0000", "0000", "Dual-Channel", "yes",
-    "failed",  "yes",         "000",  "0000", "000",          "0000",
-};
-
 struct GraphWords {
     mpeg::FrameSeries series;
     const char* name;
@@ -187,7 +182,8 @@ QWidget* InspectorView::makeTable() {
     const QFontMetrics metrics = table_->fontMetrics();
     for (int column = 0; column < model_->columnCount(); ++column) {
         const QString heading = model_->headerData(column, Qt::Horizontal).toString();
-        const QString widest = QString::fromUtf8(WidestCells[static_cast<std::size_t>(column)]);
+        const std::string_view cell = mpeg::FrameColumns[static_cast<std::size_t>(column)].widest;
+        const QString widest = QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
         table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
                                                 metrics.horizontalAdvance(widest) + 16));
     }

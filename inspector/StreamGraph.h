@@ -46,8 +46,6 @@ public:
 
     explicit StreamGraph(mpeg::FrameSeries series, QWidget* parent = nullptr);
 
-    mpeg::FrameSeries series() const { return series_; }
-
     // Shows `groups`; nullptr shows an empty graph.
     void setGroups(std::shared_ptr<const mpeg::FrameGroups> groups, Timing timing);
     bool hasValues() const;

@@ -17,7 +17,7 @@ FrameRecord layer3Frame() {
     record.offset = 5433;
     record.length = 418;
     record.bitrate = 128;
-    record.mode = 1;
+    record.mode = ChannelMode::JointStereo;
     record.padding = true;
     record.crc = CrcState::Ok;
     record.layer3 = true;
@@ -33,7 +33,7 @@ FrameRecord layer2Frame() {
     record.offset = 0;
     record.length = 144;
     record.bitrate = 48;
-    record.mode = 3;
+    record.mode = ChannelMode::Mono;
     record.info = true;
     return record;
 }
@@ -46,7 +46,7 @@ FrameRecord widestFrame() {
     record.offset = std::numeric_limits<std::int64_t>::min();
     record.length = Min;
     record.bitrate = Min;
-    record.mode = 2;
+    record.mode = ChannelMode::DualChannel;
     record.padding = true;
     record.info = true;
     record.crc = CrcState::Failed;

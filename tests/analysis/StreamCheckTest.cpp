@@ -209,7 +209,6 @@ TEST(Verdict, IsTheWorstSeverityFound) {
     EXPECT_EQ(checkStream(info).verdict, Verdict::Ok);
     info.bitrateMode = BitrateMode::Vbr;
     EXPECT_EQ(checkStream(info).verdict, Verdict::Warnings);
-    info.truncatedLastFrame = true;
     info.truncatedFrameOffset = 100;
     EXPECT_EQ(checkStream(info).verdict, Verdict::Errors);
 }

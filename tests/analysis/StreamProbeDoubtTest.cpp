@@ -119,7 +119,7 @@ TEST_P(LyingInputTest, IsNotBelieved) {
 
     EXPECT_EQ(info.firstFrameOffset, c.firstFrame);
     EXPECT_EQ(info.frames, c.frames);
-    EXPECT_EQ(info.truncatedLastFrame, c.truncated);
+    EXPECT_EQ(info.truncatedLastFrame(), c.truncated);
     EXPECT_EQ(info.syncLosses, c.syncLosses);
     EXPECT_EQ(info.tags, c.tags);
     EXPECT_EQ(info.id3v2Count, c.id3v2Count);
@@ -273,7 +273,7 @@ TEST_P(ChainEndTest, ConfirmsOnlyFramesThatRepeatTheFirst) {
 
     EXPECT_EQ(info.firstFrameOffset, c.firstFrame);
     EXPECT_EQ(info.frames, c.frames);
-    EXPECT_EQ(info.truncatedLastFrame, c.truncated);
+    EXPECT_EQ(info.truncatedLastFrame(), c.truncated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, ChainEndTest, ::testing::ValuesIn(EndCases), caseName<EndCase>);
@@ -331,7 +331,7 @@ constexpr std::uint32_t StereoL3At128 = 0xFFFB9004, DualL3At128 = 0xFFFB9084;
 struct ModeCase {
     const char* name;
     StreamBuilder stream;
-    int mode;
+    int mode; // as the header codes it
     std::array<std::int64_t, 4> modeFrames;
 };
 
@@ -364,7 +364,7 @@ TEST_P(StreamModeTest, IsThatOfMostAudioFrames) {
     const StreamInfo info = probe(folder_, c.stream.bytes());
 
     EXPECT_EQ(info.firstFrameOffset, 0);
-    EXPECT_EQ(info.mode, c.mode);
+    EXPECT_EQ(info.mode, static_cast<ChannelMode>(c.mode));
     EXPECT_EQ(info.modeFrames, c.modeFrames);
 }
 

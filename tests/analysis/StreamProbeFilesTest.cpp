@@ -33,7 +33,8 @@ namespace {
 
 const std::string DataFolder = MPEGHEADER_TEST_DATA;
 
-constexpr int Stereo = 0, JointStereo = 1, DualChannel = 2, Mono = 3;
+constexpr ChannelMode Stereo = ChannelMode::Stereo, JointStereo = ChannelMode::JointStereo,
+                      DualChannel = ChannelMode::DualChannel, Mono = ChannelMode::Mono;
 constexpr auto Mpeg1 = MpegVersion::Mpeg1, Mpeg2 = MpegVersion::Mpeg2, Mpeg25 = MpegVersion::Mpeg25;
 constexpr auto Cbr = BitrateMode::Cbr, Vbr = BitrateMode::Vbr, FreeFormat = BitrateMode::FreeFormat;
 
@@ -41,7 +42,7 @@ struct Stream {
     MpegVersion version = Mpeg1;
     int layer = 0;
     int samplingRate = 0; // Hz
-    int mode = 0;
+    ChannelMode mode = ChannelMode::Stereo;
 };
 
 struct Frames {
@@ -554,7 +555,7 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
     EXPECT_EQ(info.mode, expected.stream.mode);
 
     EXPECT_EQ(info.frames, expected.frames.count);
-    EXPECT_NEAR(info.durationSeconds, expected.frames.seconds, 0.0005);
+    EXPECT_NEAR(info.durations.frames, expected.frames.seconds, 0.0005);
 
     EXPECT_EQ(bitrateModeText(info.bitrateMode), bitrateModeText(expected.bitrates.mode));
     EXPECT_EQ(info.averageBitrate, expected.bitrates.average);
@@ -562,7 +563,7 @@ TEST_P(StreamProbeFileTest, MatchesTheIndependentTools) {
     EXPECT_EQ(info.maxBitrate, expected.bitrates.max);
 
     EXPECT_EQ(info.syncLosses, expected.syncLosses);
-    EXPECT_EQ(info.truncatedLastFrame, expected.truncated);
+    EXPECT_EQ(info.truncatedLastFrame(), expected.truncated);
 
     EXPECT_EQ(info.info, expected.info);
     EXPECT_EQ(info.encoder, expected.encoder);

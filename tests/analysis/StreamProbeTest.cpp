@@ -59,16 +59,16 @@ TEST_F(StreamProbeTest, CountsAConstantBitrateStreamFromItsFirstByte) {
     EXPECT_EQ(info.firstFrame.version, MpegVersion::Mpeg1);
     EXPECT_EQ(info.firstFrame.layer, 3);
     EXPECT_EQ(info.firstFrame.samplingRate, 44100);
-    EXPECT_EQ(info.firstFrame.mode, 1);
+    EXPECT_EQ(info.firstFrame.mode, ChannelMode::JointStereo);
     EXPECT_EQ(info.frames, 10);
-    EXPECT_DOUBLE_EQ(info.durationSeconds, seconds(10, 1152, 44100));
+    EXPECT_DOUBLE_EQ(info.durations.frames, seconds(10, 1152, 44100));
     EXPECT_EQ(info.bitrateMode, BitrateMode::Cbr);
     EXPECT_EQ(info.averageBitrate, 128);
     EXPECT_EQ(info.minBitrate, 128);
     EXPECT_EQ(info.maxBitrate, 128);
     EXPECT_EQ(info.skippedBeforeFirstFrame, 0);
     EXPECT_TRUE(info.syncLosses.empty());
-    EXPECT_FALSE(info.truncatedLastFrame);
+    EXPECT_FALSE(info.truncatedLastFrame());
     EXPECT_TRUE(info.tags.empty());
     EXPECT_FALSE(info.info);
 }
@@ -104,7 +104,7 @@ TEST_P(FrameKindTest, TakesSamplesPerFrameFromVersionAndLayer) {
     EXPECT_EQ(info.firstFrame.layer, kind.layer);
     EXPECT_EQ(info.firstFrame.samplingRate, kind.samplingRate);
     EXPECT_EQ(info.frames, 12);
-    EXPECT_DOUBLE_EQ(info.durationSeconds, seconds(12, kind.samplesPerFrame, kind.samplingRate));
+    EXPECT_DOUBLE_EQ(info.durations.frames, seconds(12, kind.samplesPerFrame, kind.samplingRate));
     // Whole frames hold whole bytes, so the bitrate they give is the nominal one rounded.
     EXPECT_NEAR(info.averageBitrate, kind.bitrate, 1);
     EXPECT_EQ(info.minBitrate, kind.bitrate);
@@ -155,7 +155,7 @@ TEST_F(StreamProbeTest, FreeFormatTakesItsLengthFromTheNextHeader) {
     EXPECT_EQ(info.maxBitrate, 400);
     EXPECT_EQ(info.averageBitrate, 400);
     EXPECT_TRUE(info.syncLosses.empty());
-    EXPECT_FALSE(info.truncatedLastFrame);
+    EXPECT_FALSE(info.truncatedLastFrame());
 }
 
 TEST_F(StreamProbeTest, FreeFormatFramesOfAnotherLengthBreakTheChain) {
@@ -232,7 +232,7 @@ TEST_F(StreamProbeTest, JunkBetweenFramesIsASyncLossAtItsOffset) {
 
     EXPECT_EQ(info.frames, 10);
     EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, 517}}));
-    EXPECT_FALSE(info.truncatedLastFrame);
+    EXPECT_FALSE(info.truncatedLastFrame());
 }
 
 TEST_F(StreamProbeTest, JunkThatHoldsAFalseSyncIsSkippedWhole) {
@@ -256,7 +256,7 @@ TEST_F(StreamProbeTest, AFrameCutShortAtTheEndIsTruncatedNotCounted) {
     const StreamInfo info = probe(StreamBuilder().frames(Mpeg1L3At128, 6).cut(217));
 
     EXPECT_EQ(info.frames, 5);
-    EXPECT_TRUE(info.truncatedLastFrame);
+    EXPECT_TRUE(info.truncatedLastFrame());
     EXPECT_TRUE(info.syncLosses.empty());
 }
 
@@ -293,7 +293,7 @@ TEST_P(ShortStreamTest, ConfirmsWhatEndsWithTheFile) {
 
     EXPECT_EQ(info.firstFrameOffset, c.firstFrame);
     EXPECT_EQ(info.frames, c.counted);
-    EXPECT_EQ(info.truncatedLastFrame, c.truncated);
+    EXPECT_EQ(info.truncatedLastFrame(), c.truncated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Short, ShortStreamTest, ::testing::ValuesIn(ShortCases),

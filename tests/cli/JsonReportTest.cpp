@@ -61,7 +61,7 @@ TEST(JsonReport, FrameWithTheWidestValuesIsWrittenWhole) {
     record.number = Min64;
     record.offset = Min64;
     record.length = record.bitrate = Min;
-    record.mode = 2;
+    record.mode = mpeg::ChannelMode::DualChannel;
     record.padding = record.info = record.layer3 = true;
     record.crc = mpeg::CrcState::Failed;
     record.mainDataBegin = record.mainDataBytes = record.reservoir = record.unusedBytes = Min;

@@ -14,7 +14,7 @@ namespace {
 
 using mpeg::MpegVersion;
 
-mpeg::FrameShape frameShape(MpegVersion version, int layer, int samplingRate, int mode) {
+mpeg::FrameShape frameShape(MpegVersion version, int layer, int samplingRate, mpeg::ChannelMode mode) {
     mpeg::FrameShape shape;
     shape.version = version;
     shape.layer = layer;
@@ -28,23 +28,23 @@ mpeg::FrameShape frameShape(MpegVersion version, int layer, int samplingRate, in
 mpeg::StreamInfo fullStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 4106;
-    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, 1);
-    info.mode = 1;
+    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, mpeg::ChannelMode::JointStereo);
+    info.mode = mpeg::ChannelMode::JointStereo;
     info.frames = 1252;
-    info.durationSeconds = 1252.0 * 1152 / 44100; // 32.70530...
+    info.durations.frames = 1252.0 * 1152 / 44100; // 32.70530...
     info.bitrateMode = mpeg::BitrateMode::Cbr;
     info.averageBitrate = 128;
     info.minBitrate = 128;
     info.maxBitrate = 128;
     info.samples = 1252 * 1152;
-    info.durations = {info.durationSeconds, info.durationSeconds,
+    info.durations = {info.durations.frames, info.durations.frames,
                       (1252.0 * 1152 - 576 - 1124) / 44100, // 32.66676...
                       (20975128.0 - 4106) * 8 / 128000};    // 1310.688875
     info.skippedBeforeFirstFrame = 17;
     info.rejectedSyncs = {2, 4090};
     info.syncLosses = {{123456, 517}};
     info.syncLossCount = 1;
-    info.truncatedLastFrame = true;
+    info.truncatedFrameOffset = 20974600;
     info.tags = {{"ID3v2.3", 0, 4089}, {"ID3v1", 20975000, 128}};
     info.id3v2Count = 1;
     info.info = mpeg::InfoTag{"Info", 1252, 20970894, true, 57};
@@ -58,12 +58,12 @@ mpeg::StreamInfo fullStream() {
 mpeg::StreamInfo brokenStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 1034;
-    info.firstFrame = frameShape(MpegVersion::Mpeg25, 3, 8000, 3);
-    info.mode = 3;
+    info.firstFrame = frameShape(MpegVersion::Mpeg25, 3, 8000, mpeg::ChannelMode::Mono);
+    info.mode = mpeg::ChannelMode::Mono;
     info.frames = 300;
-    info.durationSeconds = 300.0 * 576 / 8000; // 21.6
+    info.durations.frames = 300.0 * 576 / 8000; // 21.6
     info.samples = 300 * 576;
-    info.durations = {info.durationSeconds, info.durationSeconds,
+    info.durations = {info.durations.frames, info.durations.frames,
                       (300.0 * 576 - 1105) / 8000,  // 21.461875
                       (70328.0 - 1034) * 8 / 8000}; // 69.294 at the first frame's 8 kbit/s
     info.skippedBeforeFirstFrame = 3;
@@ -85,11 +85,11 @@ mpeg::StreamInfo brokenStream() {
 mpeg::StreamInfo freeFormatStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 0;
-    info.firstFrame = frameShape(MpegVersion::Mpeg2, 1, 22050, 0);
+    info.firstFrame = frameShape(MpegVersion::Mpeg2, 1, 22050, mpeg::ChannelMode::Stereo);
     info.frames = 100;
-    info.durationSeconds = 100.0 * 384 / 22050; // 1.74149...
+    info.durations.frames = 100.0 * 384 / 22050; // 1.74149...
     info.samples = 100 * 384;
-    info.durations = {info.durationSeconds, std::nullopt, std::nullopt, 1.7416};
+    info.durations = {info.durations.frames, std::nullopt, std::nullopt, 1.7416};
     info.bitrateMode = mpeg::BitrateMode::FreeFormat;
     info.averageBitrate = 450;
     info.minBitrate = 448;
@@ -102,13 +102,12 @@ mpeg::StreamInfo freeFormatStream() {
 mpeg::StreamInfo tagChainStream() {
     mpeg::StreamInfo info;
     info.firstFrameOffset = 20000000;
-    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, 0);
-    info.mode = 1;
+    info.firstFrame = frameShape(MpegVersion::Mpeg1, 3, 44100, mpeg::ChannelMode::Stereo);
+    info.mode = mpeg::ChannelMode::JointStereo;
     info.modeFrames = {0, 21, 0, 0};
     info.frames = 21;
-    info.durationSeconds = 21.0 * 1152 / 44100; // 0.548571...
+    info.durations.frames = 21.0 * 1152 / 44100; // 0.548571...
     info.samples = 21 * 1152;
-    info.durations.frames = info.durationSeconds;
     info.averageBitrate = 96;
     info.minBitrate = 96;
     info.maxBitrate = 96;

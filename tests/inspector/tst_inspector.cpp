@@ -531,7 +531,9 @@ void TestInspector::saveNeverRemovesWhatWasThere() {
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     const QString link = folder.filePath(QStringLiteral("link.csv"));
     QVERIFY(QFile::link(pipe, link));
-    const auto write = [](QIODevice& file) { return file.write("frame,offset\n") == 13; };
+    const auto write = [](QIODevice& file) {
+        return file.write("frame,offset\n") == 13;
+    };
     for (const QString& target : {pipe, link, QStringLiteral("/dev/null"), folder.path()}) {
         QVERIFY2(!SaveFile::refusal(target).isEmpty(), qPrintable(target));
         QVERIFY(!SaveFile::write(target, write));
@@ -578,7 +580,9 @@ void TestInspector::mapStripAndTimeAxis() {
                                  QStringLiteral("junk"), QStringLiteral("audio")}));
     QCOMPARE(MapStrip::describe(strip->ranges()[1]),
              QStringLiteral("weder Tag noch Frame, Bytes 2089–2188 (where the chain of frames broke)"));
-    QVERIFY(details->findChild<QLabel*>(QStringLiteral("mapLegend"))->text().contains(QStringLiteral("Audio-Frames")));
+    QVERIFY(details->findChild<QLabel*>(QStringLiteral("mapLegend"))
+                ->text()
+                .contains(QStringLiteral("Audio-Frames")));
 
     // The middle of the second run: its first frame is frame 5, at 2189.
     const mpeg::MapRange& run = strip->ranges()[2];
@@ -586,7 +590,8 @@ void TestInspector::mapStripAndTimeAxis() {
     const int x = static_cast<int>((run.offset + run.length / 2) * strip->width() / end);
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
     QCOMPARE(frameTable(details)->currentIndex().row(), 5);
-    QCOMPARE(frameTable(details)->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("2189"));
+    QCOMPARE(frameTable(details)->currentIndex().siblingAtColumn(1).data().toString(),
+             QStringLiteral("2189"));
 
     const auto* axis = details->findChild<TimeAxis*>(QStringLiteral("timeAxis"));
     QVERIFY(axis != nullptr && axis->isVisible());
