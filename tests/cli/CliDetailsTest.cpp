@@ -283,3 +283,42 @@ TEST_F(DetailsTest, AddOnlyTheStreamObjectAndOnlyWhereTheHeaderWasRead) {
 }
 
 } // namespace
+
+namespace {
+
+// The map of a file with tags on both sides of its audio: as text after the stream details, and
+// as JSON the same ranges, every byte in one of them (lame --add-id3v2 --tn 7: ID3v2.3 of 216
+// bytes, the Info frame, 20 audio frames, ID3v1.1; tests/data/README.md).
+TEST_F(CliTest, MapAccountsForEveryByteAsTextAndJson) {
+    const std::string file = MPEGHEADER_TEST_DATA "/stream/lame_id3v2_id3v1.mp3";
+    const ProgramResult text = run({"--map", file});
+    const std::string::size_type map = text.out.find("\nMap\n");
+    ASSERT_NE(map, std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("\nStream\n"), std::string::npos) << "--map alone adds no stream details";
+
+    ProgramResult result;
+    const Json json = runJson({"--map", file}, &result);
+    ASSERT_EQ(json.size(), 1u);
+    const Json& ranges = json[0]["map"];
+    EXPECT_EQ(json[0]["mapOmitted"], 0);
+    std::vector<std::string> kinds;
+    std::int64_t next = 0;
+    std::string lines;
+    for (const Json& range : ranges) {
+        EXPECT_EQ(range["offset"], next);
+        next = range["offset"].get<std::int64_t>() + range["length"].get<std::int64_t>();
+        kinds.push_back(range["kind"]);
+        lines += std::to_string(range["offset"].get<std::int64_t>()) + "\t" +
+                 std::to_string(range["length"].get<std::int64_t>()) + "\t" + range["kind"].get<std::string>() +
+                 "\t" + (range.contains("frames") ? std::to_string(range["frames"].get<std::int64_t>()) : "-") +
+                 "\t" + range.value("note", "") + "\n";
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"id3v2", "info-frame", "audio", "id3v1"}));
+    EXPECT_EQ(ranges[0]["note"], "ID3v2.3");
+    EXPECT_EQ(ranges[1]["note"], "Info");
+    EXPECT_EQ(next, static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    EXPECT_EQ(text.out.substr(map + 5), lines);
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+} // namespace
