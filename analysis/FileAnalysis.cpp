@@ -21,7 +21,7 @@ FileWalk walkFile(InputFile& file, const WalkOptions& options) {
         return walk;
     if (options.check)
         walk.check = checkStream(walk.stream);
-    if (const auto offset = walk.stream.firstAudioFrameOffset) {
+    if (const auto offset = walk.stream.firstAudioFrameOffset; offset && options.firstAudioHeader) {
         HeaderBytes bytes{};
         if (file.readAt(*offset, bytes.data(), bytes.size()) == bytes.size())
             walk.firstAudioHeader = bytes;

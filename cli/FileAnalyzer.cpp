@@ -21,9 +21,12 @@ namespace {
 std::string progressLabel(std::size_t number, std::optional<std::size_t> count) {
     if (count == 1)
         return "Scan";
-    std::string label = "Scan " + std::to_string(number);
-    if (count)
-        label += "/" + std::to_string(*count);
+    std::string label = "Scan ";
+    label += std::to_string(number);
+    if (count) {
+        label += '/';
+        label += std::to_string(*count);
+    }
     return label;
 }
 

@@ -267,7 +267,13 @@ std::string markedDescription(std::string_view description) {
             continue;
         }
         const std::string_view name = description.substr(i, end - i);
-        out += name.find('_') == std::string_view::npos ? std::string(name) : "`" + std::string(name) + "`";
+        // Appended piece by piece: GCC 12 takes "`" + name + "`" for an overlapping copy at -O3.
+        const bool literal = name.find('_') != std::string_view::npos;
+        if (literal)
+            out += '`';
+        out += name;
+        if (literal)
+            out += '`';
         i = end;
     }
     return out;
@@ -281,12 +287,24 @@ std::string checkTopicText() {
     std::string text(CheckLead);
     for (const SeverityHeading& heading : SeverityHeadings) {
         std::string list;
-        for (const mpeg::FindingCode& code : mpeg::findingCodeTable())
-            if (code.severity == heading.severity)
-                list += std::string(list.empty() ? "" : ", ") + "`" + std::string(code.code) + "` (" +
-                        markedDescription(code.description) + ")";
-        if (!list.empty())
-            text += " " + std::string(heading.heading) + ": " + list + ".";
+        for (const mpeg::FindingCode& code : mpeg::findingCodeTable()) {
+            if (code.severity != heading.severity)
+                continue;
+            if (!list.empty())
+                list += ", ";
+            list += '`';
+            list += code.code;
+            list += "` (";
+            list += markedDescription(code.description);
+            list += ')';
+        }
+        if (list.empty())
+            continue;
+        text += ' ';
+        text += heading.heading;
+        text += ": ";
+        text += list;
+        text += '.';
     }
     return text;
 }

@@ -33,7 +33,7 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         const mpeg::FrameHeader header = mpeg::readFileHeader(file, bytes);
         auto collector = std::make_shared<mpeg::FrameCollector>(
             tableLimit, mpeg::FrameGroups::DefaultCapacity, std::move(progress));
-        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop});
+        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop, true});
         if (stop.stop_requested())
             return result;
         collector->finish();
