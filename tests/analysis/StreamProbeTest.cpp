@@ -491,3 +491,26 @@ TEST_F(StreamProbeTest, TheMapCoversEveryByteOnce) {
 }
 
 } // namespace
+
+namespace {
+
+// Free-format frames of the same version, layer and rate after frames of table bitrates (and the
+// other way round) are another stream, never junk: the walk steps over them as a change of stream.
+TEST_F(StreamProbeTest, FreeFormatAfterTableBitratesIsAnotherStream) {
+    for (const bool freeFirst : {false, true}) {
+        StreamBuilder stream;
+        if (freeFirst)
+            stream.frames(FreeFormatL3, 6, 1306).frames(Mpeg1L3At128, 6);
+        else
+            stream.frames(Mpeg1L3At128, 6).frames(FreeFormatL3, 6, 1306);
+        const StreamInfo info = probe(stream);
+        EXPECT_EQ(info.frames, 6) << freeFirst;
+        EXPECT_EQ(info.streamChanges.count, 1) << freeFirst;
+        const StreamCheck check = checkStream(info);
+        EXPECT_NE(check.find("stream-changes"), nullptr) << freeFirst;
+        EXPECT_EQ(check.find("trailing-junk"), nullptr) << freeFirst;
+        EXPECT_EQ(check.find("sync-loss"), nullptr) << freeFirst;
+    }
+}
+
+} // namespace

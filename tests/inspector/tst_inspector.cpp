@@ -152,6 +152,7 @@ private slots:
     void firstFrameHeaderOfMpeg25();
     void saveNeverRemovesWhatWasThere();
     void mapStripAndTimeAxis();
+    void findingPastTheTableIsMarked();
     void tableSaysWhatItLeavesOut();
     void closingDuringWalkShowsNothing();
 
@@ -802,6 +803,33 @@ void TestInspector::tableSaysWhatItLeavesOut() {
     QTest::keyClick(bitrate, Qt::Key_End);
     QCOMPARE(bitrate->selectedFrame(), std::optional<std::int64_t>(24));
     QVERIFY(!frameTable(details)->selectionModel()->hasSelection());
+}
+
+// A finding whose frame lies past the frames the table keeps is marked in the graphs, which show
+// every frame, and the note says the table does not hold its row.
+void TestInspector::findingPastTheTableIsMarked() {
+    const QString path = dataFile(QStringLiteral("stream/sync_losses.mp3"));
+    StreamDetailsWindow* details = inspect(window_, path);
+    QVERIFY(details != nullptr);
+    details->close();
+    details->setTableLimit(10);
+    QCOMPARE(inspect(window_, path), details);
+
+    // reservoir-underflow at 5751: frame 13, after the cut (tests/data/README.md).
+    auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
+    QListWidgetItem* item = nullptr;
+    for (int row = 0; row < findings->count(); ++row) {
+        if (findings->item(row)->text().startsWith(QStringLiteral("error reservoir-underflow at 5751")))
+            item = findings->item(row);
+    }
+    QVERIFY(item != nullptr);
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, findings->visualItemRect(item).center());
+    for (const StreamGraph* shown : details->inspector()->graphs())
+        QCOMPARE(shown->selectedFrame(), std::optional<std::int64_t>(13));
+    QVERIFY(!frameTable(details)->selectionModel()->hasSelection());
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("tableNote"))->text(),
+             QStringLiteral("Frame 13 ist nicht in der Tabelle: sie behält die ersten 10 von 20 Frames. "
+                            "Die Grafiken zeigen ihn."));
 }
 
 // A walk of 64 GiB tells how far it has come; closing the window ends it, and nothing comes
