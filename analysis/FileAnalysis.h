@@ -20,7 +20,7 @@ struct WalkOptions {
     bool map = false;                 // map every byte (FileMap.h)
     StreamObserver* frames = nullptr; // hear every frame's record
     std::stop_token stop;
-    bool firstAudioHeader = false;    // read the first audio frame's header again
+    bool firstAudioHeader = false; // read the first audio frame's header again
 };
 
 // What a walk of an open file found.

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <iterator>
 #include <vector>
 
 namespace mpeg {
@@ -134,9 +135,11 @@ void addFrameRows(ReportRows& rows, const StreamInfo& info) {
 // "1", then "at 123456, 517 bytes skipped" per listed loss, and how many are not listed.
 std::vector<std::string> syncLossTexts(const StreamInfo& info) {
     std::vector<std::string> texts{std::to_string(info.syncLossCount)};
-    for (const SyncLoss& loss : info.syncLosses)
-        texts.push_back("at " + std::to_string(loss.offset) + ", " + bytesText(loss.skipped) + " skipped" +
-                        (loss.cut ? " (the frame before it is cut short)" : ""));
+    std::transform(info.syncLosses.begin(), info.syncLosses.end(), std::back_inserter(texts),
+                   [](const SyncLoss& loss) {
+                       return "at " + std::to_string(loss.offset) + ", " + bytesText(loss.skipped) +
+                              " skipped" + (loss.cut ? " (the frame before it is cut short)" : "");
+                   });
     const auto listed = static_cast<std::int64_t>(info.syncLosses.size());
     if (info.syncLossCount > listed)
         texts.push_back(std::to_string(info.syncLossCount - listed) + " more sync losses, " +

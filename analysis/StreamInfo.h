@@ -10,8 +10,9 @@
 
 namespace mpeg {
 
-// Whether a frame's CRC-16 was checked and matched. Layer III frames with a CRC are checked;
-// the CRCs of Layers I and II cover bit allocations this walk does not read, and stay None.
+// Whether a frame's CRC-16 was checked and matched: every protected frame is checked, over the
+// side information in Layer III and the bit allocation (and in Layer II the scale factor
+// selection) in Layers I and II.
 enum class CrcState : std::uint8_t { None, Ok, Failed };
 
 // A tag before, between or after the audio frames.
@@ -152,7 +153,7 @@ struct StreamInfo {
     std::int64_t id3v2Count = 0; // ID3v2 tags in the file, at its start and its end, listed or not
     std::optional<InfoTag> info;
     std::optional<EncoderTag> encoder;
-    CrcCount crc; // Layer III frames with a CRC
+    CrcCount crc; // the frames with a CRC
 
     // The rest of the evidence that the stream check (StreamCheck.h) judges by.
     std::int64_t fileSize = 0;  // bytes; 0 when the file has no size (a pipe)

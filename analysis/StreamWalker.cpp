@@ -1,6 +1,7 @@
 #include "analysis/StreamWalker.h"
 
 #include "analysis/FrameCrc.h"
+#include "analysis/Layer12Crc.h"
 #include "analysis/LookaheadReader.h"
 
 #include <algorithm>
@@ -72,12 +73,14 @@ bool allZero(const std::uint8_t* begin, const std::uint8_t* end) {
     return std::all_of(begin, end, [](std::uint8_t byte) { return byte == 0; });
 }
 
-// The CRC of a protected Layer III frame; it covers the side information, which the frame holds
-// whole (frameShapeOf and the free-format length see to that).
-CrcState layer3Crc(std::span<const std::uint8_t> frame, const FrameShape& shape) {
-    if (!shape.crc || shape.layer != 3)
+// The CRC of a protected frame, over the whole frame's bytes: in Layer III it covers the side
+// information, in Layers I and II the bit allocation (and scale factor selection), which the
+// frame holds whole (frameShapeOf and the free-format length see to that).
+CrcState frameCrc(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+    if (!shape.crc)
         return CrcState::None;
-    const std::optional<bool> matches = layer3CrcMatches(frame, shape);
+    const std::optional<bool> matches =
+        shape.layer == 3 ? layer3CrcMatches(frame, shape) : layer12CrcMatches(frame, shape);
     return !matches ? CrcState::None : *matches ? CrcState::Ok : CrcState::Failed;
 }
 
@@ -289,7 +292,7 @@ void StreamWalker::handOn(std::int64_t offset, const Frame& frame, std::span<con
     walked.length = frame.length;
     walked.shape = frame.shape;
     walked.bytes = bytes;
-    walked.crc = layer3Crc(bytes, frame.shape);
+    walked.crc = frameCrc(bytes, frame.shape);
     walked.info = info;
     walked.tags = tags;
     listener_.frame(walked);

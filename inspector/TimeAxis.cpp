@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -42,11 +43,10 @@ double TimeAxis::tickStep(int width) const {
     const double most = std::max(1.0, static_cast<double>(width) / label);
     const double rough = seconds_ / most;
     const double power = std::pow(10.0, std::floor(std::log10(rough)));
-    for (const double factor : std::array{1.0, 2.0, 5.0, 10.0}) {
-        if (factor * power >= rough)
-            return factor * power;
-    }
-    return 10 * power;
+    constexpr std::array Factors{1.0, 2.0, 5.0, 10.0};
+    const auto factor =
+        std::find_if(Factors.begin(), Factors.end(), [&](double f) { return f * power >= rough; });
+    return (factor != Factors.end() ? *factor : 10.0) * power;
 }
 
 void TimeAxis::paintEvent(QPaintEvent* /*event*/) {

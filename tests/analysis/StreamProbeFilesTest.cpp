@@ -85,13 +85,15 @@ const StreamCase StreamCases[] = {
      .frames = {7, 0.336000},
      .bitrates = {Cbr, 64, 64, 64}},
     // ffprobe: 8 packets, 0.208958 s; mediainfo 8 frames. 44.1 kHz pads some frames: 5015 bytes in
-    // 0.20898 s are 191.98 kbit/s. Layer II CRCs are not checked.
+    // 0.20898 s are 191.98 kbit/s. All 8 Layer II CRCs match (`ffmpeg -err_detect crccheck` reports
+    // none; tests/data/deep/README.md).
     {.name = "l2_44100_192_dual_crc",
      .file = "l2_44100_192_dual_crc.mp2",
      .first = 0,
      .stream = {Mpeg1, 2, 44100, DualChannel},
      .frames = {8, 0.208980},
-     .bitrates = {Cbr, 192, 192, 192}},
+     .bitrates = {Cbr, 192, 192, 192},
+     .crc = {8, 0}},
     // mediainfo 9 frames, mutagen's first frame at 0. ffprobe skips the first frame as junk (8
     // packets from 384): TwoLAME marks it joint stereo and the others stereo, and FFmpeg wants
     // equal modes. The stream's mode is that of the 8 others (frames.py).

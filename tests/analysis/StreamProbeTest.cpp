@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <stop_token>
 #include <sys/stat.h>
 #include <thread>
@@ -511,6 +513,28 @@ TEST_F(StreamProbeTest, FreeFormatAfterTableBitratesIsAnotherStream) {
         EXPECT_EQ(check.find("trailing-junk"), nullptr) << freeFirst;
         EXPECT_EQ(check.find("sync-loss"), nullptr) << freeFirst;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Layer II frames with a CRC have it checked like Layer III's: a bit flipped in a frame's bit
+// allocation fails its CRC, and the check names the frame.
+TEST_F(StreamProbeTest, ALayer2CrcCoversTheBitAllocation) {
+    const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/l2_44100_192_dual_crc.mp2";
+    const StreamInfo whole = probeStream(source);
+    EXPECT_EQ(whole.crc, (CrcCount{8, 0}));
+
+    std::ifstream in(source, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // The first frame: header, CRC, then its bit allocation.
+    bytes[6] ^= 0x10;
+    const StreamInfo flipped = probeStream(folder_.write("flipped.mp2", bytes));
+    EXPECT_EQ(flipped.crc, (CrcCount{8, 1}));
+    const StreamCheck check = checkStream(flipped);
+    ASSERT_NE(check.find("crc-mismatch"), nullptr);
+    EXPECT_EQ(check.find("crc-mismatch")->offset, 0);
 }
 
 } // namespace
