@@ -15,7 +15,8 @@ FileWalk walkFile(InputFile& file, const WalkOptions& options) {
     FileWalk walk;
     if (options.map)
         walk.map.emplace();
-    const WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, nullptr};
+    const WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, options.deep,
+                              nullptr};
     walk.stream = walkStream(file, file.knownSize().value_or(0), options.stop, request);
     if (options.stop.stop_requested())
         return walk;

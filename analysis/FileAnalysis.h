@@ -21,6 +21,7 @@ struct WalkOptions {
     StreamObserver* frames = nullptr; // hear every frame's record
     std::stop_token stop;
     bool firstAudioHeader = false; // read the first audio frame's header again
+    bool deep = false;             // look inside the frames (DeepCheck.h)
 };
 
 // What a walk of an open file found.

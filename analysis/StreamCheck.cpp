@@ -108,6 +108,19 @@ std::optional<Finding> startsMidStream(const StreamInfo& info) {
                        " back into data that is not in the file"};
 }
 
+std::optional<Finding> damagedFrame(const StreamInfo& info) {
+    const Occurrences& damaged = info.damagedFrames;
+    if (damaged.count == 0)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   damaged.first,
+                   damaged.count,
+                   timesText(damaged.count, "Layer III frame") + (damaged.count == 1 ? " holds" : " hold") +
+                       " main data that cannot be decoded as the side information says; the first, " +
+                       info.firstDamage};
+}
+
 std::optional<Finding> leadingJunk(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.skippedBeforeFirstFrame == 0 || info.leadingPadding)
         return std::nullopt;
@@ -306,7 +319,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 21> Codes{{
+constexpr std::array<Code, 22> Codes{{
     // {code, severity, the function that finds it, what it means}
     {"no-audio", Severity::Error, noAudio,
      "no audio frame that the frames after it confirm (an info frame alone holds no audio)"},
@@ -319,6 +332,10 @@ constexpr std::array<Code, 21> Codes{{
     {"reservoir-underflow", Severity::Error, reservoirUnderflow,
      "a Layer III frame's main_data_begin reaches back further than the frames before it hold: a cut or "
      "a splice inside the stream (at its start it is starts-mid-stream)"},
+    {"damaged-frame", Severity::Error, damagedFrame,
+     "with --deep: a Layer III frame whose scale factors and Huffman codes cannot be read as its side "
+     "information says (bit errors, a splice, another stream's bytes); the message names the first "
+     "frame, its granule and channel, and what failed"},
     {"leading-junk", Severity::Warning, leadingJunk,
      "bytes that are neither tag nor frame before the first frame"},
     {"trailing-junk", Severity::Warning, trailingJunk,

@@ -173,6 +173,11 @@ struct StreamInfo {
     // frames that are not in the file: the stream was cut out of a longer one.
     Occurrences midStreamStart;
     bool reservoirFollowed = false; // the walk followed the bit reservoir (the two above count)
+    // With the frames looked inside (DeepCheck.h): the Layer III frames whose main data cannot be
+    // decoded as their side information says, and what failed in the first of them.
+    bool deepChecked = false;
+    Occurrences damagedFrames;
+    std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
     // The last frame, whose header promises more than the file holds.
     std::optional<std::int64_t> truncatedFrameOffset;
     bool truncatedLastFrame() const { return truncatedFrameOffset.has_value(); }

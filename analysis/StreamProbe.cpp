@@ -1,5 +1,6 @@
 #include "analysis/StreamProbe.h"
 
+#include "analysis/DeepCheck.h"
 #include "analysis/FileFormat.h"
 #include "analysis/FileMap.h"
 #include "analysis/FrameRecorder.h"
@@ -196,7 +197,11 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
     Listeners listeners;
     listeners.add(&summary);
     listeners.add(recorder ? &*recorder : nullptr);
+    std::optional<DeepCheck> deep;
+    if (request.deep)
+        deep.emplace(info);
     listeners.add(request.map);
+    listeners.add(deep ? &*deep : nullptr);
     listeners.add(request.listener);
     try {
         walkFile(file, size, stop, info, listeners);
@@ -208,7 +213,7 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
 
 StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
                        StreamObserver* observer) {
-    return walkStream(file, size, stop, {observer, true, nullptr, nullptr});
+    return walkStream(file, size, stop, {observer, true, nullptr, false, nullptr});
 }
 
 StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop, StreamObserver* observer) {

@@ -23,6 +23,8 @@ struct WalkRequest {
     bool reservoir = false;
     // The map of the file (FileMap.h).
     FileMap* map = nullptr;
+    // Look inside the Layer III frames' main data (DeepCheck.h).
+    bool deep = false;
     // One more listener of the walk's events (WalkListener.h), for what the others do not make.
     WalkListener* listener = nullptr;
 };

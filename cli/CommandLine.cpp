@@ -46,6 +46,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
 
     CLI::Option* checkOption = app.add_flag("--check", check_, summary("--check"))
                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--deep", deep_, summary("--deep"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     CLI::Option* problemsOption = app.add_flag("--problems-only", problemsOnly_, summary("--problems-only"))
                                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
                                       ->needs(checkOption);

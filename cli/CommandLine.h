@@ -26,7 +26,9 @@ public:
     // to be analysed.
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-    bool check() const { return check_; }
+    // --deep implies --check.
+    bool check() const { return check_ || deep_; }
+    bool deep() const { return deep_; }
     // Only the files whose verdict is not ok are reported (with --check).
     bool problemsOnly() const { return problemsOnly_; }
     bool details() const { return details_; }
@@ -47,6 +49,7 @@ public:
 
 private:
     bool check_ = false;
+    bool deep_ = false;
     bool problemsOnly_ = false;
     bool details_ = false;
     bool map_ = false;

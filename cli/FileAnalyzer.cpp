@@ -119,8 +119,10 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (frames)
         report_.beginFrames();
     const bool judged = verdict != nullptr;
-    const mpeg::FileWalk walk = mpeg::walkFile(file, {judged && options_.check, judged && options_.map,
-                                                      frames ? &toReport : nullptr, options_.stop});
+    mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
+                                  frames ? &toReport : nullptr, options_.stop};
+    walkOptions.deep = judged && options_.check && options_.deep;
+    const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;

@@ -51,6 +51,7 @@ public:
         bool details = false;                        // walk the stream for its details
         bool check = false;                          // walk the stream and judge what it found
         bool map = false;                            // walk the stream and map every byte
+        bool deep = false;                           // look inside the frames for the check
         bool frames = false;                         // hand every frame of the walk to the report
         bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns

@@ -34,6 +34,17 @@ standard error gets "mpegheader-cli: 5 files checked: 2 ok, 1 with warnings, 1 w
 unreadable" (a file that could not be read whole is unreadable, whatever its walk found; a run
 stopped by a signal has none). See Check for the codes.)~"},
 
+    {.names = "--deep",
+     .synopsis = "[`--deep`]",
+     .summary = "Also look inside the Layer III frames for damage (implies --check)",
+     .description = R"~(looks inside the frames as the check walks them, and implies `--check`: the
+main data of every Layer III audio frame is read as far as its scale factors and Huffman codes,
+granule by granule and channel by channel, without decoding the audio, and a frame whose data
+cannot be read as its side information says is damaged (finding damaged-frame, an error: the
+first frame's offset, their count, and in the message the frame's number, granule, channel and
+what failed). Frames whose main data reaches back into bytes that are not there (the start of a
+cut file, after a cut) are not judged. It takes about as long again as the walk.)~"},
+
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
      .description = R"~(leaves out the files whose verdict is "ok", in text and JSON (a file that

@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
         options.details = commandLine.details();
         options.check = commandLine.check();
         options.map = commandLine.map();
+        options.deep = commandLine.deep();
         options.frames = commandLine.frames();
         // JSON has the frames inside the file's object or before it, text after the other lines.
         options.framesLast = !json;

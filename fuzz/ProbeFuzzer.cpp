@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         mpeg::InputFile input(file.name());
         mpeg::FileMap map;
-        mpeg::walkStream(input, fileSize, {}, {nullptr, false, &map, nullptr});
+        mpeg::walkStream(input, fileSize, {}, {nullptr, false, &map, false, nullptr});
         std::int64_t next = 0;
         for (const mpeg::MapRange& range : map.ranges()) {
             check(range.offset == next && range.length > 0);

@@ -8,6 +8,7 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/StreamCheck.h"
+#include "analysis/StreamObserver.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/support/TempFolder.h"
@@ -437,7 +438,7 @@ TEST_F(StreamProbeTest, ManySyncLossesAreCountedNotAllListed) {
     const std::string name = folder_.write("losses.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    const StreamInfo info = walkStream(file, stream.size(), {}, {nullptr, true, &map, nullptr});
+    const StreamInfo info = walkStream(file, stream.size(), {}, {nullptr, true, &map, false, nullptr});
 
     EXPECT_EQ(info.frames, 4 * (Breaks + 1));
     EXPECT_EQ(info.syncLossCount, Breaks);
@@ -477,7 +478,7 @@ TEST_F(StreamProbeTest, TheMapCoversEveryByteOnce) {
     const std::string name = folder_.write("mapped.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    walkStream(file, stream.size(), {}, {nullptr, false, &map, nullptr});
+    walkStream(file, stream.size(), {}, {nullptr, false, &map, false, nullptr});
 
     std::vector<std::string> kinds;
     std::int64_t next = 0;
@@ -535,6 +536,51 @@ TEST_F(StreamProbeTest, ALayer2CrcCoversTheBitAllocation) {
     const StreamCheck check = checkStream(flipped);
     ASSERT_NE(check.find("crc-mismatch"), nullptr);
     EXPECT_EQ(check.find("crc-mismatch")->offset, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Looking inside the frames: a whole encoded file holds no damaged frame; bytes overwritten in
+// the main data of one of its frames damage it or one of the two after it (whose data may begin
+// there), and the check names the frame, its granule and channel.
+TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
+    const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/stream/lame_vbr_v2.mp3";
+    const auto deepWalk = [](const std::string& name) {
+        InputFile file(name);
+        StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
+        return std::pair{info, checkStream(info)};
+    };
+    const auto [whole, wholeCheck] = deepWalk(source);
+    EXPECT_TRUE(whole.deepChecked);
+    EXPECT_EQ(wholeCheck.find("damaged-frame"), nullptr);
+
+    // Frame 10 (the info frame is frame 0) and the two after it, from the table of the walk.
+    struct Offsets : StreamObserver {
+        std::vector<std::int64_t> offsets;
+        void frame(const FrameRecord& record) override { offsets.push_back(record.offset); }
+    } frames;
+    probeStream(source, {}, &frames);
+    ASSERT_GT(frames.offsets.size(), 13u);
+    std::ifstream in(source, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    // Past the header and 32 bytes of side information.
+    const auto begin = static_cast<std::size_t>(frames.offsets[10]) + 36;
+    std::optional<Finding> found;
+    for (std::size_t at = begin; at < begin + 64 && !found; ++at) {
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[at] ^= 0xFF;
+        const auto [info, check] = deepWalk(folder_.write("damaged.mp3", damaged));
+        if (const Finding* finding = check.find("damaged-frame"))
+            found = *finding;
+    }
+    ASSERT_TRUE(found) << "no overwritten byte of frame 10's main data damaged a frame";
+    EXPECT_EQ(found->severity, Severity::Error);
+    EXPECT_GE(*found->offset, frames.offsets[10]);
+    EXPECT_LE(*found->offset, frames.offsets[12]);
+    EXPECT_NE(found->message.find(", granule "), std::string::npos) << found->message;
 }
 
 } // namespace

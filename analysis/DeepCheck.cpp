@@ -1,0 +1,33 @@
+#include "analysis/DeepCheck.h"
+
+namespace mpeg {
+
+DeepCheck::DeepCheck(StreamInfo& info)
+    : info_(info) {
+    info_.deepChecked = true;
+}
+
+void DeepCheck::frame(const WalkedFrame& frame) {
+    const std::int64_t number = frames_++;
+    if (frame.info) {
+        check_.reset();
+        return;
+    }
+    const MainDataCheck::Verdict verdict = check_.frame(frame.bytes, frame.shape);
+    if (verdict.outcome != MainDataCheck::Outcome::Damaged)
+        return;
+    if (info_.damagedFrames.count == 0) {
+        const FrameDamage& damage = verdict.damage;
+        info_.firstDamage = "frame " + std::to_string(number) + ", granule " +
+                            std::to_string(damage.granule) + ", channel " + std::to_string(damage.channel) +
+                            ": " + std::string(mainDataFaultText(damage.fault));
+    }
+    info_.damagedFrames.add(frame.offset);
+}
+
+void DeepCheck::syncLoss(const SyncLoss& loss) {
+    if (loss.cut || loss.streamChange)
+        check_.reset();
+}
+
+} // namespace mpeg

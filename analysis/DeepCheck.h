@@ -1,0 +1,34 @@
+#pragma once
+
+#include "analysis/Layer3MainData.h"
+#include "analysis/StreamInfo.h"
+#include "analysis/WalkListener.h"
+
+#include <cstdint>
+
+namespace mpeg {
+
+// Looks inside the frames of a walk (mpegheader-cli --deep): the main data of every Layer III
+// audio frame decoded as far as its scale factors and Huffman codes (MainDataCheck), without
+// dequantising anything. A frame whose data cannot be read as its side information says is
+// damaged: the walk's StreamInfo counts them and describes the first.
+//
+// The main data runs on through the frames as the bit reservoir does: inserted junk between
+// frames leaves it as it was; a cut frame or another stream begins it anew, and the frames that
+// reach back into what went with the cut are not judged (the reservoir's check tells of them).
+// The info frame's main data holds its tags, no audio: it is not decoded, and no frame may reach
+// into it.
+class DeepCheck : public WalkListener {
+public:
+    explicit DeepCheck(StreamInfo& info);
+
+    void frame(const WalkedFrame& frame) override;
+    void syncLoss(const SyncLoss& loss) override;
+
+private:
+    StreamInfo& info_;
+    MainDataCheck check_;
+    std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
+};
+
+} // namespace mpeg
