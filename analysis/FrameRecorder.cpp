@@ -6,9 +6,7 @@ namespace mpeg {
 
 FrameRecorder::FrameRecorder(StreamObserver* observer, StreamInfo& info)
     : observer_(observer)
-    , info_(info) {
-    info_.reservoirFollowed = true;
-}
+    , info_(info) {}
 
 FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     FrameRecord record;

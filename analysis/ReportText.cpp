@@ -40,10 +40,6 @@ std::string rowText(const ReportRow& row, std::size_t width) {
     return text;
 }
 
-std::string bytesText(std::int64_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 std::string kbitText(int kbits) {
     return std::to_string(kbits) + " kBit/s";
 }

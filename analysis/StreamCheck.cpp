@@ -12,10 +12,6 @@ namespace {
 
 using Check = std::optional<Finding> (*)(const StreamInfo&);
 
-std::string bytesText(std::int64_t bytes) {
-    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 // "1 frame", "2 frames"; "1 sync loss", "2 sync losses".
 std::string timesText(std::int64_t count, std::string_view what) {
     // "1 sync loss", "2 sync losses"; "1 frame", "2 frames".
@@ -392,6 +388,10 @@ constexpr std::array<std::string_view, 3> VerdictTexts{"ok", "warnings", "errors
 
 std::string_view severityText(Severity severity) {
     return SeverityTexts[static_cast<std::size_t>(severity)];
+}
+
+std::string bytesText(std::int64_t bytes) {
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 std::string_view verdictText(Verdict verdict) {

@@ -17,6 +17,8 @@ enum class Verdict : std::uint8_t { Ok, Warnings, Errors };
 // "info", "warning", "error"; "ok", "warnings", "errors".
 std::string_view severityText(Severity severity);
 std::string_view verdictText(Verdict verdict);
+// "1 byte", "2 bytes": a count of bytes as the findings and the reports word it.
+std::string bytesText(std::int64_t bytes);
 
 // One thing the check found wrong or worth knowing in a file, under a code that scripts may rely
 // on: codes are never renamed or reused.

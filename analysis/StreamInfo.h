@@ -172,7 +172,6 @@ struct StreamInfo {
     // The Layer III frames at the start of the stream whose main_data_begin reaches back into
     // frames that are not in the file: the stream was cut out of a longer one.
     Occurrences midStreamStart;
-    bool reservoirFollowed = false; // the walk followed the bit reservoir (the two above count)
     // With the frames looked inside (DeepCheck.h): the Layer III frames whose main data cannot be
     // decoded as their side information says, and what failed in the first of them.
     bool deepChecked = false;

@@ -110,6 +110,31 @@ QMap<QString, QString> formRows(const QGroupBox* box) {
     return rows;
 }
 
+// A full disk for as long as it lives, once filled: a file size limit of 0 with SIGXFSZ ignored,
+// so that opening a file succeeds and every write fails (EFBIG).
+class FullDisk {
+public:
+    FullDisk()
+        : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &limit_);
+    }
+    ~FullDisk() {
+        ::setrlimit(RLIMIT_FSIZE, &limit_);
+        std::signal(SIGXFSZ, handler_);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool fill() {
+        const rlimit nothing{0, limit_.rlim_max};
+        return ::setrlimit(RLIMIT_FSIZE, &nothing) == 0;
+    }
+
+private:
+    void (*handler_)(int);
+    rlimit limit_{};
+};
+
 void keepInspectorPicture(StreamDetailsWindow* details, const QString& name) {
     const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
     if (!folder.isEmpty())
@@ -499,21 +524,12 @@ void TestInspector::failedWriteShowsBoxAndLeavesNoFile() {
     QVERIFY(details != nullptr);
     const QStringList before = QDir(window_.folderPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
-    // A file size limit of 0 with SIGXFSZ ignored: the open succeeds, every write fails (EFBIG).
-    rlimit limit{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    const auto restore = qScopeGuard([&] {
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, oldHandler);
-    });
+    FullDisk disk;
     const QString path = window_.filePath(name);
     ModalDriver driver;
     driver.saveFile(path).closeBox();
-    if (full) {
-        const rlimit nothing{0, limit.rlim_max};
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &nothing), 0);
-    }
+    if (full)
+        QVERIFY(disk.fill());
     QTest::mouseClick(commandButton(details, command), Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(driver.boxes().size(), 1);
@@ -544,16 +560,9 @@ void TestInspector::saveNeverRemovesWhatWasThere() {
     QVERIFY(QFileInfo::exists(pipe));
 
     const QString old = window_.fixture(QStringLiteral("old.csv"), QByteArray("old bytes\n"));
-    rlimit limit{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     {
-        const auto restore = qScopeGuard([&] {
-            ::setrlimit(RLIMIT_FSIZE, &limit);
-            std::signal(SIGXFSZ, oldHandler);
-        });
-        const rlimit nothing{0, limit.rlim_max};
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &nothing), 0);
+        FullDisk disk;
+        QVERIFY(disk.fill());
         QVERIFY(!SaveFile::write(old, write));
     }
     QFile kept(old);
