@@ -276,6 +276,10 @@ const DamageCase DamageCases[] = {
      {}},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class DamageTest : public FileRepairTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamageTest, PlansTheRepairAndTheCopyIsProven) {
