@@ -141,24 +141,32 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
                         const std::stop_token& stop) {
     RepairProof proof;
     FileWalk walk = walkFile(copy, repairWalk(deep, stop, nullptr));
+    using Fault = RepairProof::Fault;
     if (stop.stop_requested() || !walk.check || !walk.map) {
+        proof.fault = Fault::Stopped;
         proof.failure = "stopped";
         return proof;
     }
     proof.stream = std::move(walk.stream);
     proof.check = std::move(*walk.check);
     const RepairPlan& plan = start.plan;
-    if (proof.stream.fileSize != plan.copySize)
+    if (proof.stream.fileSize != plan.copySize) {
+        proof.fault = Fault::Size;
         proof.failure = "the copy has " + std::to_string(proof.stream.fileSize) + " bytes, the plan " +
                         std::to_string(plan.copySize);
-    else if (proof.stream.frames != start.stream.frames || proof.stream.audioDigest != start.stream.audioDigest)
+    } else if (proof.stream.frames != start.stream.frames ||
+               proof.stream.audioDigest != start.stream.audioDigest) {
+        proof.fault = Fault::Audio;
         proof.failure = "the copy's audio frames (" + std::to_string(proof.stream.frames) +
                         ") are not the original's (" + std::to_string(start.stream.frames) + ")";
-    else if (const auto fault = findingsFault(proof.check, start.check, plan))
-        proof.failure = *fault;
-    else if (const auto tagFault = tagsFault(copy, *walk.map, original, plan))
+    } else if (const auto tagFault = tagsFault(copy, *walk.map, original, plan)) {
+        proof.fault = Fault::Tags;
         proof.failure = *tagFault;
-    proof.holds = proof.failure.empty();
+    } else if (const auto fault = findingsFault(proof.check, start.check, plan)) {
+        proof.fault = Fault::Findings;
+        proof.failure = *fault;
+    }
+    proof.holds = proof.fault == Fault::None;
     return proof;
 }
 

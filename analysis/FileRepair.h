@@ -44,7 +44,12 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
 
 // The second walk, of the copy, held against the plan.
 struct RepairProof {
+    // What did not come out as planned: the copy's size, its audio frames, its tags, or its
+    // findings (the walk read the copy otherwise than the plan foresaw: the bytes may be sound,
+    // but the copy is turned down all the same).
+    enum class Fault { None, Stopped, Size, Audio, Tags, Findings };
     bool holds = false;
+    Fault fault = Fault::None;
     std::string failure; // why it does not, in English
     StreamInfo stream;   // what the copy's walk found
     StreamCheck check;
