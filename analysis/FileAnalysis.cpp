@@ -14,9 +14,11 @@ FileWalk walkFile(InputFile& file, const WalkOptions& options) {
     file.seek(0);
     FileWalk walk;
     if (options.map)
-        walk.map.emplace();
-    const WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, options.deep,
-                              nullptr};
+        walk.map.emplace(options.mapRanges);
+    WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, options.deep,
+                        options.listener};
+    request.musicCrc = options.check;
+    request.digest = options.digest;
     walk.stream = walkStream(file, file.knownSize().value_or(0), options.stop, request);
     if (options.stop.stop_requested())
         return walk;

@@ -172,4 +172,24 @@ FileFormat recognizeFormat(const ReadAt& readAt, std::int64_t fileSize, std::int
     return format;
 }
 
+std::vector<RiffChunk> riffChunks(const ReadAt& readAt, std::int64_t fileSize, std::int64_t start) {
+    std::vector<RiffChunk> chunks;
+    Head head{};
+    if (start < 0 || start >= fileSize || readAt(start, head.data(), 12) != 12 || !textAt(head, 0, "RIFF"))
+        return chunks;
+    std::int64_t at = start + FirstChunk;
+    for (int chunk = 0; chunk < MaxChunks && at + ChunkHeaderSize <= fileSize; ++chunk) {
+        std::array<std::uint8_t, ChunkHeaderSize> header{};
+        if (readAt(at, header.data(), header.size()) != header.size())
+            break;
+        const std::int64_t body = at + ChunkHeaderSize;
+        const std::int64_t size = littleEndian(header.data() + 4, 4);
+        chunks.push_back({std::string(header.begin(), header.begin() + 4), at, std::min(size, fileSize - body)});
+        if (size > fileSize - body)
+            break;
+        at = body + size + (size & 1);
+    }
+    return chunks;
+}
+
 } // namespace mpeg

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace mpeg {
 
@@ -25,5 +26,18 @@ struct FileFormat {
 // file that starts otherwise, MPEG audio or junk. Every size the file gives is checked against
 // `fileSize` before it is used; a RIFF file's chunks are looked at up to a bound.
 FileFormat recognizeFormat(const ReadAt& readAt, std::int64_t fileSize, std::int64_t start = 0);
+
+// One chunk of a RIFF file: its four-character id, where its header begins, and the bytes of its
+// body that the file holds (the size it gives, less what lies past the end of the file).
+struct RiffChunk {
+    std::string id;
+    std::int64_t offset = 0;
+    std::int64_t size = 0;
+};
+
+// The chunks of the RIFF file whose "RIFF" header stands at `start`, in file order, as many as the
+// file holds up to a bound; nothing when no RIFF header stands there. Every size is checked
+// against `fileSize`; a chunk that runs past the end ends the list.
+std::vector<RiffChunk> riffChunks(const ReadAt& readAt, std::int64_t fileSize, std::int64_t start = 0);
 
 } // namespace mpeg

@@ -50,7 +50,7 @@ void FileMap::add(MapRange range) {
 }
 
 void FileMap::keep(MapRange range) {
-    if (ranges_.size() < MaxRanges)
+    if (ranges_.size() < maxRanges_)
         ranges_.push_back(std::move(range));
     else
         ++omitted_;
@@ -58,8 +58,10 @@ void FileMap::keep(MapRange range) {
 
 void FileMap::range(const WalkRange& range) {
     MapRange mapped{range.kind, range.offset, range.length, range.frames, range.name};
-    if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding)
+    if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding) {
         mapped.note = junkNote(range.place);
+        mapped.place = range.place;
+    }
     else if (range.kind == RangeKind::TruncatedFrame)
         mapped.note = "cut short at the end of the audio";
     add(std::move(mapped));

@@ -17,6 +17,7 @@ struct MapRange {
     std::int64_t length = 0;
     std::int64_t frames = 0; // of a run of audio frames or of another stream
     std::string note;        // a tag's type, a format's name, where junk lies
+    JunkPlace place = JunkPlace::BeforeFirstFrame; // of junk and padding: where they lie
 
     friend bool operator==(const MapRange&, const MapRange&) = default;
 };
@@ -32,6 +33,10 @@ std::string_view rangeKindText(RangeKind kind);
 class FileMap : public WalkListener {
 public:
     static constexpr std::size_t MaxRanges = 1000;
+
+    // A map that keeps up to `maxRanges` ranges: a repair copies from every one of them.
+    explicit FileMap(std::size_t maxRanges = MaxRanges)
+        : maxRanges_(maxRanges) {}
 
     void range(const WalkRange& range) override;
     void frame(const WalkedFrame& frame) override;
@@ -50,6 +55,7 @@ private:
     void add(MapRange range);
     void keep(MapRange range);
 
+    std::size_t maxRanges_;
     std::vector<MapRange> ranges_;
     std::int64_t omitted_ = 0;
     std::optional<MapRange> tail_; // the last range, which the next may continue

@@ -42,6 +42,7 @@ constexpr std::uint32_t FramesFlag = 0x1, BytesFlag = 0x2, TocFlag = 0x4, Qualit
 
 struct XingTag {
     InfoTag info;
+    InfoFrameLayout layout;
     std::size_t end = 0; // frame offset of the first byte after the flagged fields
 };
 
@@ -65,16 +66,20 @@ std::optional<XingTag> parseXing(Bytes frame, std::size_t offset) {
 
     XingTag tag;
     tag.info.type = xing ? "Xing" : "Info";
+    tag.layout.tagAt = offset;
     if (flags & FramesFlag) {
         tag.info.frames = bigEndian(frame, at, CountSize);
+        tag.layout.framesAt = at;
         at += CountSize;
     }
     if (flags & BytesFlag) {
         tag.info.bytes = bigEndian(frame, at, CountSize);
+        tag.layout.bytesAt = at;
         at += CountSize;
     }
     if (flags & TocFlag) {
         tag.info.toc = true;
+        tag.layout.tocAt = at;
         at += TocSize;
     }
     if (flags & QualityFlag) {
@@ -97,7 +102,7 @@ constexpr std::size_t VbriVersionAt = 4, VbriQualityAt = 8, VbriBytesAt = 10, Vb
 constexpr std::uint32_t VbriVersion = 1; // the only one Fraunhofer's encoder wrote
 constexpr std::uint32_t VbriMaxEntrySize = 4;
 
-std::optional<InfoTag> parseVbri(Bytes frame) {
+std::optional<InfoTag> parseVbri(Bytes frame, InfoFrameLayout& layout) {
     if (!textAt(frame, VbriOffset, "VBRI") || !fits(frame, VbriOffset, VbriFixedSize))
         return std::nullopt;
     const Bytes vbri = frame.subspan(VbriOffset);
@@ -117,6 +122,10 @@ std::optional<InfoTag> parseVbri(Bytes frame) {
     tag.bytes = bigEndian(vbri, VbriBytesAt, 4);
     tag.toc = entries > 0;
     tag.quality = static_cast<int>(bigEndian(vbri, VbriQualityAt, 2));
+    layout.vbri = true;
+    layout.tagAt = VbriOffset;
+    layout.framesAt = VbriOffset + VbriFramesAt;
+    layout.bytesAt = VbriOffset + VbriBytesAt;
     return tag;
 }
 
@@ -125,7 +134,8 @@ std::optional<InfoTag> parseVbri(Bytes frame) {
 //   11 peak amplitude (4)   15 radio and audiophile replay gain (2 + 2)   19 encoding flags, ATH
 //   20 bitrate   21 encoder delay (12 bits), padding (12 bits)   24 misc   25 MP3 gain
 //   26 preset and surround (2)   28 music length (4)   32 music CRC (2)   34 tag CRC (2)
-constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21, TagCrcAt = 34;
+constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21, MusicLengthAt = 28,
+                      MusicCrcAt = 32, TagCrcAt = 34;
 constexpr int LowpassUnitHz = 100;
 // Revision 0 is what lame and ffmpeg write, 1 the only other one documented. The byte after an
 // old lame's longer version text ("LAME3.88 (beta)"), which has no extension, is printable
@@ -172,7 +182,7 @@ std::uint16_t ffmpegTagCrc(Bytes frame, std::size_t crcAt) {
     return lameTagCrc(bytes);
 }
 
-std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
+std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset, InfoFrameLayout& layout) {
     if (!fits(frame, offset, LameSize))
         return std::nullopt;
     const Bytes lame = frame.subspan(offset, LameSize);
@@ -188,9 +198,13 @@ std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset) {
     const std::uint32_t delayAndPadding = bigEndian(lame, DelayAt, 3);
     tag.encoderDelay = static_cast<int>(delayAndPadding >> 12);
     tag.encoderPadding = static_cast<int>(delayAndPadding & 0xFFF);
+    tag.musicLength = bigEndian(lame, MusicLengthAt, 4);
+    tag.musicCrc = static_cast<std::uint16_t>(bigEndian(lame, MusicCrcAt, 2));
     const std::size_t crcAt = offset + TagCrcAt;
     const auto stored = static_cast<std::uint16_t>(bigEndian(frame, crcAt, 2));
-    tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == stored || ffmpegTagCrc(frame, crcAt) == stored;
+    layout.lameAt = offset;
+    layout.ffmpegTagCrc = lameTagCrc(frame.first(crcAt)) != stored && ffmpegTagCrc(frame, crcAt) == stored;
+    tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == stored || layout.ffmpegTagCrc;
     return tag;
 }
 
@@ -203,11 +217,16 @@ InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSha
     if (std::optional<XingTag> xing =
             parseXing(frame, HeaderSize + static_cast<std::size_t>(sideInfoSize(shape)))) {
         tags.info = std::move(xing->info);
-        tags.encoder = parseLameExtension(frame, xing->end);
+        tags.layout = xing->layout;
+        tags.encoder = parseLameExtension(frame, xing->end, tags.layout);
     } else {
-        tags.info = parseVbri(frame);
+        tags.info = parseVbri(frame, tags.layout);
     }
     return tags;
+}
+
+std::uint16_t ffmpegLameTagCrc(std::span<const std::uint8_t> frame, std::size_t crcAt) {
+    return ffmpegTagCrc(frame, crcAt);
 }
 
 } // namespace mpeg

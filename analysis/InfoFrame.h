@@ -5,14 +5,28 @@
 
 #include <cstdint>
 #include <optional>
+#include <cstddef>
 #include <span>
 
 namespace mpeg {
+
+// Where the fields of an info frame's tags stand, in bytes from the frame's first byte: what a
+// rewrite of the counts changes in place.
+struct InfoFrameLayout {
+    bool vbri = false;
+    std::size_t tagAt = 0;                 // "Xing", "Info" or "VBRI"
+    std::optional<std::size_t> framesAt;   // the frame count, 4 bytes big-endian
+    std::optional<std::size_t> bytesAt;    // the byte count, 4 bytes big-endian
+    std::optional<std::size_t> tocAt;      // Xing's seek table, 100 bytes
+    std::optional<std::size_t> lameAt;     // the LAME extension, 36 bytes
+    bool ffmpegTagCrc = false;             // its CRC follows FFmpeg's rule, not LAME's
+};
 
 // The tags that encoders write into the first frame of a stream in place of audio.
 struct InfoFrameTags {
     std::optional<InfoTag> info;       // Xing, Info or VBRI
     std::optional<EncoderTag> encoder; // the LAME extension behind Xing or Info
+    InfoFrameLayout layout;            // where their fields stand, when `info` is there
 };
 
 // Looks into one whole Layer III frame (`frame` begins with its header; `shape` is what that
@@ -32,5 +46,9 @@ struct InfoFrameTags {
 //
 // Reads only inside `frame`; a tag whose fields would pass its end is not taken.
 InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameShape& shape);
+
+// The LAME tag's CRC as FFmpeg's muxer takes it: over the frame's first 190 bytes, the two at
+// `crcAt` (the CRC's own) read as 0, and 0 for bytes past the frame's end.
+std::uint16_t ffmpegLameTagCrc(std::span<const std::uint8_t> frame, std::size_t crcAt);
 
 } // namespace mpeg

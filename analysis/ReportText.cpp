@@ -239,6 +239,8 @@ ReportRows streamRows(const StreamInfo& info) {
     rows.push_back(
         {"CRC",
          {std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) + " failed"}});
+    if (info.audioDigest)
+        rows.push_back({"Audio Digest", {"SHA-256 " + *info.audioDigest}});
     return rows;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <numeric>
 
 namespace mpeg {
@@ -214,6 +215,25 @@ std::optional<Finding> lameTagCrcMismatch(const StreamInfo& info) {
                        " tag does not match the info frame's bytes"};
 }
 
+std::string hex16(std::uint16_t value) {
+    std::array<char, 8> text{};
+    std::snprintf(text.data(), text.size(), "0x%04X", static_cast<unsigned>(value));
+    return text.data();
+}
+
+std::optional<Finding> musicCrcMismatch(const StreamInfo& info) {
+    if (!info.musicCrc || !info.encoder || *info.musicCrc == info.encoder->musicCrc)
+        return std::nullopt;
+    return Finding{{},
+                   {},
+                   info.firstFrameOffset,
+                   1,
+                   "the music CRC of the " +
+                       (info.encoder->name.empty() ? std::string("LAME") : info.encoder->name) + " tag is " +
+                       hex16(info.encoder->musicCrc) + ", the audio frames give " + hex16(*info.musicCrc) +
+                       ": they are not the bytes the encoder wrote"};
+}
+
 std::optional<Finding> vbrWithoutInfoFrame(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::Vbr || info.info)
         return std::nullopt;
@@ -315,7 +335,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 22> Codes{{
+constexpr std::array<Code, 23> Codes{{
     // {code, severity, the function that finds it, what it means}
     {"no-audio", Severity::Error, noAudio,
      "no audio frame that the frames after it confirm (an info frame alone holds no audio)"},
@@ -346,6 +366,9 @@ constexpr std::array<Code, 22> Codes{{
      "last frame, the span the encoders write"},
     {"lame-tag-crc-mismatch", Severity::Warning, lameTagCrcMismatch,
      "the CRC-16 of the LAME tag does not match the info frame's bytes"},
+    {"music-crc-mismatch", Severity::Warning, musicCrcMismatch,
+     "the LAME tag's music CRC (CRC-16 of the audio frames after the info frame, as the encoder wrote "
+     "them) does not match the audio frames: bytes changed, frames lost or added"},
     {"vbr-without-info-frame", Severity::Warning, vbrWithoutInfoFrame,
      "a VBR stream without a Xing or VBRI frame, whose duration players guess"},
     {"stream-changes", Severity::Warning, streamChanges,

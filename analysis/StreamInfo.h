@@ -63,6 +63,11 @@ struct EncoderTag {
     int encoderDelay = 0;         // samples added before the audio
     int encoderPadding = 0;       // samples added after it
     bool tagCrcOk = false;        // the tag's own CRC-16 matches the frame's bytes before it
+    // What the encoder wrote of the whole stream: its bytes from the info frame's first to the last
+    // frame's end, and the CRC-16/ARC of the audio frames' bytes after the info frame. Both 0 where
+    // the tag leaves them out (FFmpeg writing to a pipe cannot go back to fill them in).
+    std::uint32_t musicLength = 0;
+    std::uint16_t musicCrc = 0;
 
     friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
 };
@@ -177,6 +182,12 @@ struct StreamInfo {
     bool deepChecked = false;
     Occurrences damagedFrames;
     std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
+    // The CRC-16/ARC of the audio frames' bytes, taken when the check compares it with the LAME
+    // tag's music CRC (a tag whose own CRC matches and that gives a music length).
+    std::optional<std::uint16_t> musicCrc;
+    // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
+    // when asked for: it stays the same when tags change.
+    std::optional<std::string> audioDigest;
     // The last frame, whose header promises more than the file holds.
     std::optional<std::int64_t> truncatedFrameOffset;
     bool truncatedLastFrame() const { return truncatedFrameOffset.has_value(); }

@@ -1,5 +1,6 @@
 #include "analysis/StreamProbe.h"
 
+#include "analysis/AudioDigest.h"
 #include "analysis/DeepCheck.h"
 #include "analysis/FileFormat.h"
 #include "analysis/FileMap.h"
@@ -8,6 +9,7 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/LookaheadReader.h"
+#include "analysis/MusicCrc.h"
 #include "analysis/StreamSummary.h"
 #include "analysis/StreamWalker.h"
 #include "analysis/TrailingTags.h"
@@ -54,7 +56,7 @@ public:
     }
 
 private:
-    std::array<WalkListener*, 8> listeners_{};
+    std::array<WalkListener*, 10> listeners_{};
     std::size_t count_ = 0;
 };
 
@@ -202,6 +204,14 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
         deep.emplace(info);
     listeners.add(request.map);
     listeners.add(deep ? &*deep : nullptr);
+    std::optional<MusicCrc> musicCrc;
+    if (request.musicCrc)
+        musicCrc.emplace(info);
+    listeners.add(musicCrc ? &*musicCrc : nullptr);
+    std::optional<AudioDigest> digest;
+    if (request.digest)
+        digest.emplace(info);
+    listeners.add(digest ? &*digest : nullptr);
     listeners.add(request.listener);
     try {
         walkFile(file, size, stop, info, listeners);

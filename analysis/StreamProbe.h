@@ -27,6 +27,10 @@ struct WalkRequest {
     bool deep = false;
     // One more listener of the walk's events (WalkListener.h), for what the others do not make.
     WalkListener* listener = nullptr;
+    // Take the audio frames' CRC-16/ARC where the LAME tag gives a music CRC (MusicCrc.h).
+    bool musicCrc = false;
+    // The SHA-256 of the audio frames (AudioDigest.h).
+    bool digest = false;
 };
 
 // Walks a file that is open already, read from its position on, which must be offset 0: the

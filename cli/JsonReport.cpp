@@ -45,7 +45,9 @@ Json encoderJson(const mpeg::EncoderTag& encoder) {
             {"lowpassHz", numberOrNull(encoder.lowpassHz)},
             {"encoderDelay", encoder.encoderDelay},
             {"encoderPadding", encoder.encoderPadding},
-            {"tagCrcOk", encoder.tagCrcOk}};
+            {"tagCrcOk", encoder.tagCrcOk},
+            {"musicLength", encoder.musicLength},
+            {"musicCrc", encoder.musicCrc}};
 }
 
 // To the millisecond, as the text shows seconds.
@@ -122,6 +124,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["info"] = info.info ? infoJson(*info.info) : Json(nullptr);
     stream["encoder"] = info.encoder ? encoderJson(*info.encoder) : Json(nullptr);
     stream["crc"] = {{"checked", info.crc.checked}, {"failed", info.crc.failed}};
+    stream["audioDigest"] = info.audioDigest ? Json(*info.audioDigest) : Json(nullptr);
     return stream;
 }
 

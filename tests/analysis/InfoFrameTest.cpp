@@ -162,25 +162,25 @@ const RealFrame RealFrames[] = {
     {"LameCbrInfo",
      "frames/lame_cbr_info.mp3",
      {"Info", 40, 17135, true, 57},
-     EncoderTag{"LAME3.100", "CBR", 17000, 576, 1404, true}},
+     EncoderTag{"LAME3.100", "CBR", 17000, 576, 1404, true, 17135, 0x88FE}},
     {"LameVbrXing",
      "frames/lame_vbr_xing.mp3",
      {"Xing", 40, 7831, true, 80},
-     EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 1404, true}},
+     EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 1404, true, 7831, 0x7A1B}},
     // MPEG 2 mono with a CRC: Xing at byte 13 (4 + 9), over the side information's last 2 bytes.
     {"LameVbrMpeg2MonoCrc",
      "frames/lame_vbr_mono_crc_xing.mp3",
      {"Xing", 41, 3408, true, 80},
-     EncoderTag{"LAME3.100", "VBR mtrh", 11000, 576, 990, true}},
+     EncoderTag{"LAME3.100", "VBR mtrh", 11000, 576, 990, true, 3408, 0xEE71}},
     {"FfmpegCbrInfo",
      "frames/ffmpeg_cbr_info.mp3",
      {"Info", 40, 17135, true, 0},
-     EncoderTag{"Lavc59.37", "unknown", std::nullopt, 576, 1404, true}},
+     EncoderTag{"Lavc59.37", "unknown", std::nullopt, 576, 1404, true, 17135, 0x88FE}},
     // MPEG 1 stereo with a CRC: Xing at byte 36 as without one.
     {"LameCbrStereoCrc",
      "l3_44100_128_stereo_crc.mp3",
      {"Info", 5, 2506, true, 57},
-     EncoderTag{"LAME3.100", "CBR", 17000, 576, 774, true}},
+     EncoderTag{"LAME3.100", "CBR", 17000, 576, 774, true, 2506, 0xE802}},
 };
 
 // The first frame of a file: as many bytes as its header says.

@@ -121,7 +121,7 @@ const StreamCase StreamCases[] = {
      .frames = {5, 0.130612},
      .bitrates = {Cbr, 128, 128, 128},
      .info = InfoTag{"Info", 5, 2506, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 774, true},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 774, true, 2506, 0xE802},
      .crc = {5, 0}},
     // ffprobe: 9 packets; mediainfo 9 frames; 3761 bytes in 0.235102 s are 127.98 kbit/s.
     {.name = "l3_44100_128_joint",
@@ -158,7 +158,7 @@ const StreamCase StreamCases[] = {
      .frames = {21, 0.548571},
      .bitrates = {Cbr, 128, 128, 128},
      .info = InfoTag{"Info", 21, 9194, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0xD97C}},
     // ffprobe: 24 packets from 417; mediainfo: VBR 63419 b/s from 4970 bytes, min 32000,
     // delays 0x240264, "-V 2 ... --vbr-new"; mutagen: Xing 24 frames, 5387 bytes, quality 80,
     // vbr_method 4 (mtrh), lowpass 18500, 576/612. Largest frame 192 kbit/s, mean of the frames'
@@ -170,7 +170,7 @@ const StreamCase StreamCases[] = {
      .frames = {24, 0.626939},
      .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 24, 5387, true, 80},
-     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, true}},
+     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, true, 5387, 0x216A}},
     // ffprobe: 24 packets from 417; mediainfo: 66865 b/s from 5240 bytes, "--abr 112", lowpass
     // 15600; mutagen: Xing 24 frames, 5657 bytes, ABR, 576/612.
     {.name = "lame_abr112",
@@ -180,7 +180,7 @@ const StreamCase StreamCases[] = {
      .frames = {24, 0.626939},
      .bitrates = {Vbr, 67, 32, 112},
      .info = InfoTag{"Xing", 24, 5657, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "ABR", 15600, 576, 612, true}},
+     .encoder = EncoderTag{"LAME3.100", "ABR", 15600, 576, 612, true, 5657, 0x8DDA}},
     // ffprobe: 13 packets from 529 to 4604; mediainfo: Id3v2 (216 bytes), Info frame at 216, Id3
     // (128 bytes) at 4604; mutagen: ID3v2.3 216 bytes, ID3v1 at -128, Info 13 frames, 4388 bytes
     // (LAME counts from the first frame), 576/1170. The ID3v1 tag holds track 7: ID3v1.1.
@@ -192,7 +192,7 @@ const StreamCase StreamCases[] = {
      .bitrates = {Cbr, 96, 96, 96},
      .tags = {{"ID3v2.3", 0, 216}, {"ID3v1.1", 4604, 128}},
      .info = InfoTag{"Info", 13, 4388, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true, 4388, 0x6A78}},
     // MPEG 1 mono: the Info tag at 21, the LAME tag's CRC over 175 bytes. ffprobe: 13 packets from
     // 208; mediainfo: 13 frames, 2716 bytes, delays 0x240492, lowpass 16500; mutagen: Info 13
     // frames, 2924 bytes, 576/1170.
@@ -203,7 +203,7 @@ const StreamCase StreamCases[] = {
      .frames = {13, 0.339592},
      .bitrates = {Cbr, 64, 64, 64},
      .info = InfoTag{"Info", 13, 2924, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 16500, 576, 1170, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 16500, 576, 1170, true, 2924, 0x1C3D}},
     // lame -p: LAME writes the Info tag at byte 36 as if there were no CRC (mediainfo, mutagen and
     // ffprobe look there too); the info frame's own CRC matches as well but is not counted.
     // ffprobe: 21 packets from 417; mutagen: Info 21 frames. CRCs: frames.py.
@@ -214,7 +214,7 @@ const StreamCase StreamCases[] = {
      .frames = {21, 0.548571},
      .bitrates = {Cbr, 128, 128, 128},
      .info = InfoTag{"Info", 21, 9194, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0x272A},
      .crc = {21, 0}},
     // lame_crc.mp3 with the CRC of frame 5 inverted (handmade.py).
     {.name = "lame_crc_one_failed",
@@ -224,7 +224,7 @@ const StreamCase StreamCases[] = {
      .frames = {21, 0.548571},
      .bitrates = {Cbr, 128, 128, 128},
      .info = InfoTag{"Info", 21, 9194, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0x272A},
      .crc = {21, 1}},
 
     // MPEG 2 and 2.5. ffprobe makes one packet per audio frame but decodes one frame fewer where
@@ -239,7 +239,7 @@ const StreamCase StreamCases[] = {
      .frames = {25, 0.653061},
      .bitrates = {Vbr, 23, 8, 160},
      .info = InfoTag{"Xing", 25, 2082, true, 40},
-     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 11000, 576, 594, true}},
+     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 11000, 576, 594, true, 2082, 0x0F29}},
     // ffprobe: 23 packets from 192, 0.552 s; mediainfo: 23 frames; mutagen: Info 23 frames, 4608
     // bytes, 576/672.
     {.name = "lame_mpeg2_24000_cbr64",
@@ -249,7 +249,7 @@ const StreamCase StreamCases[] = {
      .frames = {23, 0.552000},
      .bitrates = {Cbr, 64, 64, 64},
      .info = InfoTag{"Info", 23, 4608, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 11000, 576, 672, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 11000, 576, 672, true, 4608, 0x5F6E}},
     // 108-byte frames leave no room for the Info frame. ffprobe: 16 packets from 0; mediainfo 16.
     {.name = "lame_mpeg2_16000_cbr24_mono",
      .file = "stream/lame_mpeg2_16000_cbr24_mono.mp3",
@@ -266,7 +266,7 @@ const StreamCase StreamCases[] = {
      .frames = {12, 0.626939},
      .bitrates = {Cbr, 32, 32, 32},
      .info = InfoTag{"Info", 12, 2715, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 5500, 576, 823, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 5500, 576, 823, true, 2715, 0xDF4E}},
     // ffprobe: 15 packets from 192, 0.72 s; mediainfo: 15 frames, 22400 b/s, min 8000; mutagen:
     // Xing 15 frames, 2208 bytes, quality 60, 576/864, lowpass 6000.
     {.name = "lame_mpeg25_12000_vbr_mono",
@@ -276,7 +276,7 @@ const StreamCase StreamCases[] = {
      .frames = {15, 0.720000},
      .bitrates = {Vbr, 22, 8, 64},
      .info = InfoTag{"Xing", 15, 2208, true, 60},
-     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 6000, 576, 864, true}},
+     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 6000, 576, 864, true, 2208, 0xA48B}},
     // 72-byte frames, no Info frame. ffprobe: 9 packets, 0.648 s; mediainfo 9 frames.
     {.name = "lame_mpeg25_8000_cbr8_mono",
      .file = "stream/lame_mpeg25_8000_cbr8_mono.mp3",
@@ -295,7 +295,7 @@ const StreamCase StreamCases[] = {
      .frames = {13, 0.339592},
      .bitrates = {FreeFormat, 200, 200, 200},
      .info = InfoTag{"Info", 13, 9143, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 18600, 576, 1170, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 18600, 576, 1170, true, 9143, 0xBD67}},
     // 72-byte frames, no Info frame; LAME's decoder: 9 * 576 - 529 = 4655 samples.
     {.name = "lame_free8_mpeg25_mono",
      .file = "stream/lame_free8_mpeg25_mono.mp3",
@@ -340,7 +340,7 @@ const StreamCase StreamCases[] = {
      .bitrates = {Cbr, 96, 96, 96},
      .tags = {{"ID3v2.4", 0, 45}},
      .info = InfoTag{"Info", 21, 6896, true, 0},
-     .encoder = EncoderTag{"Lavc59.37", "unknown", std::nullopt, 576, 1566, true}},
+     .encoder = EncoderTag{"Lavc59.37", "unknown", std::nullopt, 576, 1566, true, 6896, 0x016E}},
 
     // Tags by eyeD3 and mutagen. Frames: ffprobe's packets (mediainfo counts one frame fewer where
     // a tag follows the audio and no info frame gives the count).
@@ -469,7 +469,7 @@ const StreamCase StreamCases[] = {
      .frames = {24, 0.626939},
      .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 0, 5387, true, 80},
-     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false}},
+     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false, 5387, 0x216A}},
     {.name = "xing_frames_max",
      .file = "stream/xing_frames_max.mp3",
      .first = 0,
@@ -477,7 +477,7 @@ const StreamCase StreamCases[] = {
      .frames = {24, 0.626939},
      .bitrates = {Vbr, 64, 32, 192},
      .info = InfoTag{"Xing", 4294967295u, 5387, true, 80},
-     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false}},
+     .encoder = EncoderTag{"LAME3.100", "VBR mtrh", 18500, 576, 612, false, 5387, 0x216A}},
     // mediainfo: Lyrics2 (67 bytes) at 2716, Id3 (128 bytes) at 2783; mutagen: ID3v1 at -128.
     {.name = "lyrics3v2_id3v1",
      .file = "stream/lyrics3v2_id3v1.mp3",
@@ -525,7 +525,7 @@ const StreamCase StreamCases[] = {
      .syncLosses = {{529, 3}},
      .tags = {{"ID3v2.3", 0, 216}, {"Lyrics3v2", 532, 60}, {"APEv2", 592, 82}},
      .info = InfoTag{"Info", 13, 4388, true, 57},
-     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true}},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 15100, 576, 1170, true, 4388, 0x6A78}},
     // 16-bit PCM near silence in RIFF/WAVE (FFmpeg): Layer I headers every few bytes, none a frame
     // (their bit allocations hold the forbidden 1111). ffprobe and mediainfo: PCM, no MPEG audio.
     {.name = "pcm_near_silence", .file = "stream/pcm_near_silence.wav", .first = std::nullopt},

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "analysis/FileMap.h"
+#include "analysis/RepairPlan.h"
+#include "analysis/StreamCheck.h"
+#include "analysis/StreamInfo.h"
+
+#include <cstddef>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+namespace mpeg {
+
+class ByteSink;
+class InputFile;
+
+// The steps of a repair, for every front end, in this order: the original is walked and the
+// repair planned (planFileRepair); the copy is written (writeRepairedCopy) somewhere that is
+// not yet its place; the copy is walked again and held against the plan (proveRepair); only
+// then does it take its place, which is the front end's to do.
+
+// A repair maps every range of the file, up to this many: a file that breaks its chain of
+// frames more often than that is not mended.
+inline constexpr std::size_t RepairMapRanges = std::size_t{1} << 20;
+
+// What the first walk of a repair found, and its plan.
+struct RepairStart {
+    StreamInfo stream; // with the audio digest of the original's frames, which the copy keeps
+    StreamCheck check;
+    FileMap map{RepairMapRanges};
+    RepairPlan plan;
+};
+
+// Walks the open file from its start with the check (and `deep`, as --deep), the whole map, the
+// audio digest and what the plan needs besides, and plans its repair. Nothing when a stop
+// request cut the walk short. Failures throw IoError.
+std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std::stop_token& stop);
+
+// Writes the copy that `plan` describes: the original's bytes read from `source`, piece by piece,
+// into `sink`. False when a stop request came first (the copy is then incomplete); failures throw
+// IoError.
+bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop);
+
+// The second walk, of the copy, held against the plan.
+struct RepairProof {
+    bool holds = false;
+    std::string failure; // why it does not, in English
+    StreamInfo stream;   // what the copy's walk found
+    StreamCheck check;
+};
+
+// Walks the copy as the original was walked and checks that it is what the plan promised: its
+// size; its audio frames byte for byte (their digest against the original's); every tag of the
+// original, byte for byte, in the same order and no other; and its findings, which are the
+// warnings and errors the plan left (those it repaired are gone, and none is new) and no info
+// finding the original did not have. `original` is read again for the tags' bytes. A stop request
+// gives a proof that does not hold.
+RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
+                        const std::stop_token& stop);
+
+} // namespace mpeg

@@ -1,0 +1,63 @@
+#include "analysis/InfoFrameWriter.h"
+
+#include "analysis/FrameShape.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+namespace mpeg {
+
+namespace {
+
+// "Xing", flags, frames, bytes, the seek table: what the made frame holds after its side
+// information. No quality field and no LAME extension: nothing that the stream does not tell.
+constexpr std::size_t XingIdSize = 4, FlagsSize = 4, CountSize = 4, TocSize = 100;
+constexpr std::uint32_t FramesBytesToc = 0x1 | 0x2 | 0x4;
+constexpr std::size_t XingFieldsSize = XingIdSize + FlagsSize + 2 * CountSize + TocSize;
+
+// The header of the made frame at `bitrateIndex`, from the audio frame's version, layer, sampling
+// rate, copyright, original and emphasis bits.
+std::uint32_t xingHeader(std::uint32_t audioHeader, ChannelMode mode, int bitrateIndex) {
+    constexpr std::uint32_t Kept = maskOf(field::Sync11) | maskOf(field::VersionCode) | maskOf(field::Layer) |
+                                   maskOf(field::SampleRateIndex) | maskOf(field::Copyright) |
+                                   maskOf(field::Original) | maskOf(field::Emphasis);
+    // The protection bit set means no CRC.
+    return (audioHeader & Kept) | maskOf(field::Protection) |
+           static_cast<std::uint32_t>(bitrateIndex) << field::BitrateIndex.shift |
+           static_cast<std::uint32_t>(mode) << field::Mode.shift;
+}
+
+} // namespace
+
+void putBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t value, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * (size - 1 - i)));
+}
+
+std::vector<std::uint8_t> makeXingFrame(std::uint32_t audioHeader, ChannelMode mode, std::uint32_t frames,
+                                        std::uint32_t bytes, const SeekTable& toc) {
+    constexpr int FirstIndex = 1, LastIndex = 14;
+    for (int index = FirstIndex; index <= LastIndex; ++index) {
+        const std::uint32_t word = xingHeader(audioHeader, mode, index);
+        const std::optional<FrameShape> shape = frameShapeOf(word);
+        if (!shape || shape->layer != 3)
+            return {};
+        const std::size_t xingAt = HeaderSize + static_cast<std::size_t>(sideInfoSize(*shape));
+        if (static_cast<std::size_t>(shape->length) < xingAt + XingFieldsSize)
+            continue;
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(shape->length), 0);
+        putBigEndian(frame, 0, word, HeaderSize);
+        constexpr std::string_view Id = "Xing";
+        std::copy(Id.begin(), Id.end(), frame.begin() + static_cast<std::ptrdiff_t>(xingAt));
+        std::size_t at = xingAt + XingIdSize;
+        putBigEndian(frame, at, FramesBytesToc, FlagsSize);
+        putBigEndian(frame, at += FlagsSize, frames, CountSize);
+        putBigEndian(frame, at += CountSize, bytes, CountSize);
+        std::copy(toc.begin(), toc.end(), frame.begin() + static_cast<std::ptrdiff_t>(at + CountSize));
+        return frame;
+    }
+    return {};
+}
+
+} // namespace mpeg

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "analysis/FileMap.h"
+#include "analysis/StreamCheck.h"
+#include "analysis/StreamInfo.h"
+#include "analysis/TrailingTags.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mpeg {
+
+class RepairSurvey;
+
+// One thing a repair does to a file, under a code that scripts may rely on (never renamed or
+// reused): "drop-leading-junk", "drop-junk", "drop-truncated-frame", "drop-trailing-junk",
+// "rewrite-info-frame", "add-info-frame", "unwrap-riff". `offset` and `length` are the original's
+// bytes it concerns; for add-info-frame, where the new frame goes and its length.
+struct RepairAction {
+    std::string_view code;
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::string reason; // English, with the figures
+
+    friend bool operator==(const RepairAction&, const RepairAction&) = default;
+};
+
+// A finding of the check that the repair leaves as it is, and why.
+struct UnrepairedFinding {
+    std::string_view code;
+    std::optional<std::int64_t> offset;
+    std::int64_t count = 1;
+    std::string reason;
+
+    friend bool operator==(const UnrepairedFinding&, const UnrepairedFinding&) = default;
+};
+
+// A piece of the repaired copy: `length` bytes of the original from `offset`, or, where `bytes`
+// holds any, those bytes instead (a rewritten or new info frame).
+struct CopyPiece {
+    std::int64_t offset = 0;
+    std::int64_t length = 0;
+    std::vector<std::uint8_t> bytes;
+
+    friend bool operator==(const CopyPiece&, const CopyPiece&) = default;
+};
+
+// What a repair of one file does, and what the copy must show when it is walked again.
+struct RepairPlan {
+    std::vector<RepairAction> actions;
+    std::vector<UnrepairedFinding> notRepaired;
+
+    // The copy, piece by piece in its order, and its size; nothing without actions.
+    std::vector<CopyPiece> pieces;
+    std::int64_t copySize = 0;
+    // The original's tags, in the order the copy holds them: their bytes are copied as they are.
+    std::vector<MapRange> tags;
+    // The codes of the warnings and errors that the copy's check gives: those left as they are.
+    std::vector<std::string_view> remaining;
+
+    bool empty() const { return actions.empty(); }
+};
+
+// The action codes, in the order the plan lists its actions.
+std::span<const std::string_view> repairCodes();
+
+// Plans the repair of a walked file from its summary, its check, its map (every range of it:
+// a map that left ranges out gives no plan) and the survey of the same walk (RepairSurvey.h).
+// `readAt` reads the original: the plan looks into junk for tags it must not drop, and into a
+// RIFF file's chunks.
+//
+// Only bytes that are neither frame nor tag are dropped, and only the info frame's counts are
+// rewritten; every tag, every audio frame and everything of another stream is copied as it is.
+// A frame's CRC is never rewritten and no frame is dropped for a failed CRC: what cannot be
+// mended this way is listed in `notRepaired`, with its finding's code.
+RepairPlan planRepair(const StreamInfo& info, const StreamCheck& check, const FileMap& map,
+                      const RepairSurvey& survey, const ReadAt& readAt);
+
+} // namespace mpeg

@@ -1,0 +1,154 @@
+#include "analysis/TemporaryFile.h"
+
+#include "analysis/IoError.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace mpeg {
+
+namespace {
+
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// ".NAME.XXXXXX": hidden, and telling whose file it is.
+std::string hiddenTemplate(const std::string& folder, const std::string& name) {
+    return joined(folder, "." + name + ".XXXXXX");
+}
+
+// A hidden name made and opened like mkstemp's, with O_CLOEXEC; -1 and errno on failure.
+int openHidden(std::string& path) {
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    const int descriptor = ::mkostemp(buffer.data(), O_CLOEXEC);
+    if (descriptor >= 0)
+        path.assign(buffer.data());
+    return descriptor;
+}
+
+void syncFolder(const std::string& folder) {
+    const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    // Some file systems do not flush folders; the file itself is on disk already.
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+} // namespace
+
+TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name)
+    : folder_(folder.empty() ? "." : folder) {
+#ifdef O_TMPFILE
+    descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (descriptor_ >= 0)
+        return;
+    // Not every file system has unnamed files; a hidden name then.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        throw IoError::fromErrno(errno);
+#endif
+    name_ = hiddenTemplate(folder_, name);
+    descriptor_ = openHidden(name_);
+    if (descriptor_ < 0)
+        throw IoError::fromErrno(errno);
+    named_ = true;
+}
+
+TemporaryFile::~TemporaryFile() {
+    drop();
+}
+
+void TemporaryFile::write(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw IoError::fromErrno(errno);
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+}
+
+void TemporaryFile::finish(unsigned mode) {
+    if (::fsync(descriptor_) != 0)
+        throw IoError::fromErrno(errno);
+    if (::fchmod(descriptor_, static_cast<mode_t>(mode & 07777)) != 0)
+        throw IoError::fromErrno(errno);
+}
+
+std::string TemporaryFile::readablePath() const {
+    return named_ ? name_ : "/proc/self/fd/" + std::to_string(descriptor_);
+}
+
+// An unnamed file gets a name by a link from its descriptor, which fails where the name exists.
+void TemporaryFile::linkNamed(const std::string& target) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        throw IoError::fromErrno(errno);
+}
+
+void TemporaryFile::commit(const std::string& target, bool replace) {
+    if (!named_) {
+        if (!replace) {
+            linkNamed(target);
+        } else {
+            // A hidden name first, then one rename over the target: the old file stays whole until
+            // the new one takes its place.
+            std::string hidden;
+            for (int attempt = 0;; ++attempt) {
+                hidden = hiddenTemplate(folder_, "repair");
+                const int probe = openHidden(hidden);
+                if (probe < 0)
+                    throw IoError::fromErrno(errno);
+                ::close(probe);
+                ::unlink(hidden.c_str());
+                try {
+                    linkNamed(hidden);
+                    break;
+                } catch (const IoError&) {
+                    if (errno != EEXIST || attempt == 8)
+                        throw;
+                }
+            }
+            if (::rename(hidden.c_str(), target.c_str()) != 0) {
+                const int error = errno;
+                ::unlink(hidden.c_str());
+                throw IoError::fromErrno(error);
+            }
+        }
+    } else if (replace) {
+        if (::rename(name_.c_str(), target.c_str()) != 0)
+            throw IoError::fromErrno(errno);
+        named_ = false;
+    } else {
+        // A hard link fails where the name exists; the hidden name then goes.
+        if (::link(name_.c_str(), target.c_str()) != 0)
+            throw IoError::fromErrno(errno);
+        ::unlink(name_.c_str());
+        named_ = false;
+    }
+    committed_ = true;
+    syncFolder(folder_);
+}
+
+void TemporaryFile::drop() noexcept {
+    if (named_ && !committed_)
+        ::unlink(name_.c_str());
+    named_ = false;
+    if (descriptor_ >= 0)
+        ::close(descriptor_);
+    descriptor_ = -1;
+}
+
+} // namespace mpeg

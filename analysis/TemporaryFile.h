@@ -1,0 +1,55 @@
+#pragma once
+
+#include "analysis/ByteSink.h"
+
+#include <cstdint>
+#include <string>
+
+namespace mpeg {
+
+// A new file in a folder that becomes visible under its name only when it is complete: written,
+// flushed to disk, checked, and then committed. Until then it has no name where the system allows
+// that (Linux's O_TMPFILE: nothing is left behind whatever happens to the program), or a hidden
+// one of its own (".NAME.XXXXXX") that the destructor removes. Every failure throws IoError with
+// the system's number: a full disk is "E/A-Fehler 28", a file too large for the process's limit
+// "E/A-Fehler 27" (the program must ignore SIGXFSZ for that to come as an error).
+//
+// This and InputFile are the places that talk to the system's file interface.
+class TemporaryFile : public ByteSink {
+public:
+    // A new empty file in `folder`, for a file to be named `name` there, readable and writable by
+    // its owner alone until finish().
+    TemporaryFile(const std::string& folder, const std::string& name);
+    ~TemporaryFile() override;
+
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes) override;
+
+    // Flushes the file to disk and gives it the permission bits `mode` (as stat's st_mode has
+    // them; the file type bits are ignored). It stays open for reading through path().
+    void finish(unsigned mode);
+
+    // A name under which the file can be opened for reading until it is committed or dropped.
+    std::string readablePath() const;
+
+    // Gives the file the name `target` in its folder. `replace`: an existing file of that name
+    // is replaced in one step; else an existing name fails with 17 (EEXIST), and nothing is
+    // replaced. The folder is flushed to disk after it.
+    void commit(const std::string& target, bool replace);
+
+    // Removes the file now: what the destructor does to a file not committed.
+    void drop() noexcept;
+
+private:
+    void linkNamed(const std::string& target);
+
+    std::string folder_;
+    std::string name_;      // the hidden name, where the file has one
+    int descriptor_ = -1;
+    bool named_ = false;    // it has a name in the folder (name_) that must go
+    bool committed_ = false;
+};
+
+} // namespace mpeg
