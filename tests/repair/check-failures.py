@@ -8,10 +8,10 @@ original byte for byte and its folder as it was, with the exit status and a mess
   fails with EFBIG as it fails with ENOSPC on a full disk; with --output-dir and --in-place;
 - a folder it may not write to (mode 555): run as an unprivileged user (nobody) where this runs
   as root, since root writes into a 555 folder anyway; with --output-dir and --in-place;
-- a stop in the middle: SIGINT and SIGTERM once the temporary copy of a 50 MB file shows in the
-  target folder (the process is held with SIGSTOP, the folder listed, then the signal sent and
-  the process let go, so that the signal surely comes between the copy's first byte and its
-  rename; no timing is involved);
+- a stop in the middle: SIGINT and SIGTERM once the copy of a 50 MB file is being written in the
+  target folder, under a temporary name or none (O_TMPFILE, seen in /proc/PID/fd): the process
+  is held with SIGSTOP, what it has written noted, the signal sent and the process let go, so
+  that the signal surely comes between the copy's first byte and its name; no timing involved;
 - a name already taken in --output-dir, also --output-dir naming the original's own folder;
 - and --in-place done: with NAME.orig kept, with --no-backup, and with a NAME.orig there before.
 
@@ -147,21 +147,41 @@ def can_drop_to_nobody(run, cli, probe_file):
     return None
 
 
+def files_being_written(p, watch, before):
+    """{name: size} of the files the process has made in `watch` so far: new entries of the
+    folder, and files it holds open there that have no name yet (Linux's O_TMPFILE, which
+    /proc/PID/fd shows as "FOLDER/#INODE (deleted)")."""
+    found = {}
+    for n in set(os.listdir(watch)) - set(before):
+        try:
+            found[n] = os.path.getsize(os.path.join(watch, n))
+        except FileNotFoundError:
+            pass
+    fds = "/proc/%d/fd" % p.pid
+    folder = os.path.realpath(watch) + "/"
+    try:
+        descriptors = os.listdir(fds)
+    except FileNotFoundError:
+        descriptors = []
+    for fd in descriptors:
+        try:
+            target = os.readlink(os.path.join(fds, fd))
+            if target.startswith(folder) and os.path.basename(target).split(" ")[0] not in before:
+                found["fd %s: %s" % (fd, target[len(folder):])] = os.stat(os.path.join(fds, fd)).st_size
+        except (FileNotFoundError, ProcessLookupError):
+            pass
+    return found
+
+
 def hold_while_writing(p, watch, before, written):
-    """Polls `watch` until a new entry appears (and, with `written`, holds some bytes), then
-    holds the process with SIGSTOP. Returns {name: size} of the new entries, or None when the
-    process ended or its file was gone first."""
+    """Polls until the process has a new file in `watch` (and, with `written`, one holding some
+    bytes), then holds the process with SIGSTOP. Returns {file: size} of what it had then, or
+    None when the process ended first."""
     while p.poll() is None:
-        new = sorted(set(os.listdir(watch)) - set(before))
-        sizes = {}
-        for n in new:
-            try:
-                sizes[n] = os.path.getsize(os.path.join(watch, n))
-            except FileNotFoundError:
-                pass
-        if sizes and (not written or any(sizes.values())):
+        found = files_being_written(p, watch, before)
+        if found and (not written or any(found.values())):
             p.send_signal(signal.SIGSTOP)
-            return {n: os.path.getsize(os.path.join(watch, n)) for n in sizes if os.path.exists(os.path.join(watch, n))}
+            return files_being_written(p, watch, before) or found
     return None
 
 
@@ -202,8 +222,8 @@ def stop_case(run, case, sig, status, args, watch, original):
     run.passed += ok
 
 
-def in_place_case(run, case, tmp, extra, keep_backup, stale_backup=False):
-    folder, path = folder_with(tmp, case, SMALL, os.path.join(CASES, SMALL))
+def in_place_case(run, case, label, tmp, extra, keep_backup, stale_backup=False):
+    folder, path = folder_with(tmp, label, SMALL, os.path.join(CASES, SMALL))
     os.chmod(path, 0o640)
     original = read(path)
     stale = b"an older backup, not to be lost\n"
@@ -214,6 +234,11 @@ def in_place_case(run, case, tmp, extra, keep_backup, stale_backup=False):
                        errors="replace")
     names = sorted(os.listdir(folder))
     repaired = read(os.path.join(CASES, SMALL_REPAIRED))
+    if SMALL not in names:
+        run.expect(case, False, "%s is gone; the folder holds %s (status %d: %s)" %
+                   (SMALL, names, p.returncode, p.stderr.strip()[-300:]))
+        print("%-44s FAIL  status %d, folder %s" % (case, p.returncode, names))
+        return
     if stale_backup:
         # Never a byte lost: the older backup stays, and the original's bytes are still somewhere
         # in the folder (under NAME when the run refuses, under another backup name when not).
@@ -297,9 +322,10 @@ def main():
         stop_case(run, "SIGTERM while writing, --in-place", signal.SIGTERM, 143, ["--in-place", big], big_folder, big)
 
         # In place, done.
-        in_place_case(run, "--in-place keeps NAME.orig", tmp, [], keep_backup=True)
-        in_place_case(run, "--in-place --no-backup", tmp, ["--no-backup"], keep_backup=False)
-        in_place_case(run, "--in-place with a NAME.orig there before", tmp, [], keep_backup=True, stale_backup=True)
+        in_place_case(run, "--in-place keeps NAME.orig", "in-place", tmp, [], keep_backup=True)
+        in_place_case(run, "--in-place --no-backup", "in-place-no-backup", tmp, ["--no-backup"], keep_backup=False)
+        in_place_case(run, "--in-place with a NAME.orig there before", "in-place-old-backup", tmp, [],
+                      keep_backup=True, stale_backup=True)
     finally:
         for root, dirs, _ in os.walk(tmp):
             for d in dirs:
