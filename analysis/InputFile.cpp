@@ -106,6 +106,10 @@ std::optional<std::int64_t> InputFile::knownSize() const {
     return static_cast<std::int64_t>(end);
 }
 
+unsigned InputFile::mode() const {
+    return static_cast<unsigned>(statusOf(descriptor_).st_mode);
+}
+
 void InputFile::seek(std::int64_t offset) {
     if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0)
         throw IoError::fromErrno(errno);

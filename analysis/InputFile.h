@@ -54,6 +54,9 @@ public:
     // devices such as /dev/zero have none.
     std::optional<std::int64_t> knownSize() const;
 
+    // The file's type and permission bits, as stat's st_mode gives them.
+    unsigned mode() const;
+
     // Moves the position of read() to `offset` bytes from the start. Throws IoError with the
     // system's number when the file cannot be positioned: 29 (ESPIPE) for a pipe.
     void seek(std::int64_t offset);

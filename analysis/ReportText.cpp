@@ -290,6 +290,36 @@ std::string findingLine(const Finding& finding) {
            finding.message;
 }
 
+ReportRows repairRows(const RepairPlan& plan, const std::string& result) {
+    std::vector<std::string> actions(plan.actions.size());
+    std::transform(plan.actions.begin(), plan.actions.end(), actions.begin(), repairActionText);
+    std::vector<std::string> left(plan.notRepaired.size());
+    std::transform(plan.notRepaired.begin(), plan.notRepaired.end(), left.begin(), unrepairedText);
+    if (actions.empty())
+        actions.emplace_back("none");
+    if (left.empty())
+        left.emplace_back("none");
+    return {{"Actions", std::move(actions)}, {"Not Repaired", std::move(left)}, {"Result", {result}}};
+}
+
+std::string repairReport(const RepairPlan& plan, const std::string& result) {
+    return "\nRepair\n" + rowsText(repairRows(plan, result), StreamLabelWidth);
+}
+
+std::string repairActionText(const RepairAction& action) {
+    return std::string(action.code) + " at " + std::to_string(action.offset) + " (" + bytesText(action.length) +
+           "): " + action.reason;
+}
+
+std::string unrepairedText(const UnrepairedFinding& finding) {
+    std::string text(finding.code);
+    if (finding.offset)
+        text += " at " + std::to_string(*finding.offset);
+    if (finding.count > 1)
+        text += " (" + std::to_string(finding.count) + ")";
+    return text + ": " + finding.reason;
+}
+
 std::string checkLine(std::string_view fileName, const StreamCheck& check) {
     std::string line = printableName(fileName);
     line += ": ";

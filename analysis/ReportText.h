@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FileMap.h"
+#include "analysis/RepairPlan.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
@@ -30,6 +31,9 @@ using ReportRows = std::vector<ReportRow>;
 ReportRows headerRows(const FrameHeader& header);
 ReportRows streamRows(const StreamInfo& info);
 ReportRows checkRows(const StreamCheck& check);
+// "Actions" (one value each, "none" without), "Not Repaired" (the same), and "Result" with
+// `result` as its value.
+ReportRows repairRows(const RepairPlan& plan, const std::string& result);
 
 // The header of a frame of the stream, read as the walk reads it: the 11-bit sync word, so that an
 // MPEG 2.5 frame shows its version and sampling rate. Bytes that are no frame header show as the
@@ -110,6 +114,22 @@ std::string findingSummary(const Finding& finding);
 // A finding on one line, its severity, summary and message: "error sync-loss at 2089 (2): 100
 // bytes skipped at 2089; 2 sync losses in all". The check report aligns the same parts in columns.
 std::string findingLine(const Finding& finding);
+
+// The repair, after an empty line:
+//
+//   Repair
+//   Actions:              drop-leading-junk at 2096 (300 bytes): ...
+//   Not Repaired:         none
+//   Result:               written to out/a.mp3 and verified: ok
+std::string repairReport(const RepairPlan& plan, const std::string& result);
+
+// A repair's action in short and why: "drop-leading-junk at 2096 (300 bytes): 300 bytes that
+// are neither tag nor frame before the first frame".
+std::string repairActionText(const RepairAction& action);
+
+// A finding a repair leaves as it is, and why: "crc-mismatch at 5000 (2): a frame whose CRC
+// fails is kept as it is, ...".
+std::string unrepairedText(const UnrepairedFinding& finding);
 
 // The check of one file on one line, to be found with grep: the name (escaped as printableName()
 // does), then "ok", or the verdict and every finding in short:

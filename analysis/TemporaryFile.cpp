@@ -151,4 +151,18 @@ void TemporaryFile::drop() noexcept {
     descriptor_ = -1;
 }
 
+bool isRegularFile(const std::string& name) {
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void addName(const std::string& existing, const std::string& added) {
+    if (::link(existing.c_str(), added.c_str()) != 0)
+        throw IoError::fromErrno(errno);
+}
+
+void removeName(const std::string& name) noexcept {
+    ::unlink(name.c_str());
+}
+
 } // namespace mpeg

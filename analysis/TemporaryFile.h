@@ -52,4 +52,14 @@ private:
     bool committed_ = false;
 };
 
+// Whether `name` is a regular file itself, not a symbolic link to one, nor anything else.
+bool isRegularFile(const std::string& name);
+
+// Gives the file `existing` the further name `added` (a hard link), which must not exist yet:
+// 17 (EEXIST) when it does. Other failures throw IoError too.
+void addName(const std::string& existing, const std::string& added);
+
+// Takes the name `name` away again (after addName, when what followed failed).
+void removeName(const std::string& name) noexcept;
+
 } // namespace mpeg

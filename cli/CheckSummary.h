@@ -15,6 +15,8 @@ class CheckSummary {
 public:
     void add(mpeg::Verdict verdict);
     void addUnreadable();
+    // A file whose repaired copy could not be written.
+    void addUnwritten();
 
     // True when any file's verdict is "errors".
     bool anyErrors() const;
@@ -25,6 +27,7 @@ public:
 private:
     std::array<std::int64_t, 3> verdicts_{}; // by Verdict: ok, warnings, errors
     std::int64_t unreadable_ = 0;
+    std::int64_t unwritten_ = 0;
 };
 
 } // namespace cli

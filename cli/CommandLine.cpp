@@ -52,6 +52,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
                                       ->needs(checkOption);
     app.add_flag("--details", details_, summary("--details"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--digest", digest_, summary("--digest"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--map", map_, summary("--map"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // A file's frames come while it is walked, before its verdict is known: which files to leave
     // out would be known only once millions of frames had been held back.
@@ -59,6 +60,25 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->excludes(problemsOption);
     app.add_flag("--scan", scan_, summary("--scan"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* repairOption = app.add_flag("--repair", repair_, summary("--repair"))
+                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // A repair walks each file its own way: the frames of a walk come before its verdict.
+    repairOption->excludes(app.get_option("--frames"));
+    CLI::Option* dryRunOption = app.add_flag("--dry-run", dryRun_, summary("--dry-run"))
+                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                    ->needs(repairOption);
+    CLI::Option* outputDirOption = app.add_option("--output-dir", outputDir_, summary("--output-dir"))
+                                       ->type_name("DIR")
+                                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                       ->needs(repairOption);
+    CLI::Option* inPlaceOption = app.add_flag("--in-place", inPlace_, summary("--in-place"))
+                                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                     ->needs(repairOption);
+    app.add_flag("--no-backup", noBackup_, summary("--no-backup"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(inPlaceOption);
+    dryRunOption->excludes(outputDirOption)->excludes(inPlaceOption);
+    outputDirOption->excludes(inPlaceOption);
     const CLI::Validator atLeastOne(
         [](const std::string& text) {
             return positiveCount(text) ? std::string() : "'" + text + "' is not a whole number of at least 1";
@@ -96,6 +116,10 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         app.parse(argc, argv);
         if (files_.empty() && filesFromOption->count() == 0)
             throw CLI::RequiredError("FILE");
+        if (repair_ && !dryRun_ && !inPlace_ && outputDirOption->count() == 0)
+            throw CLI::ValidationError("--repair", "needs one of --dry-run, --output-dir, --in-place");
+        if (outputDirOption->count() != 0 && outputDir_.empty())
+            throw CLI::ValidationError("--output-dir", "needs a folder's name");
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return Success;
@@ -107,6 +131,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         return UsageError;
     }
     columns_ = *positiveCount(columnsText);
+    if (repair_)
+        repairMode_ = dryRun_ ? RepairMode::DryRun : inPlace_ ? RepairMode::InPlace : RepairMode::OutputDir;
     if (blocksOption->count() != 0)
         blocksPerColumn_ = positiveCount(blocksText);
     if (filesFromOption->count() != 0)

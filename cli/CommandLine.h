@@ -26,12 +26,19 @@ public:
     // to be analysed.
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-    // --deep implies --check.
-    bool check() const { return check_ || deep_; }
+    // --deep and --repair imply --check.
+    bool check() const { return check_ || deep_ || repairMode_ != RepairMode::None; }
     bool deep() const { return deep_; }
     // Only the files whose verdict is not ok are reported (with --check).
     bool problemsOnly() const { return problemsOnly_; }
-    bool details() const { return details_; }
+    bool details() const { return details_ || digest_; }
+    // --digest implies --details.
+    bool digest() const { return digest_; }
+    // --repair, with one of --dry-run, --output-dir, --in-place; it implies --check.
+    enum class RepairMode { None, DryRun, OutputDir, InPlace };
+    RepairMode repair() const { return repairMode_; }
+    const std::string& outputDir() const { return outputDir_; }
+    bool keepBackup() const { return !noBackup_; }
     bool map() const { return map_; }
     bool frames() const { return frames_; }
     bool scan() const { return scan_; }
@@ -52,6 +59,13 @@ private:
     bool deep_ = false;
     bool problemsOnly_ = false;
     bool details_ = false;
+    bool digest_ = false;
+    bool repair_ = false;
+    bool dryRun_ = false;
+    bool inPlace_ = false;
+    bool noBackup_ = false;
+    std::string outputDir_;
+    RepairMode repairMode_ = RepairMode::None;
     bool map_ = false;
     bool frames_ = false;
     bool scan_ = false;

@@ -3,15 +3,19 @@
 #include "analysis/BlockScan.h"
 #include "analysis/BufferedReader.h"
 #include "analysis/FileAnalysis.h"
+#include "analysis/FileRepair.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/PrintableName.h"
 #include "analysis/ReportText.h"
 #include "analysis/StreamObserver.h"
+#include "analysis/TemporaryFile.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
+
+#include <utility>
 
 namespace cli {
 
@@ -73,7 +77,10 @@ bool FileAnalyzer::analyze(FileNames& files) {
         if (verdict) {
             summary_.add(*verdict);
         } else {
-            summary_.addUnreadable();
+            if (std::exchange(unwritten_, false))
+                summary_.addUnwritten();
+            else
+                summary_.addUnreadable();
             allRead = false;
         }
     }
@@ -96,8 +103,16 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
         const std::optional<std::int64_t> size =
             walking || options_.frames || scanning ? file.knownSize() : std::nullopt;
         // After a stop the run ends: what the file would have counted does not matter.
-        if ((walking || framesInWalk) && !walk(file, framesInWalk, walking ? &verdict : nullptr))
+        if (options_.repair != Options::Repair::None) {
+            if (!repair(file, fileName, verdict))
+                return verdict;
+            if (unwritten_) {
+                report_.endFile();
+                return std::nullopt;
+            }
+        } else if ((walking || framesInWalk) && !walk(file, framesInWalk, walking ? &verdict : nullptr)) {
             return verdict;
+        }
         if (scanning && !scan(file, size, header, fileName, progressLabel))
             return verdict;
         if (framesLast && !walk(file, true, nullptr))
@@ -122,6 +137,7 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
                                   frames ? &toReport : nullptr, options_.stop};
     walkOptions.deep = judged && options_.check && options_.deep;
+    walkOptions.digest = judged && options_.digest;
     const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
@@ -135,6 +151,99 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (walk.map)
         report_.map(*walk.map);
     return true;
+}
+
+namespace {
+
+// The last part of a name: what a copy in another folder is called.
+std::string lastPart(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+} // namespace
+
+bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict) {
+    const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
+    if (!start)
+        return false;
+    verdict = start->check.verdict;
+    report_.check(start->check);
+    if (options_.details)
+        report_.details(start->stream);
+    if (options_.map)
+        report_.map(start->map);
+    RepairOutcome outcome;
+    outcome.plan = &start->plan;
+    if (start->plan.empty())
+        outcome.result = RepairOutcome::Result::NothingToRepair;
+    else if (options_.repair == Options::Repair::DryRun)
+        outcome.result = RepairOutcome::Result::DryRun;
+    else
+        writeCopy(file, fileName, *start, outcome, verdict);
+    if (options_.stop.stop_requested())
+        return false;
+    report_.repair(outcome);
+    if (outcome.result == RepairOutcome::Result::NotWritten) {
+        unwritten_ = true;
+        console_.error(mpeg::printableName(fileName) + ": not written: " + outcome.message);
+    }
+    return true;
+}
+
+void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName, const mpeg::RepairStart& start,
+                             RepairOutcome& outcome, mpeg::Verdict& verdict) {
+    const bool inPlace = options_.repair == Options::Repair::InPlace;
+    const std::string folder = inPlace ? folderOf(fileName) : options_.outputDir;
+    const std::string name = lastPart(fileName);
+    const std::string target = inPlace ? fileName : (folder.ends_with('/') ? folder : folder + "/") + name;
+    outcome.result = RepairOutcome::Result::NotWritten;
+    try {
+        if (inPlace && !mpeg::isRegularFile(fileName)) {
+            outcome.message = "only a regular file, not a link or anything else, is replaced";
+            return;
+        }
+        mpeg::TemporaryFile copy(folder, name);
+        if (!mpeg::writeRepairedCopy(file, start.plan, copy, options_.stop))
+            return;
+        copy.finish(file.mode());
+        mpeg::InputFile written(copy.readablePath());
+        const mpeg::RepairProof proof = mpeg::proveRepair(written, file, start, options_.deep, options_.stop);
+        written.close();
+        if (options_.stop.stop_requested())
+            return;
+        if (!proof.holds) {
+            outcome.message = "the copy did not come out as planned: " + proof.failure;
+            return;
+        }
+        std::optional<std::string> backup;
+        if (inPlace && options_.keepBackup) {
+            backup = fileName + ".orig";
+            mpeg::addName(fileName, *backup);
+        }
+        try {
+            copy.commit(target, inPlace);
+        } catch (...) {
+            if (backup)
+                mpeg::removeName(*backup);
+            throw;
+        }
+        outcome.result = RepairOutcome::Result::Written;
+        outcome.written = target;
+        outcome.backup = backup;
+        outcome.verified = true;
+        outcome.copyCheck = proof.check;
+        verdict = proof.check.verdict;
+    } catch (const mpeg::IoError& error) {
+        outcome.message = mpeg::failureText(error) + " (writing into " + mpeg::printableName(folder) + ")";
+    }
 }
 
 bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size,

@@ -12,6 +12,7 @@
 namespace mpeg {
 class InputFile;
 class IoError;
+struct RepairStart;
 } // namespace mpeg
 
 namespace cli {
@@ -19,6 +20,7 @@ namespace cli {
 class Console;
 class FileNames;
 class Report;
+struct RepairOutcome;
 class ScanProgress;
 
 // Runs the header decode and, when asked, the stream walk, its check and the block fill scan on
@@ -52,6 +54,12 @@ public:
         bool check = false;                          // walk the stream and judge what it found
         bool map = false;                            // walk the stream and map every byte
         bool deep = false;                           // look inside the frames for the check
+        bool digest = false;                         // the audio digest in the details
+        // Repair each file (the walk is then the repair's, and judges it): plan only, write copies
+        // into `outputDir`, or replace the files.
+        enum class Repair { None, DryRun, OutputDir, InPlace } repair = Repair::None;
+        std::string outputDir;
+        bool keepBackup = true;                      // with Repair::InPlace, NAME.orig
         bool frames = false;                         // hand every frame of the walk to the report
         bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
@@ -76,6 +84,11 @@ private:
     // Walks the file, handing its frames to the report when `frames`; with a `verdict` to fill, the
     // walk is the one for the check and the details, which it reports as asked.
     bool walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict);
+    // The repair's walk, plan, copy and proof (see mpeg::planFileRepair); false after a stop.
+    bool repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict);
+    // Writes, proves and puts in place the copy; the outcome says how it went.
+    void writeCopy(mpeg::InputFile& file, const std::string& fileName, const mpeg::RepairStart& start,
+                   RepairOutcome& outcome, mpeg::Verdict& verdict);
     bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
               const std::string& fileName, const std::string& progressLabel);
     std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);
@@ -85,6 +98,7 @@ private:
     Console& console_;
     Options options_;
     bool toldSizeUnknown_ = false;
+    bool unwritten_ = false; // the file's repaired copy could not be written
     CheckSummary summary_;
 };
 

@@ -186,6 +186,35 @@ void JsonReport::map(const mpeg::FileMap& map) {
     member("mapOmitted", dumped(map.omitted()));
 }
 
+void JsonReport::repair(const RepairOutcome& outcome) {
+    release();
+    Json actions = Json::array();
+    for (const mpeg::RepairAction& action : outcome.plan->actions)
+        actions.push_back({{"code", action.code},
+                           {"offset", action.offset},
+                           {"length", action.length},
+                           {"reason", action.reason}});
+    Json left = Json::array();
+    for (const mpeg::UnrepairedFinding& finding : outcome.plan->notRepaired)
+        left.push_back({{"code", finding.code},
+                        {"offset", numberOrNull(finding.offset)},
+                        {"count", finding.count},
+                        {"reason", finding.reason}});
+    const auto nameOrNull = [](const std::optional<std::string>& name) {
+        return name ? Json(*name) : Json(nullptr);
+    };
+    Json repair = {{"actions", std::move(actions)},
+                   {"notRepaired", std::move(left)},
+                   {"result", repairResultCode(outcome.result)},
+                   {"written", nameOrNull(outcome.written)},
+                   {"backup", nameOrNull(outcome.backup)},
+                   {"verified", outcome.verified},
+                   {"verdict", outcome.copyCheck ? Json(mpeg::verdictText(outcome.copyCheck->verdict)) : Json(nullptr)},
+                   {"copyCheck", outcome.copyCheck ? checkJson(*outcome.copyCheck) : Json(nullptr)},
+                   {"message", repairResultText(outcome)}};
+    member("repair", dumped(repair));
+}
+
 void JsonReport::beginFrames() {
     if (layout_ == Layout::Lines)
         return;

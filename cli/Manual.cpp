@@ -75,6 +75,16 @@ to the next one. "Truncated Last Frame" tells whether the last frame is cut shor
 protected frames whose CRC was checked and those that did not match. Without a frame, "First
 Frame: none" is followed by "Frames: 0" and none of the lines that describe frames.)~"},
 
+    {.names = "--digest",
+     .synopsis = "[`--digest`]",
+     .summary = "Also show the SHA-256 of the audio frames (implies --details)",
+     .description = R"~(adds "Audio Digest" to the stream details, and implies `--details`: the
+SHA-256 of the bytes of every audio frame of the walk, in file order, as 64 hexadecimal digits
+(OpenSSL's implementation). The info frame, the tags and whatever lies between frames are not part
+of it, so the digest stays the same when tags are edited, added or removed, or junk is taken out,
+and changes when a byte of audio does: a collection can keep the digests and look for files whose
+audio changed. In JSON "stream" gets "audioDigest" (null without this option).)~"},
+
     {.names = "--map",
      .synopsis = "[`--map`]",
      .summary = "Also walk the frames and map every byte of the file",
@@ -130,6 +140,83 @@ own). The scan runs whether or not the header has the sync word.
 
 When standard error is a terminal and a scan takes longer than half a second, its progress in
 percent of the file is shown there and erased at the end; never with JSON.)~"},
+
+    {.names = "--repair",
+     .synopsis = "[`--repair` (`--dry-run` | `--output-dir` _DIR_ | `--in-place` [`--no-backup`])]",
+     .summary = "Mend what the check finds, in a copy that a second walk proves",
+     .description = R"~(plans the repair of each file from its walk and check (it implies `--check`)
+and, as asked, prints the plan (`--dry-run`), writes a repaired copy into another folder
+(`--output-dir`) or replaces the file (`--in-place`); exactly one of the three is needed. A repair
+keeps every byte of audio and every tag: it drops only bytes that are neither frame nor tag, and
+rewrites only the info frame's counts. Its actions, each with the original's offset and length
+they concern and a reason:
+
+    drop-leading-junk     junk between the leading tags and the first frame
+    drop-junk             junk between frames, where the chain of frames broke
+    drop-truncated-frame  the last frame, cut short
+    drop-trailing-junk    junk between the last frame and the trailing tags
+    rewrite-info-frame    the info frame's counts, seek table and music length,
+                          where they disagree with the repaired stream
+    add-info-frame        a Xing frame before a VBR Layer III stream without one
+    unwrap-riff           MPEG audio in a RIFF/WAVE file becomes a bare stream
+
+Junk is what is neither frame nor tag. A rewritten info frame keeps the LAME tag's other fields
+(encoder delay and padding, lowpass, ReplayGain, the encoder's name) and gets a new tag CRC; an
+added Xing frame is an empty frame of the stream's version, layer, sampling rate and mode with the
+frame count, the byte count and a seek table, and no LAME tag. A RIFF/WAVE file is unwrapped only
+when it holds no chunks but "fmt ", "fact", "data" and one "id3 ", whose ID3v2 tag goes in front.
+
+Never done: rewriting a frame's CRC, dropping a frame because its CRC failed, dropping or changing
+a tag (junk that holds one is kept), touching another stream's frames, a reservoir underflow or a
+file of another format. Each finding left so is listed as not repaired, with its code and why; the
+LAME tag's music CRC is taken anew only where frames were lost (a cut-short last frame dropped,
+frames missing from the count), and else stays to tell that the audio changed.
+
+The copy is written into a new file in the target folder that has no name yet (or a hidden one
+where the file system cannot do that), flushed to disk, walked and checked again, and only then
+given its name: its audio frames must be the original's byte for byte (their SHA-256), its tags
+the original's byte for byte and in the same order, and its findings those the plan left (the
+repaired ones gone, none new). It gets the original's permission bits. On any failure (a full
+disk, a folder that cannot be written, a check that does not come out as planned, SIGINT or
+SIGTERM) nothing is left behind and the original is as it was. A file that needs nothing is not
+written. The text output has the check line, then a line per action and per finding not repaired,
+then the result:
+
+    a.mp3: warnings: leading-junk at 2096
+    a.mp3: drop-leading-junk at 2096 (300 bytes): 300 bytes that are ...
+    a.mp3: written to out/a.mp3 and verified: ok
+
+With `--details` or `--map` the block has a section "Repair" after them instead. In JSON each
+file gets "repair": {"actions": [{"code", "offset", "length", "reason"}], "notRepaired": [{"code",
+"offset", "count", "reason"}], "result" ("nothing-to-repair", "dry-run", "written",
+"not-written"), "written" (the copy's name or null), "backup", "verified", "verdict" and
+"copyCheck" (the copy's check, or null), "message"}. The exit status is 0 when every file came out
+without errors (the copy's verdict where one was written, else the file's own), 3 when one still
+has errors, 1 when a file could not be read or its copy not written. It cannot be combined with
+`--frames`.)~"},
+
+    {.names = "--dry-run",
+     .summary = "With --repair, print the plan and write nothing",
+     .description = R"~(prints each file's plan and writes nothing.)~"},
+
+    {.names = "--output-dir",
+     .argument = "DIR",
+     .summary = "With --repair, write the copies into DIR under the files' names",
+     .description = R"~(writes each repaired copy into the folder _DIR_ under the file's own name
+(its last part), and never over an existing file: a name that is taken there fails the file with
+"E/A-Fehler 17." (EEXIST), and the others go on.)~"},
+
+    {.names = "--in-place",
+     .summary = "With --repair, replace each file by its copy, keeping NAME.orig",
+     .description = R"~(replaces each file that needs a repair by its repaired copy, in one step
+once the copy is proven, and keeps the original as _FILE_`.orig` beside it (a hard link to the
+original's bytes; an existing `.orig` fails the file and nothing is replaced). Other names of the
+file (hard links) keep the original. A file that is not a regular file, or a symbolic link, is
+not replaced.)~"},
+
+    {.names = "--no-backup",
+     .summary = "With --in-place, keep no NAME.orig",
+     .description = R"~(keeps no `.orig` copy of the original.)~"},
 
     {.names = "--columns",
      .argument = "N",
@@ -388,11 +475,13 @@ program started stays ignored.)~"},
 constexpr auto ExitStatuses = std::to_array<Manual::ExitStatus>({
     {.status = 0, .meaning = "when every file was read"},
     {.status = 1,
-     .meaning = "when a file, folder or list could not be read, or the output could not be written"},
+     .meaning = "when a file, folder or list could not be read, a repaired copy could not be written, or the output "
+                "could not be written"},
     {.status = 2, .meaning = "for a mistake on the command line, with a short usage text on standard error"},
     {.status = 3,
      .meaning =
-         "with `--check` when every file was read and any file's verdict is \"errors\"; 1 and 2 come first"},
+         "with `--check` when every file was read and any file's verdict is \"errors\" (with `--repair` the copy's "
+         "where one was written); 1 and 2 come first"},
     {.status = 130, .meaning = "after SIGINT"},
     {.status = 143, .meaning = "after SIGTERM"},
 });

@@ -36,6 +36,11 @@ void ProblemFilter::map(const mpeg::FileMap& map) {
         report_.map(map);
 }
 
+void ProblemFilter::repair(const RepairOutcome& outcome) {
+    if (state_ == State::Passing)
+        report_.repair(outcome);
+}
+
 void ProblemFilter::beginFrames() {
     if (state_ == State::Passing)
         report_.beginFrames();

@@ -25,6 +25,7 @@ public:
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
     void map(const mpeg::FileMap& map) override;
+    void repair(const RepairOutcome& outcome) override;
     // The command line does not give frames with this filter (they come before the verdict); they
     // go through where the file's calls do, and are dropped while they are held.
     void beginFrames() override;

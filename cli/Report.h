@@ -3,18 +3,47 @@
 #include "analysis/FileMap.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/IoError.h"
+#include "analysis/RepairPlan.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
 #include "analysis/StreamObserver.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
+// What became of a file's repair (--repair).
+struct RepairOutcome {
+    enum class Result {
+        NothingToRepair, // the plan has no action: nothing written
+        DryRun,          // the plan alone was asked for
+        Written,         // the copy was written, proven and put in its place
+        NotWritten,      // the copy could not be written, or did not come out as planned
+    };
+    const mpeg::RepairPlan* plan = nullptr;
+    Result result = Result::NothingToRepair;
+    std::optional<std::string> written; // the copy's name
+    std::optional<std::string> backup;  // the original's, kept beside the copy with --in-place
+    bool verified = false;              // the copy's second walk came out as the plan said
+    std::optional<mpeg::StreamCheck> copyCheck;
+    std::string message; // why it was not written
+};
+
+// The outcome in words: "nothing to repair", "dry run: nothing written", "written to out/a.mp3
+// and verified: ok", "repaired in place and verified: ok; the original kept as a.mp3.orig",
+// "not written: ...". Names escaped as printableName() does.
+std::string repairResultText(const RepairOutcome& outcome);
+
+// "nothing-to-repair", "dry-run", "written", "not-written": the words scripts rely on.
+std::string_view repairResultCode(RepairOutcome::Result result);
+
 // Where the results of the files go, one file after another. For every file the calls come in
 // this order: beginFile; header when the first four bytes could be read; once the stream has been
-// walked, check when it was asked for, details when they were and map when it was; with a scan, scale and
+// walked, check when it was asked for, details when they were, map when it was and repair when it
+// was; with a scan, scale and
 // then column for every complete group; failure when something could not be read; endFile.
 // finish comes once, after the last file.
 //
@@ -35,6 +64,7 @@ public:
     virtual void check(const mpeg::StreamCheck& check) = 0;
     virtual void details(const mpeg::StreamInfo& info) = 0;
     virtual void map(const mpeg::FileMap& map) = 0;
+    virtual void repair(const RepairOutcome& outcome) = 0;
     virtual void beginFrames() = 0;
     virtual void frame(const mpeg::FrameRecord& record) = 0;
     virtual void scale(std::int64_t blocksPerColumn) = 0;

@@ -2,6 +2,7 @@
 
 #include "analysis/BlockScan.h"
 #include "analysis/FrameTable.h"
+#include "analysis/PrintableName.h"
 #include "analysis/ReportText.h"
 #include "cli/Console.h"
 
@@ -57,6 +58,22 @@ void TextReport::details(const mpeg::StreamInfo& info) {
 void TextReport::map(const mpeg::FileMap& map) {
     if (sections_.blocks)
         console_.write(mpeg::mapReport(map));
+}
+
+void TextReport::repair(const RepairOutcome& outcome) {
+    const std::string result = repairResultText(outcome);
+    if (sections_.checkLine) {
+        beginOutput();
+        const std::string name = mpeg::printableName(fileName_) + ": ";
+        std::string lines;
+        for (const mpeg::RepairAction& action : outcome.plan->actions)
+            lines += name + mpeg::repairActionText(action) + '\n';
+        for (const mpeg::UnrepairedFinding& finding : outcome.plan->notRepaired)
+            lines += name + "not repaired: " + mpeg::unrepairedText(finding) + '\n';
+        console_.write(lines + name + result + '\n');
+    }
+    if (sections_.blocks)
+        console_.write(mpeg::repairReport(*outcome.plan, result));
 }
 
 // The table is the last and longest part of a file's lines; the empty line sets it apart from the

@@ -59,6 +59,7 @@ public:
     void check(const mpeg::StreamCheck& check) override;
     void details(const mpeg::StreamInfo& info) override;
     void map(const mpeg::FileMap& map) override;
+    void repair(const RepairOutcome& outcome) override;
     void beginFrames() override;
     void frame(const mpeg::FrameRecord& record) override;
     void scale(std::int64_t blocksPerColumn) override;

@@ -9,6 +9,7 @@
 #include "cli/Terminal.h"
 #include "cli/TextReport.h"
 
+#include <csignal>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -69,6 +70,27 @@ int main(int argc, char* argv[]) {
         options.check = commandLine.check();
         options.map = commandLine.map();
         options.deep = commandLine.deep();
+        options.digest = commandLine.digest();
+        using Repair = cli::FileAnalyzer::Options::Repair;
+        switch (commandLine.repair()) {
+        case cli::CommandLine::RepairMode::None:
+            break;
+        case cli::CommandLine::RepairMode::DryRun:
+            options.repair = Repair::DryRun;
+            break;
+        case cli::CommandLine::RepairMode::OutputDir:
+            options.repair = Repair::OutputDir;
+            options.outputDir = commandLine.outputDir();
+            break;
+        case cli::CommandLine::RepairMode::InPlace:
+            options.repair = Repair::InPlace;
+            options.keepBackup = commandLine.keepBackup();
+            break;
+        }
+        // A copy that grows past the process's file size limit fails its write (EFBIG) and is
+        // removed, instead of the signal ending the program with the copy half written.
+        if (options.repair != Repair::None)
+            std::signal(SIGXFSZ, SIG_IGN);
         options.frames = commandLine.frames();
         // JSON has the frames inside the file's object or before it, text after the other lines.
         options.framesLast = !json;

@@ -60,6 +60,7 @@ const Json RealFileStreamJson = {
     {"info", nullptr},
     {"encoder", nullptr},
     {"crc", {{"checked", 0}, {"failed", 0}}},
+    {"audioDigest", nullptr},
 };
 
 TEST_F(CliTest, DetailsOfARealFileFollowItsHeaderLines) {
@@ -159,6 +160,7 @@ TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
         {"info", nullptr},
         {"encoder", nullptr},
         {"crc", {{"checked", 0}, {"failed", 0}}},
+        {"audioDigest", nullptr},
     };
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["stream"], expected);

@@ -240,9 +240,11 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err.rfind("mpegheader-cli: ", 0), 0u) << result.err;
     const std::string usage =
-        "Usage: mpegheader-cli [--check [--problems-only]] [--deep] [--details] [--map] [--frames]\n"
-        "                      [--scan] [--columns N] [--blocks-per-column N] [--json | --json-lines]\n"
-        "                      [-r] [--files-from LIST [--null]] [--] FILE...\n";
+        "Usage: mpegheader-cli [--check [--problems-only]] [--deep] [--details] [--digest] [--map]\n"
+        "                      [--frames] [--scan]\n"
+        "                      [--repair (--dry-run | --output-dir DIR | --in-place [--no-backup])]\n"
+        "                      [--columns N] [--blocks-per-column N] [--json | --json-lines] [-r]\n"
+        "                      [--files-from LIST [--null]] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 

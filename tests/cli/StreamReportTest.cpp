@@ -178,8 +178,11 @@ const StreamCase StreamCases[] = {
         {"lowpassHz", 17000},
         {"encoderDelay", 576},
         {"encoderPadding", 1124},
-        {"tagCrcOk", true}}},
-      {"crc", {{"checked", 3}, {"failed", 1}}}}},
+        {"tagCrcOk", true},
+        {"musicLength", 0},
+        {"musicCrc", 0}}},
+      {"crc", {{"checked", 3}, {"failed", 1}}},
+      {"audioDigest", nullptr}}},
     {"NoFrame",
      mpeg::StreamInfo{},
      "\n"
@@ -214,7 +217,8 @@ const StreamCase StreamCases[] = {
       {"id3v2Count", 0},
       {"info", nullptr},
       {"encoder", nullptr},
-      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+      {"crc", {{"checked", 0}, {"failed", 0}}},
+      {"audioDigest", nullptr}}},
     {"SeveralSyncLossesAndTags",
      brokenStream(),
      "\n"
@@ -274,8 +278,11 @@ const StreamCase StreamCases[] = {
         {"lowpassHz", nullptr},
         {"encoderDelay", 1105},
         {"encoderPadding", 0},
-        {"tagCrcOk", false}}},
-      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+        {"tagCrcOk", false},
+        {"musicLength", 0},
+        {"musicCrc", 0}}},
+      {"crc", {{"checked", 0}, {"failed", 0}}},
+      {"audioDigest", nullptr}}},
     {"FreeFormat",
      freeFormatStream(),
      "\n"
@@ -320,7 +327,8 @@ const StreamCase StreamCases[] = {
       {"id3v2Count", 0},
       {"info", nullptr},
       {"encoder", nullptr},
-      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+      {"crc", {{"checked", 0}, {"failed", 0}}},
+      {"audioDigest", nullptr}}},
     {"TagChainAndAudioMode",
      tagChainStream(),
      "\n"
@@ -371,7 +379,8 @@ const StreamCase StreamCases[] = {
       {"id3v2Count", 2000000},
       {"info", nullptr},
       {"encoder", nullptr},
-      {"crc", {{"checked", 0}, {"failed", 0}}}}},
+      {"crc", {{"checked", 0}, {"failed", 0}}},
+      {"audioDigest", nullptr}}},
 };
 
 class StreamReportTest : public ::testing::TestWithParam<StreamCase> {};
