@@ -293,7 +293,7 @@ def plan_problems(case, repair):
     return problems
 
 
-def run_repair(cli, mode, path, out_dir=None):
+def run_repair(cli, path, out_dir=None):
     args = [cli, "--repair"] + (["--output-dir", out_dir] if out_dir else ["--dry-run"]) + ["--json", path]
     p = run(args, text=True, errors="replace")
     try:
@@ -333,8 +333,8 @@ def check_case(cli, case, oracle, tmp):
     verdict = case["verdict"]
     status = 3 if verdict == "errors" else 0
 
-    dry, dry_doc = run_repair(cli, "--dry-run", damaged)
-    p, doc = run_repair(cli, "--output-dir", damaged, out_dir)
+    dry, dry_doc = run_repair(cli, damaged)
+    p, doc = run_repair(cli, damaged, out_dir)
     record["stderr"] = p.stderr.strip()
     if doc is None or not isinstance(doc, list) or len(doc) != 1 or "repair" not in doc[0]:
         return ["no JSON file object with \"repair\" (status %d): %s %s" % (p.returncode, p.stdout[:300],
@@ -348,20 +348,26 @@ def check_case(cli, case, oracle, tmp):
     if read(damaged) != original:
         problems.append("the damaged file itself changed")
 
-    if dry_doc is None or dry.returncode != status:
+    # A dry run writes nothing, so its status is that of the file as it is.
+    if dry_doc is None or not isinstance(dry_doc, list) or len(dry_doc) != 1:
         problems.append("--dry-run: status %d, output %r" % (dry.returncode, dry.stdout[:200]))
     else:
         dry_repair = dry_doc[0].get("repair", {})
+        as_it_is = dry_doc[0].get("check", {}).get("verdict")
+        if dry.returncode != (3 if as_it_is == "errors" else 0):
+            problems.append("--dry-run: status %d for a file whose verdict is %s" % (dry.returncode, as_it_is))
         for key in ("actions", "notRepaired"):
             if dry_repair.get(key) != repair.get(key):
                 problems.append("--dry-run plans other %s: %s" % (key, dry_repair.get(key)))
-        if dry_repair.get("written") is not None:
-            problems.append("--dry-run says it wrote %s" % dry_repair.get("written"))
+        want = "dry-run" if dry_repair.get("actions") else "nothing-to-repair"
+        if dry_repair.get("result") != want or dry_repair.get("written") is not None:
+            problems.append("--dry-run: result %s, written %s" % (dry_repair.get("result"), dry_repair.get("written")))
 
     listing = sorted(os.listdir(out_dir))
     if case["compare"] == "-":
-        if repair.get("written") is not None or listing:
-            problems.append("written %s, folder %s: nothing was to be written" % (repair.get("written"), listing))
+        if repair.get("written") is not None or listing or repair.get("result") != "nothing-to-repair":
+            problems.append("result %s, written %s, folder %s: nothing was to be written" %
+                            (repair.get("result"), repair.get("written"), listing))
         if obj.get("check", {}).get("verdict") != verdict:
             problems.append("verdict %s, expected %s" % (obj.get("check", {}).get("verdict"), verdict))
         return problems, record
@@ -371,8 +377,11 @@ def check_case(cli, case, oracle, tmp):
         problems.append("the folder holds %s, not just %s" % (listing, name))
     if repair.get("written") is None or os.path.abspath(repair["written"]) != os.path.abspath(copy_path):
         problems.append("written is %s, not %s" % (repair.get("written"), copy_path))
-    if repair.get("verified") is not True:
-        problems.append("verified is %s" % repair.get("verified"))
+    if repair.get("verified") is not True or repair.get("result") != "written":
+        problems.append("result %s, verified %s: %s" % (repair.get("result"), repair.get("verified"),
+                                                        repair.get("message")))
+    if repair.get("backup") is not None:
+        problems.append("a backup %s beside a copy in --output-dir" % repair.get("backup"))
     if repair.get("verdict") != verdict:
         problems.append("the copy's verdict is %s, expected %s" % (repair.get("verdict"), verdict))
     if not os.path.isfile(copy_path):
@@ -475,8 +484,9 @@ def trimmed_samples(copy, ref, rf, h):
     if ref["lame_pcm"] is not None:
         skip, tail = rf["delay"] * width, (rf["padding"] - 529) * width
         if copy["lame_pcm"][skip:len(copy["lame_pcm"]) - tail] != ref["lame_pcm"]:
-            problems.append("lame --decode: the reference's samples are not the copy's less %d at the start and "
-                            "%d at the end" % (skip // width, tail // width))
+            problems.append("lame --decode: the reference's %d samples are not the copy's %d less %d at the start "
+                            "and %d at the end" % (len(ref["lame_pcm"]) // width, len(copy["lame_pcm"]) // width,
+                                                   skip // width, tail // width))
     return problems
 
 
