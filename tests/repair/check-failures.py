@@ -134,7 +134,7 @@ def failure_case(run, case, args, watched, original, limit=None, user=None, stat
     run.passed += ok
 
 
-def can_drop_to_nobody(run, cli, probe_file):
+def can_drop_to_nobody(cli, probe_file):
     """Whether the command line runs as nobody here and reads the file: the build tree and the
     temporary folder must be open to others."""
     try:
@@ -286,7 +286,7 @@ def main():
         out = os.path.join(tmp, "read-only-out")
         os.makedirs(out)
         user = NOBODY if os.geteuid() == 0 else None
-        why_not = can_drop_to_nobody(run, run.cli, path) if user is not None else None
+        why_not = can_drop_to_nobody(run.cli, path) if user is not None else None
         if why_not:
             run.skipped.append("read-only folder: running as root, and %s" % why_not)
         else:

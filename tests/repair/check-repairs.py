@@ -436,6 +436,8 @@ def compare(kind, copy, ref):
                             (fc["format_duration"], fc["duration"], fr["format_duration"], fr["duration"]))
         if copy["mutagen"] != ref["mutagen"]:
             problems.append("mutagen length %r s, the reference %r s" % (copy["mutagen"], ref["mutagen"]))
+    elif isinstance(copy["mutagen"], str) or isinstance(ref["mutagen"], str):
+        problems.append("mutagen: %s, the reference %s" % (copy["mutagen"], ref["mutagen"]))
     else:
         # The reference's LAME tag makes mutagen (and the decoders) leave out the encoder delay
         # and padding; the added Xing frame has no LAME tag, so the copy lasts that much longer.
@@ -519,7 +521,7 @@ def info_frame_problems(kind, c, r):
             if differ:
                 problems.append("the info frame differs from the reference's outside the TOC at bytes %s" % differ[:8])
     elif kind == "added-info-frame":
-        h, a = c.info_header, c.first
+        h = c.info_header
         first_audio = frames.header(c.audio[0], 0)
         for key in ("version", "layer", "rate", "mode"):
             if h[key] != first_audio[key]:
