@@ -8,7 +8,7 @@ namespace mpeg {
 void MusicCrc::frame(const WalkedFrame& frame) {
     if (frame.info) {
         const auto& encoder = frame.tags != nullptr ? frame.tags->encoder : std::nullopt;
-        wanted_ = encoder && encoder->tagCrcOk && encoder->musicLength != 0;
+        wanted_ = encoder && encoder->musicLength != 0;
         return;
     }
     if (wanted_)

@@ -165,6 +165,8 @@ private:
     // The info frame: its new bytes when rewritten; whether the music CRC was taken anew.
     std::optional<std::vector<std::uint8_t>> infoBytes_;
     bool musicCrcRetaken_ = false;
+    bool tagCrcRestored_ = false;   // the rewrite makes a failing LAME tag CRC hold again
+    bool musicCrcRevealed_ = false; // and its music CRC, which then counts, fails
     std::optional<std::string> musicCrcKept_;
     // The info frame made for a VBR stream without one, and where it goes (before range `addAt`).
     std::vector<std::uint8_t> addedInfo_;
@@ -417,23 +419,33 @@ void Planner::decideInfoFrame() {
             putBigEndian(bytes, lame + MusicLengthAt, streamBytes, CountSize);
             changed.push_back("music length");
         }
-        const bool framesLost = truncatedDropped_ || (tag.frames && *tag.frames > frames + 1);
-        if (info_.musicCrc && *info_.musicCrc != encoder->musicCrc) {
-            if (framesLost && !changed.empty()) {
+        const bool musicCrcFails = info_.musicCrc && *info_.musicCrc != encoder->musicCrc;
+        const std::size_t crcAt = lame + TagCrcAt;
+        if (encoder->tagCrcOk) {
+            const bool framesLost = truncatedDropped_ || (tag.frames && *tag.frames > frames + 1);
+            if (musicCrcFails && framesLost && !changed.empty()) {
                 putBigEndian(bytes, lame + MusicCrcAt, *info_.musicCrc, 2);
                 changed.push_back("music CRC (frames were lost)");
                 musicCrcRetaken_ = true;
-            } else {
+            } else if (musicCrcFails) {
                 musicCrcKept_ = "every frame the encoder counted is there, so the audio bytes changed: the "
                                 "music CRC stays to say so";
             }
-        }
-        if (!changed.empty() && encoder->tagCrcOk) {
-            const std::size_t crcAt = lame + TagCrcAt;
-            const std::uint16_t crc = layout.ffmpegTagCrc ? ffmpegLameTagCrc(bytes, crcAt)
-                                                          : crc16Arc(std::span(bytes).first(crcAt));
-            putBigEndian(bytes, crcAt, crc, 2);
-            changed.push_back("LAME tag CRC");
+            if (!changed.empty()) {
+                const std::uint16_t crc = layout.ffmpegTagCrc ? ffmpegLameTagCrc(bytes, crcAt)
+                                                              : crc16Arc(std::span(bytes).first(crcAt));
+                putBigEndian(bytes, crcAt, crc, 2);
+                changed.push_back("LAME tag CRC");
+            }
+        } else if (!changed.empty() && crcAt + 2 <= bytes.size()) {
+            // A tag whose CRC failed keeps it. Where the counts were all that broke it, the CRC holds
+            // again over the counts rewritten: the tag is the encoder's once more, and so is what
+            // its music CRC says.
+            const auto stored = static_cast<std::uint16_t>(bytes[crcAt] << 8 | bytes[crcAt + 1]);
+            tagCrcRestored_ = stored == crc16Arc(std::span(bytes).first(crcAt)) ||
+                              stored == ffmpegLameTagCrc(bytes, crcAt);
+            if (tagCrcRestored_ && musicCrcFails)
+                musicCrcRevealed_ = true;
         }
     }
     if (changed.empty())
@@ -443,6 +455,8 @@ void Planner::decideInfoFrame() {
     for (std::size_t i = 0; i < changed.size(); ++i)
         reason += (i == 0 ? "" : ", ") + changed[i];
     reason += " rewritten";
+    if (tagCrcRestored_)
+        reason += "; the LAME tag's CRC holds again";
     infoBytes_ = std::move(bytes);
     act("rewrite-info-frame", survey->offset, static_cast<std::int64_t>(survey->bytes.size()), std::move(reason));
 }
@@ -499,13 +513,19 @@ void Planner::judgeFindings() {
         } else if (code == "starts-mid-stream") {
             leave(finding, "the first frames are kept: what they reach back into is not in the file");
         } else if (code == "lame-tag-crc-mismatch") {
-            leave(finding, "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC is "
-                           "left as it is");
+            if (!tagCrcRestored_)
+                leave(finding, "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
+                               "is left as it is");
         } else if (code == "id3v2-size-past-end") {
             leave(finding, "the ID3v2 tag is kept as it is: a tag is never changed");
         } else if (finding.severity != Severity::Info) {
             leave(finding, "nothing a repair may do mends it");
         }
+    }
+    if (musicCrcRevealed_) {
+        const Finding revealed{"music-crc-mismatch", Severity::Warning, info_.firstFrameOffset, 1, {}};
+        leave(revealed, "the LAME tag's CRC holds again once its counts are rewritten, and its music CRC "
+                        "then tells that the audio frames are not the bytes the encoder wrote");
     }
 }
 

@@ -182,8 +182,8 @@ struct StreamInfo {
     bool deepChecked = false;
     Occurrences damagedFrames;
     std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
-    // The CRC-16/ARC of the audio frames' bytes, taken when the check compares it with the LAME
-    // tag's music CRC (a tag whose own CRC matches and that gives a music length).
+    // The CRC-16/ARC of the audio frames' bytes, taken for the LAME tag's music CRC (when the
+    // tag gives a music length) with the check.
     std::optional<std::uint16_t> musicCrc;
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
     // when asked for: it stays the same when tags change.

@@ -156,6 +156,11 @@ bool isRegularFile(const std::string& name) {
     return ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool nameExists(const std::string& name) {
+    struct stat info {};
+    return ::lstat(name.c_str(), &info) == 0;
+}
+
 void addName(const std::string& existing, const std::string& added) {
     if (::link(existing.c_str(), added.c_str()) != 0)
         throw IoError::fromErrno(errno);

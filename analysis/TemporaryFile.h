@@ -55,6 +55,9 @@ private:
 // Whether `name` is a regular file itself, not a symbolic link to one, nor anything else.
 bool isRegularFile(const std::string& name);
 
+// Whether anything (a file, a folder, a dangling link) has the name `name`.
+bool nameExists(const std::string& name);
+
 // Gives the file `existing` the further name `added` (a hard link), which must not exist yet:
 // 17 (EEXIST) when it does. Other failures throw IoError too.
 void addName(const std::string& existing, const std::string& added);

@@ -15,6 +15,7 @@
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace cli {
@@ -210,6 +211,9 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
             outcome.message = "only a regular file, not a link or anything else, is replaced";
             return;
         }
+        // A name that is taken fails now, not after the work; the commit checks again.
+        if (!inPlace && mpeg::nameExists(target))
+            throw mpeg::IoError::fromErrno(EEXIST);
         mpeg::TemporaryFile copy(folder, name);
         if (!mpeg::writeRepairedCopy(file, start.plan, copy, options_.stop))
             return;
@@ -242,7 +246,7 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         outcome.copyCheck = proof.check;
         verdict = proof.check.verdict;
     } catch (const mpeg::IoError& error) {
-        outcome.message = mpeg::failureText(error) + " (writing into " + mpeg::printableName(folder) + ")";
+        outcome.message = "writing into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
     }
 }
 

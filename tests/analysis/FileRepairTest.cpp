@@ -1,0 +1,484 @@
+// The repair of damaged files made from real encodes: the plan's actions, the copy against the
+// healthy original byte for byte where a perfect repair gives it back, the second walk's proof,
+// and the writing through a file that has no name until it is committed.
+
+#include "CaseName.h"
+#include "FileFrames.h"
+#include "analysis/ByteSink.h"
+#include "analysis/Crc16Arc.h"
+#include "analysis/FileRepair.h"
+#include "analysis/InputFile.h"
+#include "analysis/IoError.h"
+#include "analysis/TemporaryFile.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using namespace mpeg;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const std::string DataFolder = MPEGHEADER_TEST_DATA;
+
+Bytes fixture(const std::string& name) {
+    return readAll(DataFolder + "/" + name);
+}
+
+class MemorySink : public ByteSink {
+public:
+    void write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    const Bytes& bytes() const { return bytes_; }
+
+private:
+    Bytes bytes_;
+};
+
+std::uint32_t bigEndian(const Bytes& bytes, std::size_t at) {
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+           bytes[at + 3];
+}
+
+void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+Bytes joined(std::initializer_list<std::span<const std::uint8_t>> parts) {
+    Bytes all;
+    for (const auto part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+Bytes withoutLast(const Bytes& bytes, std::size_t count) {
+    return {bytes.begin(), bytes.end() - static_cast<std::ptrdiff_t>(count)};
+}
+
+Bytes filled(std::size_t count, std::uint8_t byte) {
+    return Bytes(count, byte);
+}
+
+// The offset of frame `index` of a bare stream (no tags).
+std::size_t frameOffset(const Bytes& stream, std::size_t index) {
+    return framesOf(stream).at(index).offset;
+}
+
+// An ID3v2.3 tag with one text frame, and an ID3v1.1 tag: bytes that must come through whole.
+Bytes id3v2Tag() {
+    // "ID3" 3.0, no flags, a body of 19 bytes: a TIT2 frame of 9 (encoding 3, UTF-8, "Repaired").
+    const std::string tag = std::string("ID3\x03\x00\x00\x00\x00\x00\x13", 10) +
+                            std::string("TIT2\x00\x00\x00\x09\x00\x00", 10) + "\x03Repaired";
+    return Bytes(tag.begin(), tag.end());
+}
+
+Bytes id3v1Tag() {
+    Bytes tag(128, 0);
+    std::memcpy(tag.data(), "TAGRepaired", 11);
+    tag[126] = 7;
+    return tag;
+}
+
+// A RIFF/WAVE file around an MPEG stream: "fmt " with format tag 0x55, then the chunks given.
+Bytes riffAround(const Bytes& stream, const std::vector<std::pair<std::string, Bytes>>& after,
+                 const std::vector<std::pair<std::string, Bytes>>& before = {}) {
+    const auto chunk = [](const std::string& id, const Bytes& body) {
+        Bytes out(id.begin(), id.end());
+        const auto size = static_cast<std::uint32_t>(body.size());
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<std::uint8_t>(size >> (8 * i)));
+        out.insert(out.end(), body.begin(), body.end());
+        if (body.size() % 2 != 0)
+            out.push_back(0);
+        return out;
+    };
+    Bytes body = {'W', 'A', 'V', 'E'};
+    const Bytes format = {0x55, 0, 2, 0, 0x44, 0xAC, 0, 0, 0, 0x7D, 0, 0, 1, 0, 0, 0, 0, 0};
+    for (const Bytes& piece : {chunk("fmt ", format), chunk("fact", {0x80, 0xB4, 0, 0})})
+        body.insert(body.end(), piece.begin(), piece.end());
+    for (const auto& [id, bytes] : before) {
+        const Bytes piece = chunk(id, bytes);
+        body.insert(body.end(), piece.begin(), piece.end());
+    }
+    const Bytes data = chunk("data", stream);
+    body.insert(body.end(), data.begin(), data.end());
+    for (const auto& [id, bytes] : after) {
+        const Bytes piece = chunk(id, bytes);
+        body.insert(body.end(), piece.begin(), piece.end());
+    }
+    Bytes riff = chunk("RIFF", body);
+    return riff;
+}
+
+// What a repair of `damaged` made, through the steps the front ends take.
+struct Repaired {
+    RepairStart start;
+    Bytes copy;
+    RepairProof proof;
+};
+
+class FileRepairTest : public ::testing::Test {
+protected:
+    Repaired repair(const Bytes& damaged) {
+        const std::string original = folder.write("original.mp3", damaged);
+        InputFile file(original);
+        Repaired result{*planFileRepair(file, false, {}), {}, {}};
+        if (result.start.plan.empty())
+            return result;
+        MemorySink sink;
+        EXPECT_TRUE(writeRepairedCopy(file, result.start.plan, sink, {}));
+        result.copy = sink.bytes();
+        InputFile copy(folder.write("copy.mp3", result.copy));
+        result.proof = proveRepair(copy, file, result.start, false, {});
+        return result;
+    }
+
+    TempFolder folder;
+};
+
+std::vector<std::string_view> codesOf(const RepairPlan& plan) {
+    std::vector<std::string_view> codes;
+    for (const RepairAction& action : plan.actions)
+        codes.push_back(action.code);
+    return codes;
+}
+
+std::vector<std::string_view> leftCodes(const RepairPlan& plan) {
+    std::vector<std::string_view> codes;
+    for (const UnrepairedFinding& finding : plan.notRepaired)
+        codes.push_back(finding.code);
+    return codes;
+}
+
+// A damaged file, what its plan does, and what a perfect repair gives back.
+struct DamageCase {
+    const char* name;
+    std::function<Bytes()> damaged;
+    std::vector<std::string_view> actions;
+    std::vector<std::string_view> notRepaired;
+    std::function<Bytes()> healthy; // the copy byte for byte; empty where it differs (see the tests)
+};
+
+const Bytes& lameVbr() {
+    static const Bytes bytes = fixture("stream/lame_vbr_v2.mp3"); // Xing + LAME tag, 24 frames
+    return bytes;
+}
+const Bytes& lameCbrTagged() {
+    static const Bytes bytes = fixture("stream/lame_id3v2_id3v1.mp3"); // ID3v2.3, Info, ID3v1.1
+    return bytes;
+}
+const Bytes& twolame() {
+    static const Bytes bytes = fixture("encoders/twolame_44100_stereo_128_crc.mp2");
+    return bytes;
+}
+const Bytes& ffmpegMono() {
+    static const Bytes bytes = fixture("encoders/ffmpeg_lame_44100_mono_cbr64_noid3.mp3");
+    return bytes;
+}
+const Bytes& mpeg25() {
+    static const Bytes bytes = fixture("stream/lame_mpeg25_12000_vbr_mono.mp3");
+    return bytes;
+}
+
+// Inserts `junk` before frame `index` of a bare stream.
+Bytes junkBeforeFrame(const Bytes& stream, std::size_t index, const Bytes& junk) {
+    const auto at = static_cast<std::ptrdiff_t>(frameOffset(stream, index));
+    Bytes out(stream.begin(), stream.begin() + at);
+    out.insert(out.end(), junk.begin(), junk.end());
+    out.insert(out.end(), stream.begin() + at, stream.end());
+    return out;
+}
+
+const Bytes Junk = filled(300, 0x5A);
+
+const DamageCase DamageCases[] = {
+    {"HealthyLame", [] { return lameVbr(); }, {}, {}, {}},
+    {"HealthyTwolame", [] { return twolame(); }, {}, {}, {}},
+    {"JunkAtTheStartBehindTheTag",
+     [] {
+         const Bytes tag = id3v2Tag();
+         return joined({tag, Junk, lameVbr(), id3v1Tag()});
+     },
+     {"drop-leading-junk"},
+     {},
+     [] { return joined({id3v2Tag(), lameVbr(), id3v1Tag()}); }},
+    {"JunkBetweenFramesLame",
+     [] { return joined({id3v2Tag(), junkBeforeFrame(lameVbr(), 9, Junk), id3v1Tag()}); },
+     {"drop-junk"},
+     {},
+     [] { return joined({id3v2Tag(), lameVbr(), id3v1Tag()}); }},
+    {"JunkBetweenFramesTwolame",
+     [] { return junkBeforeFrame(twolame(), 4, Junk); },
+     {"drop-junk"},
+     {},
+     [] { return twolame(); }},
+    {"JunkBetweenFramesMpeg25", [] { return junkBeforeFrame(mpeg25(), 5, Junk); }, {"drop-junk"}, {},
+     [] { return mpeg25(); }},
+    {"JunkAtTheEndBeforeTheTag",
+     [] { return joined({withoutLast(lameCbrTagged(), 128), Junk, id3v1Tag()}); },
+     {"drop-trailing-junk"},
+     {},
+     [] { return joined({withoutLast(lameCbrTagged(), 128), id3v1Tag()}); }},
+    {"XingCountsOff",
+     [] {
+         Bytes bytes = lameVbr();
+         putBigEndian(bytes, 44, bigEndian(bytes, 44) + 7);
+         putBigEndian(bytes, 48, bigEndian(bytes, 48) + 999);
+         return bytes;
+     },
+     {"rewrite-info-frame"},
+     {},
+     [] { return lameVbr(); }},
+    {"XingCountsItself",
+     [] {
+         Bytes bytes = ffmpegMono();
+         // Info at 4 + 17 in MPEG 1 mono: frames at 29.
+         putBigEndian(bytes, 29, bigEndian(bytes, 29) + 1);
+         return bytes;
+     },
+     {"rewrite-info-frame"},
+     {},
+     [] { return ffmpegMono(); }},
+    {"MpegInRiffWithId3Chunk",
+     [] { return riffAround(lameVbr(), {{"id3 ", id3v2Tag()}}); },
+     {"unwrap-riff"},
+     {},
+     [] { return joined({id3v2Tag(), lameVbr()}); }},
+    {"MpegInRiffWithAListChunkStays", [] { return riffAround(lameVbr(), {}, {{"LIST", Bytes(8, 'x')}}); }, {},
+     {"riff-wrapped"}, {}},
+    {"JunkHoldingATagIsKept",
+     [] {
+         const Bytes tag = id3v2Tag();
+         return junkBeforeFrame(lameVbr(), 9, joined({Junk, tag}));
+     },
+     // The junk stays in the stream, and the Xing frame's byte count takes it in.
+     {"rewrite-info-frame"},
+     {"sync-loss"},
+     {}},
+    {"FailedCrcIsKeptAndTold",
+     [] {
+         Bytes stream = twolame();
+         // A bit of the bit allocation of frame 3, which its CRC covers.
+         stream[frameOffset(stream, 3) + 7] ^= 0x10;
+         return joined({filled(100, 0x33), stream});
+     },
+     {"drop-leading-junk"},
+     {"crc-mismatch"},
+     {}},
+};
+
+void PrintTo(const DamageCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DamageTest : public FileRepairTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamageTest, PlansTheRepairAndTheCopyIsProven) {
+    const DamageCase& c = GetParam();
+    const Repaired repaired = repair(c.damaged());
+    EXPECT_EQ(codesOf(repaired.start.plan), c.actions);
+    EXPECT_EQ(leftCodes(repaired.start.plan), c.notRepaired);
+    if (c.actions.empty()) {
+        EXPECT_TRUE(repaired.start.plan.pieces.empty());
+        return;
+    }
+    EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    EXPECT_EQ(static_cast<std::int64_t>(repaired.copy.size()), repaired.start.plan.copySize);
+    if (c.healthy) {
+        EXPECT_TRUE(repaired.copy == c.healthy()) << "the copy is not the healthy original";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Damage, DamageTest, ::testing::ValuesIn(DamageCases), caseName<DamageCase>);
+
+// The last frame of a VBR stream cut short: the copy ends with the frame before it, and its info
+// frame counts the frames that are there, with a LAME tag whose CRCs hold and whose other fields
+// are the encoder's.
+TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
+    const Bytes& healthy = lameVbr();
+    const std::vector<FileFrame> frames = framesOf(healthy);
+    const Bytes damaged(healthy.begin(), healthy.end() - 100);
+    const Repaired repaired = repair(damaged);
+    EXPECT_EQ(codesOf(repaired.start.plan), (std::vector<std::string_view>{"rewrite-info-frame", "drop-truncated-frame"}));
+    EXPECT_TRUE(repaired.start.plan.notRepaired.empty());
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    EXPECT_EQ(repaired.proof.check.verdict, Verdict::Ok);
+
+    const Bytes& copy = repaired.copy;
+    const std::size_t lastKept = frames[frames.size() - 2].offset + frames[frames.size() - 2].bytes.size();
+    ASSERT_EQ(copy.size(), lastKept);
+    // The audio frames byte for byte; the info frame alone changed.
+    const std::size_t info = frames[0].bytes.size();
+    EXPECT_TRUE(std::equal(copy.begin() + static_cast<std::ptrdiff_t>(info), copy.end(),
+                           healthy.begin() + static_cast<std::ptrdiff_t>(info)));
+    EXPECT_EQ(bigEndian(copy, 44), bigEndian(healthy, 44) - 1); // frames
+    EXPECT_EQ(bigEndian(copy, 48), lastKept);                   // bytes
+    // LAME tag after "Xing", flags, frames, bytes, 100 bytes of seek table and quality: at 156.
+    constexpr std::size_t Lame = 156;
+    EXPECT_EQ(bigEndian(copy, Lame + 28), lastKept); // music length
+    const auto stored16 = [&copy](std::size_t at) { return static_cast<std::uint16_t>(copy[at] << 8 | copy[at + 1]); };
+    EXPECT_EQ(stored16(Lame + 32),
+              crc16Arc(std::span(copy).subspan(info)));                          // music CRC
+    EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34)));   // tag CRC
+    // Delay and padding (bytes 21 to 23 of the tag), ReplayGain, lowpass, name: as the encoder wrote.
+    EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 28, healthy.begin() + Lame));
+}
+
+// A VBR stream whose Xing frame was stripped gets one of its own kind before its first frame,
+// with its counts and a seek table, and no invented LAME tag.
+TEST_F(FileRepairTest, AStrippedXingFrameIsMadeAnew) {
+    for (const Bytes* healthy : {&lameVbr(), &mpeg25()}) {
+        const std::vector<FileFrame> frames = framesOf(*healthy);
+        const Bytes stripped(healthy->begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size()), healthy->end());
+        const Repaired repaired = repair(stripped);
+        ASSERT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>{"add-info-frame"});
+        ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+        const StreamInfo& copy = repaired.proof.stream;
+        ASSERT_TRUE(copy.info);
+        EXPECT_EQ(copy.info->type, "Xing");
+        EXPECT_EQ(copy.info->frames, frames.size() - 1);
+        EXPECT_EQ(copy.info->bytes, repaired.copy.size());
+        EXPECT_TRUE(copy.info->toc);
+        EXPECT_FALSE(copy.encoder);
+        EXPECT_EQ(copy.firstFrame.samplingRate, frames[1].shape.samplingRate);
+        EXPECT_EQ(copy.frames, static_cast<std::int64_t>(frames.size() - 1));
+        // Every audio frame follows the new one as it stood.
+        const std::size_t added = repaired.copy.size() - stripped.size();
+        EXPECT_TRUE(std::equal(stripped.begin(), stripped.end(),
+                               repaired.copy.begin() + static_cast<std::ptrdiff_t>(added)));
+    }
+}
+
+// A cut inside the stream (a frame of the stream begins inside the frame before) is left: the
+// bytes after it would join the frames but not bring back the audio, and hide the cut.
+TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
+    const Bytes& healthy = lameVbr();
+    const std::size_t cutFrom = frameOffset(healthy, 10) + 200;
+    const std::size_t cutTo = frameOffset(healthy, 11);
+    Bytes damaged(healthy.begin(), healthy.begin() + static_cast<std::ptrdiff_t>(cutFrom));
+    damaged.insert(damaged.end(), healthy.begin() + static_cast<std::ptrdiff_t>(cutTo), healthy.end());
+    const Repaired repaired = repair(damaged);
+    const auto left = leftCodes(repaired.start.plan);
+    EXPECT_NE(std::find(left.begin(), left.end(), "sync-loss"), left.end());
+    const auto actions = codesOf(repaired.start.plan);
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
+}
+
+TEST_F(FileRepairTest, AFileOfAnotherFormatIsNotMended) {
+    Bytes wave = riffAround(Bytes(4000, 0), {});
+    wave[20] = 1; // PCM
+    const Repaired repaired = repair(wave);
+    EXPECT_TRUE(repaired.start.plan.empty());
+    EXPECT_EQ(leftCodes(repaired.start.plan), std::vector<std::string_view>{"not-mpeg-audio"});
+}
+
+// The proof holds the copy against the plan: a copy that lost a byte of audio, or whose tag
+// changed, or that the walk finds something new in, does not pass.
+TEST_F(FileRepairTest, TheProofFindsACopyThatIsNotWhatThePlanSaid) {
+    const Bytes damaged = joined({id3v2Tag(), Junk, lameVbr(), id3v1Tag()});
+    const std::string original = folder.write("original.mp3", damaged);
+    InputFile file(original);
+    const RepairStart start = *planFileRepair(file, false, {});
+    MemorySink sink;
+    ASSERT_TRUE(writeRepairedCopy(file, start.plan, sink, {}));
+    const Bytes good = sink.bytes();
+    const std::size_t tag = id3v2Tag().size();
+    const auto proofOf = [&](const Bytes& copy) {
+        InputFile written(folder.write("copy.mp3", copy));
+        return proveRepair(written, file, start, false, {});
+    };
+    ASSERT_TRUE(proofOf(good).holds);
+
+    Bytes audioChanged = good;
+    audioChanged[tag + 1000] ^= 0x01;
+    EXPECT_FALSE(proofOf(audioChanged).holds);
+    Bytes tagChanged = good;
+    tagChanged[tag - 2] ^= 0x01;
+    EXPECT_FALSE(proofOf(tagChanged).holds);
+    Bytes junkLeft = good;
+    junkLeft.insert(junkLeft.begin() + static_cast<std::ptrdiff_t>(tag), Junk.begin(), Junk.end());
+    EXPECT_FALSE(proofOf(junkLeft).holds);
+    Bytes tagLost(good.begin(), good.end() - 128);
+    EXPECT_FALSE(proofOf(tagLost).holds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file the copy is written to.
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(TemporaryFile, LeavesNothingBehindUnlessCommitted) {
+    TempFolder folder;
+    {
+        TemporaryFile file(folder.path().string(), "a.mp3");
+        const Bytes bytes(1000, 7);
+        file.write(bytes);
+        file.finish(0644);
+        EXPECT_EQ(readAll(file.readablePath()), bytes);
+    }
+    EXPECT_TRUE(namesIn(folder.path()).empty());
+}
+
+TEST(TemporaryFile, CommitsUnderItsNameWithItsPermissionBits) {
+    TempFolder folder;
+    const std::string target = folder / "a.mp3";
+    {
+        TemporaryFile file(folder.path().string(), "a.mp3");
+        file.write(Bytes(10, 1));
+        file.finish(0640);
+        file.commit(target, false);
+    }
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.mp3"});
+    EXPECT_EQ(readAll(target), Bytes(10, 1));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST(TemporaryFile, NeverTakesANameThatExistsUnlessToReplaceIt) {
+    TempFolder folder;
+    const std::string target = folder.write("a.mp3", Bytes(5, 9));
+    {
+        TemporaryFile file(folder.path().string(), "a.mp3");
+        file.write(Bytes(10, 1));
+        file.finish(0644);
+        try {
+            file.commit(target, false);
+            ADD_FAILURE() << "committed over an existing file";
+        } catch (const IoError& error) {
+            EXPECT_EQ(error.code(), EEXIST);
+        }
+    }
+    EXPECT_EQ(readAll(target), Bytes(5, 9));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.mp3"});
+    {
+        TemporaryFile file(folder.path().string(), "a.mp3");
+        file.write(Bytes(10, 1));
+        file.finish(0644);
+        file.commit(target, true);
+    }
+    EXPECT_EQ(readAll(target), Bytes(10, 1));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"a.mp3"});
+}
+
+TEST(TemporaryFile, AFolderThatIsNotThereFails) {
+    TempFolder folder;
+    EXPECT_THROW(TemporaryFile(folder / "missing", "a.mp3"), IoError);
+}
+
+} // namespace
