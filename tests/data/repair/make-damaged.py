@@ -560,6 +560,15 @@ def main():
             "LAME 44100 Hz CBR frames, then LAME 16000 Hz MPEG 2 mono frames (no info frames): a "
             "change of stream is never repaired; nothing written")
 
+    # -- Layer II VBR (TwoLAME -v): no info frame, and none is added, since Xing and VBRI frames
+    # are Layer III's (decoders that do not know them would play a Layer II one as a frame).
+    _, twolame_vbr, twolame_vbr_walk = split(read("stream/twolame_32000_vbr_mono.mp2"))
+    data = tagged("twolame vbr", 13, twolame_vbr)
+    expect_walk(data, len(twolame_vbr_walk["audio"]), tags=TAGS)
+    fx.case("vbr_layer2_twolame", "vbr_layer2_twolame.mp2", data, "-", [], ["vbr-without-info-frame"], "warnings",
+            "-", "TwoLAME Layer II VBR (96 to 160 kbit/s), as it encodes it, with tags: no Xing frame is added "
+            "to Layer II; nothing written")
+
     with open(os.path.join(HERE, "cases.tsv"), "w") as f:
         f.write("case\tdamaged\treference\tactions\tnot_repaired\tverdict\tcompare\tnotes\n")
         for row in fx.rows:
