@@ -414,6 +414,12 @@ bool Planner::layOut() {
         }
         if (run != range.length)
             return false;
+        if (!plan_.audio.empty() && plan_.audio.back().offset + plan_.audio.back().length == at) {
+            plan_.audio.back().length += run;
+            plan_.audio.back().frames += range.frames;
+        } else {
+            plan_.audio.push_back({RangeKind::Audio, at, run, range.frames, {}});
+        }
         at += run;
         stream_.framesEnd = at;
     }
