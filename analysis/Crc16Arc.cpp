@@ -167,14 +167,15 @@ constexpr FoldFactors foldFactors(unsigned blocks) {
 // FoldOver[n] carries a block n blocks on, for the distances the paths below use (up to 32,
 // the head of a message of 32 blocks); FoldOver[0] is empty.
 constexpr std::size_t FarthestFold = 32;
+constexpr std::size_t FoldDistances = FarthestFold + 1;
 
-constexpr std::array<FoldFactors, FarthestFold + 1> foldTable() {
-    std::array<FoldFactors, FarthestFold + 1> table{};
+constexpr std::array<FoldFactors, FoldDistances> foldTable() {
+    std::array<FoldFactors, FoldDistances> table{};
     for (unsigned blocks = 1; blocks < table.size(); ++blocks)
         table[blocks] = foldFactors(blocks);
     return table;
 }
-constexpr std::array<FoldFactors, FarthestFold + 1> FoldOver = foldTable();
+constexpr std::array<FoldFactors, FoldDistances> FoldOver = foldTable();
 
 // The carry-less product of two 64-bit numbers, as PCLMULQDQ forms it: low and high 64 bits.
 struct Product {
@@ -480,13 +481,13 @@ constexpr std::array AllPaths{Crc16ArcPath::Portable, Crc16ArcPath::Pclmul, Crc1
 
 // What the processor runs, asked once.
 const std::array<bool, AllPaths.size()>& pathsThatRun() {
-    static const std::array<bool, AllPaths.size()> runs = [] {
+    static const std::array<bool, AllPaths.size()> Runs = [] {
         std::array<bool, AllPaths.size()> answers{};
         for (std::size_t i = 0; i < AllPaths.size(); ++i)
             answers[i] = processorRuns(AllPaths[i]);
         return answers;
     }();
-    return runs;
+    return Runs;
 }
 
 std::uint16_t crcWith(Kernel kernel, std::span<const std::uint8_t> bytes, std::uint16_t crc) {
@@ -503,19 +504,19 @@ bool crc16ArcRuns(Crc16ArcPath path) {
 }
 
 Crc16ArcPath crc16ArcPath() {
-    static const Crc16ArcPath fastest = [] {
+    static const Crc16ArcPath Fastest = [] {
         Crc16ArcPath chosen = Crc16ArcPath::Portable;
         for (const Crc16ArcPath path : AllPaths)
             if (crc16ArcRuns(path))
                 chosen = path;
         return chosen;
     }();
-    return fastest;
+    return Fastest;
 }
 
 std::uint16_t crc16Arc(std::span<const std::uint8_t> bytes, std::uint16_t crc) {
-    static const Kernel chosen = kernelOf(crc16ArcPath());
-    return crcWith(chosen, bytes, crc);
+    static const Kernel Chosen = kernelOf(crc16ArcPath());
+    return crcWith(Chosen, bytes, crc);
 }
 
 std::uint16_t crc16ArcAlong(Crc16ArcPath path, std::span<const std::uint8_t> bytes, std::uint16_t crc) {
