@@ -1,7 +1,7 @@
 // CRC-16/ARC along each path over spans the size of frames (417 bytes: MPEG 1 Layer III at
 // 128 kbit/s and 44.1 kHz; 1044: 320 kbit/s) and of 1 MiB. The frame spans follow each other
 // through 16 KiB that stay in the first-level cache, the register carried from one to the next
-// as the stream check carries it. "GB/s" counts 10^9 bytes a second.
+// as the stream check carries it. GB are 10^9 bytes.
 
 #include "analysis/Crc16Arc.h"
 
@@ -43,7 +43,8 @@ void crc(benchmark::State& state, std::optional<Crc16ArcPath> along) {
         benchmark::DoNotOptimize(value);
         next = next + 1 == spans ? 0 : next + 1;
     }
-    state.counters["GB/s"] =
+    // A rate, shown as "GB=.../s".
+    state.counters["GB"] =
         benchmark::Counter(static_cast<double>(state.iterations() * span) / 1e9, benchmark::Counter::kIsRate);
 }
 
