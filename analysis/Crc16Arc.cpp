@@ -276,12 +276,20 @@ struct Head {
     return fold(head.bytes, factorsOver(count), carry(head.presetRest, factorsOver(count - 1)));
 }
 
-// `sum` with the `count` (at least one) blocks at `at`: all but the last carried onto the last,
-// into two sums so that the additions do not wait for one another.
+// The head carried onto the first whole block.
+[[gnu::target("pclmul,sse4.1")]] inline __m128i withHead(__m128i first, Head head) {
+    return fold(head.bytes, factorsOver(1), _mm_xor_si128(first, head.presetRest));
+}
+
+// `sum` with the `count` (at least one) blocks at `at`, `extra` added into the first: all but the
+// last carried onto the last, into two sums so that the additions do not wait for one another.
 [[gnu::target("pclmul,sse4.1")]] inline __m128i addBlocks(__m128i sum, const std::uint8_t* at,
-                                                          std::size_t count) {
+                                                          std::size_t count, __m128i extra) {
     __m128i other = load16(at + (count - 1) * BlockSize);
-    std::size_t block = 0;
+    if (count == 1)
+        return _mm_xor_si128(_mm_xor_si128(sum, extra), other);
+    sum = fold(_mm_xor_si128(load16(at), extra), factorsOver(count - 1), sum);
+    std::size_t block = 1;
     for (; block + 2 < count; block += 2) {
         sum = fold(load16(at + block * BlockSize), factorsOver(count - 1 - block), sum);
         other = fold(load16(at + (block + 1) * BlockSize), factorsOver(count - 2 - block), other);
@@ -306,13 +314,13 @@ constexpr std::size_t Lanes = 8;
     const std::uint8_t* blocks = at + size % BlockSize;
     std::size_t count = size / BlockSize;
     if (count <= Lanes)
-        return remainderOf(addBlocks(headCarried(head, count), blocks, count));
+        return remainderOf(addBlocks(carry(head.bytes, factorsOver(count)), blocks, count, head.presetRest));
 
     __m128i lanes[Lanes];
 #pragma GCC unroll 8
     for (std::size_t i = 0; i < Lanes; ++i)
         lanes[i] = load16(blocks + i * BlockSize);
-    lanes[0] = _mm_xor_si128(lanes[0], headCarried(head, 1));
+    lanes[0] = withHead(lanes[0], head);
     blocks += Lanes * BlockSize;
     count -= Lanes;
     const __m128i overLanes = factorsOver(Lanes);
@@ -330,7 +338,7 @@ constexpr std::size_t Lanes = 8;
     for (std::size_t i = 0; i < Lanes / 2; ++i)
         lanes[i] = _mm_xor_si128(lanes[i], lanes[i + Lanes / 2]);
     const __m128i sum = _mm_xor_si128(_mm_xor_si128(lanes[0], lanes[1]), _mm_xor_si128(lanes[2], lanes[3]));
-    return remainderOf(addBlocks(sum, blocks, count));
+    return remainderOf(addBlocks(sum, blocks, count, _mm_setzero_si128()));
 }
 
 // VPCLMULQDQ: four blocks side by side in each 512-bit register, four registers in flight.
@@ -400,13 +408,15 @@ vpclmulCrc(const std::uint8_t* at, std::size_t size, std::uint16_t crc) {
     __m128i sum = _mm_setzero_si128();
     __m512i wideSum = _mm512_setzero_si512();
     if (count <= FarthestFold) {
+        // The head apart in a 128-bit register: it holds the preset, whose way to the result
+        // (each call waits for the one before) is the shorter for not passing the 512-bit sum.
         sum = headCarried(head, count);
     } else {
         __m512i lanes[WideLanes];
 #pragma GCC unroll 4
         for (std::size_t i = 0; i < WideLanes; ++i)
             lanes[i] = load64(blocks + i * WideSize);
-        lanes[0] = _mm512_xor_si512(lanes[0], _mm512_zextsi128_si512(headCarried(head, 1)));
+        lanes[0] = _mm512_inserti32x4(lanes[0], withHead(_mm512_castsi512_si128(lanes[0]), head), 0);
         blocks += InFlight * BlockSize;
         count -= InFlight;
         const __m512i overLanes = _mm512_broadcast_i32x4(factorsOver(InFlight));
