@@ -473,7 +473,7 @@ bool processorRuns(Crc16ArcPath path) {
 #endif
 }
 
-Kernel kernelOf(Crc16ArcPath path) {
+Kernel kernelOf([[maybe_unused]] Crc16ArcPath path) {
 #if defined(__x86_64__)
     switch (path) {
     case Crc16ArcPath::Portable:
