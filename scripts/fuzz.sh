@@ -12,7 +12,8 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer MainDataFuzzer RepairFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer MainDataFuzzer
+    RepairFuzzer Crc16ArcFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -55,6 +56,11 @@ for target in "${targets[@]}"; do
         for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/deep/*.mp[23]; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
+    elif [[ $target == Crc16ArcFuzzer ]]; then
+        # Audio frames as the stream check hands them on: the encoders' files and single frames.
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3; do
+            cp "$seed" "$corpus/$(basename "$seed").seed"
+        done
     elif [[ $target == NameFuzzer ]]; then
         # File names: a forged line, an escape sequence, a C1 control, UTF-8 of every length,
         # a byte that is not UTF-8 and a backslash.
@@ -78,6 +84,8 @@ for target in "${targets[@]}"; do
     max_len=400000
     [[ $target == ProbeFuzzer || $target == CollectorFuzzer || $target == RepairFuzzer ]] && max_len=$((1 << 20))
     [[ $target == NameFuzzer ]] && max_len=4096
+    # Past 32 blocks every path is in its steady loop; a few of its rounds are enough.
+    [[ $target == Crc16ArcFuzzer ]] && max_len=65536
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \
