@@ -252,12 +252,8 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         if (!inPlace && mpeg::nameExists(target))
             throw mpeg::IoError::fromErrno(EEXIST);
         mpeg::TemporaryFile copy(folder, name);
-        if (!mpeg::writeRepairedCopy(file, start.plan, copy, options_.stop))
-            return;
-        copy.finish(file.mode());
-        mpeg::InputFile written(copy.readablePath());
-        const mpeg::RepairProof proof = mpeg::proveRepair(written, file, start, options_.deep, options_.stop);
-        written.close();
+        const mpeg::RepairProof proof =
+            mpeg::writeAndProveCopy(file, start, copy, file.mode(), options_.deep, options_.stop);
         if (options_.stop.stop_requested())
             return;
         if (!proof.holds) {

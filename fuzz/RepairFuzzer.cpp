@@ -19,7 +19,7 @@
 namespace {
 
 // A file in memory, named through /proc/self/fd for the walk to open.
-class MemoryFile : public mpeg::ByteSink {
+class MemoryFile : public mpeg::CopySink {
 public:
     MemoryFile()
         : descriptor_(::memfd_create("repair", MFD_CLOEXEC)) {
@@ -38,6 +38,8 @@ public:
     }
 
     std::string name() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+    std::string readablePath() const override { return name(); }
+    void finish(unsigned /*mode*/) override {}
     std::int64_t size() const { return ::lseek(descriptor_, 0, SEEK_END); }
 
 private:
@@ -93,11 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPlanAgainstMap(plan, start->map);
     // Nothing but what the original holds and a new info frame: the copy is never much longer.
     fuzz::check(plan.copySize <= static_cast<std::int64_t>(size) + 2 * 1441);
+    // Both ways a front end may take: the steps one by one, and all in one with the digests
+    // taken while the copy is written; they come to the same.
     MemoryFile copy;
     fuzz::check(mpeg::writeRepairedCopy(source, plan, copy, {}));
     fuzz::check(copy.size() == plan.copySize);
     mpeg::InputFile written(copy.name());
     const mpeg::RepairProof proof = mpeg::proveRepair(written, source, *start, false, {});
+    MemoryFile again;
+    const mpeg::RepairProof inOne = mpeg::writeAndProveCopy(source, *start, again, 0644, false, {});
+    fuzz::check(inOne.holds == proof.holds && inOne.fault == proof.fault);
     // A copy that the second walk reads otherwise than the plan foresaw is turned down: the
     // repair refuses, which is safe. One of another size than the plan's is the writer's fault.
     using Fault = mpeg::RepairProof::Fault;

@@ -139,6 +139,13 @@ protected:
         result.copy = sink.bytes();
         InputFile copy(folder.write("copy.mp3", result.copy));
         result.proof = proveRepair(copy, file, result.start, false, {});
+        // The front ends' way, all in one, into a file that has no name yet: the same copy, the
+        // same proof.
+        TemporaryFile temporary(folder.path().string(), "copy.mp3");
+        const RepairProof inOne = writeAndProveCopy(file, result.start, temporary, 0644, false, {});
+        EXPECT_EQ(inOne.holds, result.proof.holds) << inOne.failure;
+        EXPECT_EQ(inOne.fault, result.proof.fault);
+        EXPECT_TRUE(readAll(temporary.readablePath()) == result.copy);
         return result;
     }
 
