@@ -49,7 +49,8 @@ bool isTag(RangeKind kind) {
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.
 bool sameBytes(InputFile& a, std::int64_t aOffset, InputFile& b, std::int64_t bOffset, std::int64_t length) {
-    std::vector<std::uint8_t> left(ReadPiece), right(ReadPiece);
+    std::vector<std::uint8_t> left(ReadPiece);
+    std::vector<std::uint8_t> right(ReadPiece);
     for (std::int64_t done = 0; done < length;) {
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(length - done, ReadPiece));
         if (a.readAt(aOffset + done, left.data(), count) != count ||
@@ -116,8 +117,8 @@ private:
 
 // The SHA-256 of the runs of audio frames `runs` of `file`: the audio digest, as AudioDigest takes
 // it during a walk, taken here on a thread of its own beside the walk. Nothing after a stop.
-std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs, const std::stop_token& stop,
-                                       const Written* written = nullptr) {
+std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs,
+                                       const std::stop_token& stop, const Written* written = nullptr) {
     Sha256 sha;
     std::vector<std::uint8_t> buffer(ReadPiece);
     for (const MapRange& run : runs) {
@@ -125,7 +126,8 @@ std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRan
             if (stop.stop_requested())
                 return std::nullopt;
             const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.length - done, ReadPiece));
-            if (written != nullptr && !written->awaitBytes(run.offset + done + static_cast<std::int64_t>(count)))
+            if (written != nullptr &&
+                !written->awaitBytes(run.offset + done + static_cast<std::int64_t>(count)))
                 return std::nullopt;
             if (file.readAt(run.offset + done, buffer.data(), count) != count)
                 throw IoError(IoError::ReadPastEnd);
@@ -182,9 +184,8 @@ std::optional<std::string> findingsFault(const StreamCheck& copy, const StreamCh
 std::optional<std::string> tagsFault(InputFile& copy, const FileMap& copyMap, InputFile& original,
                                      const RepairPlan& plan) {
     std::vector<MapRange> tags;
-    for (const MapRange& range : copyMap.ranges())
-        if (isTag(range.kind))
-            tags.push_back(range);
+    std::copy_if(copyMap.ranges().begin(), copyMap.ranges().end(), std::back_inserter(tags),
+                 [](const MapRange& range) { return isTag(range.kind); });
     if (tags.size() != plan.tags.size())
         return "the copy holds " + std::to_string(tags.size()) + " tags, the original " +
                std::to_string(plan.tags.size());
@@ -193,8 +194,8 @@ std::optional<std::string> tagsFault(InputFile& copy, const FileMap& copyMap, In
         const MapRange& theirs = plan.tags[i];
         if (mine.kind != theirs.kind || mine.length != theirs.length ||
             !sameBytes(copy, mine.offset, original, theirs.offset, theirs.length))
-            return "the copy's " + std::string(rangeKindText(mine.kind)) + " tag at " + std::to_string(mine.offset) +
-                   " is not the original's at " + std::to_string(theirs.offset);
+            return "the copy's " + std::string(rangeKindText(mine.kind)) + " tag at " +
+                   std::to_string(mine.offset) + " is not the original's at " + std::to_string(theirs.offset);
     }
     return std::nullopt;
 }
@@ -214,7 +215,8 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
     return start;
 }
 
-bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop) {
+bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink,
+                       const std::stop_token& stop) {
     for (const CopyPiece& piece : plan.pieces) {
         if (!piece.bytes.empty()) {
             sink.write(piece.bytes);
@@ -281,7 +283,8 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
     // put its runs of frames, which the walk must then find there.
     DigestFuture originalDigest =
         std::async(std::launch::async, [&] { return digestOf(original, audioRuns(start.map), stop); });
-    DigestFuture copyDigest = std::async(std::launch::async, [&] { return digestOf(copy, start.plan.audio, stop); });
+    DigestFuture copyDigest =
+        std::async(std::launch::async, [&] { return digestOf(copy, start.plan.audio, stop); });
     return judgeCopy(copy, original, start, deep, stop, originalDigest, copyDigest);
 }
 

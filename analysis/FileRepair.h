@@ -42,7 +42,8 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
 // Writes the copy that `plan` describes: the original's bytes read from `source`, piece by piece,
 // into `sink`. False when a stop request came first (the copy is then incomplete); failures throw
 // IoError.
-bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop);
+bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink,
+                       const std::stop_token& stop);
 
 // The second walk, of the copy, held against the plan.
 struct RepairProof {

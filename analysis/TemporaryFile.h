@@ -49,9 +49,9 @@ private:
     void linkNamed(const std::string& target);
 
     std::string folder_;
-    std::string name_;      // the hidden name, where the file has one
+    std::string name_; // the hidden name, where the file has one
     int descriptor_ = -1;
-    bool named_ = false;    // it has a name in the folder (name_) that must go
+    bool named_ = false; // it has a name in the folder (name_) that must go
     bool committed_ = false;
 };
 

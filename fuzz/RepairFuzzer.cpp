@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -50,15 +51,16 @@ private:
 // only junk, padding, a cut-short frame and RIFF chunks, and an info frame it writes anew; every
 // tag, audio frame and other stream's frame is copied whole.
 void checkPlanAgainstMap(const mpeg::RepairPlan& plan, const mpeg::FileMap& map) {
-    std::int64_t literal = 0;
-    for (const mpeg::CopyPiece& piece : plan.pieces)
-        if (!piece.bytes.empty())
-            literal += piece.length;
+    const std::int64_t literal = std::accumulate(plan.pieces.begin(), plan.pieces.end(), std::int64_t{0},
+                                                 [](std::int64_t sum, const mpeg::CopyPiece& piece) {
+                                                     return sum + (piece.bytes.empty() ? 0 : piece.length);
+                                                 });
     const auto covered = [&plan](std::int64_t from, std::int64_t to) {
         std::int64_t bytes = 0;
         for (const mpeg::CopyPiece& piece : plan.pieces)
             if (piece.bytes.empty())
-                bytes += std::max<std::int64_t>(0, std::min(to, piece.offset + piece.length) - std::max(from, piece.offset));
+                bytes += std::max<std::int64_t>(0, std::min(to, piece.offset + piece.length) -
+                                                       std::max(from, piece.offset));
         return bytes;
     };
     for (const mpeg::MapRange& range : map.ranges()) {
