@@ -5,12 +5,15 @@
 #include "analysis/Layer3MainData.h"
 
 #include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3HuffmanTables.h"
 #include "analysis/Layer3SideInfo.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"
 #include "tests/support/TempFolder.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,8 +125,125 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
 INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles),
                          caseName<EncodedFile>);
 
+// Bits as '0' and '1' characters, packed into bytes, first bit the most significant of byte 0.
+std::vector<std::uint8_t> packBits(const std::string& bits) {
+    std::vector<std::uint8_t> bytes((bits.size() + 7) / 8);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            bytes[i / 8] |= static_cast<std::uint8_t>(0x80 >> i % 8);
+    return bytes;
+}
+
+// The first 64 bits of `bits`, zeros after them.
+std::uint64_t leading(const std::string& bits) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+        word = word << 1 | (i < bits.size() && bits[i] == '1' ? 1u : 0u);
+    return word;
+}
+
+// Every row of every table, read back from its printed code followed by bits that could start any
+// other code: the lookups give the row's values and length, and the count of sign bits and
+// escapes that follow it.
 TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
-    EXPECT_TRUE(layer3::HuffmanDecoder::instance().complete());
+    const std::array<std::string, 3> tails{"", "1111111111111111111", "0101100111000011110"};
+    int rows = 0;
+    for (int table = 1; table < 32; ++table) {
+        for (const layer3::PairCode& row : layer3::PairTables[static_cast<std::size_t>(table)].codes) {
+            for (const std::string& tail : tails) {
+                const layer3::HuffmanCode code =
+                    layer3::pairCode(table, leading(std::string(row.bits) + tail));
+                ASSERT_EQ(code.length, row.length) << "table " << table << ", code " << row.bits;
+                EXPECT_EQ(code.x, row.x);
+                EXPECT_EQ(code.y, row.y);
+                EXPECT_EQ(code.signs, (row.x != 0) + (row.y != 0));
+                EXPECT_EQ(code.escapes, (row.x == 15) + (row.y == 15));
+            }
+            ++rows;
+        }
+    }
+    for (int table = 0; table < 2; ++table) {
+        for (const layer3::QuadCode& row : table == 0 ? layer3::QuadTableA : layer3::QuadTableB) {
+            for (const std::string& tail : tails) {
+                const layer3::HuffmanCode code =
+                    layer3::quadCode(table, leading(std::string(row.bits) + tail));
+                ASSERT_EQ(code.length, row.length) << "count1 table " << table << ", code " << row.bits;
+                EXPECT_EQ(code.x, row.v << 3 | row.w << 2 | row.x << 1 | row.y);
+                EXPECT_EQ(code.signs, row.v + row.w + row.x + row.y);
+            }
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 4 + 9 + 9 + 16 + 16 + 3 * 36 + 3 * 64 + 2 * 256 + 16 * 256 + 32);
+    EXPECT_EQ(layer3::pairCode(4, 0).length, 0);
+    EXPECT_EQ(layer3::pairCode(14, 0).length, 0);
+}
+
+// Runs of codes written from the printed rows, each with its linbits and sign bits: the skip ends
+// exactly after them, and with one bit fewer to read it runs past the limit.
+struct CodeRun {
+    const char* name;
+    int table;
+    std::vector<std::size_t> rows; // of the table's printed rows, in stream order
+};
+
+const CodeRun CodeRuns[] = {
+    {"Table1", 1, {0, 1, 2, 3, 3, 0}},
+    {"Table13LongestCode", 13, {254, 0, 255, 17}},
+    {"Table15", 15, {255, 16, 1}},
+    {"Table16Linbits1", 16, {255, 15, 240, 0}},
+    {"Table23Linbits13", 23, {255, 1, 255}},
+    {"Table24Linbits4", 24, {255, 0, 17}},
+    {"Table31Linbits13", 31, {15, 240, 255}},
+};
+
+class CodeRunTest : public ::testing::TestWithParam<CodeRun> {};
+
+TEST_P(CodeRunTest, EndsAfterItsLastCode) {
+    const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(GetParam().table)];
+    std::string bits = "101"; // not part of the run: the run starts at bit 3
+    for (const std::size_t index : GetParam().rows) {
+        const layer3::PairCode& row = info.codes[index];
+        bits += row.bits;
+        for (const int value : {row.x, row.y}) {
+            if (value == 15 && info.linbits > 0)
+                bits += std::string(static_cast<std::size_t>(info.linbits), value % 2 == 0 ? '0' : '1');
+            if (value != 0)
+                bits += '1';
+        }
+    }
+    const std::size_t end = bits.size();
+    bits += "0000000000111111111100000"; // the next granule
+    const std::vector<std::uint8_t> data = packBits(bits);
+    const auto pairs = static_cast<int>(GetParam().rows.size());
+    EXPECT_EQ(layer3::skipPairs(data, 3, end, GetParam().table, pairs), end);
+    EXPECT_EQ(layer3::skipPairs(data, 3, end - 1, GetParam().table, pairs), std::nullopt);
+    // The same bits cut at the limit: nothing is read past the span.
+    const std::vector<std::uint8_t> cut = packBits(bits.substr(0, end));
+    EXPECT_EQ(layer3::skipPairs(cut, 3, end, GetParam().table, pairs), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CodeRunTest, ::testing::ValuesIn(CodeRuns), caseName<CodeRun>);
+
+// count1 quadruples: table B takes four bits and the signs; they run until the limit or the last
+// line, and one that crosses the limit is damage.
+TEST(HuffmanDecoder, QuadruplesStopAtTheLimitOrTheLastLine) {
+    // Table B: 1111 is (0,0,0,0), 0000 is (1,1,1,1) and four signs.
+    const std::vector<std::uint8_t> data = packBits("1111"
+                                                    "00001010"
+                                                    "1111"
+                                                    "0111"
+                                                    "1");
+    EXPECT_EQ(layer3::skipQuads(data, 0, 21, 1, 10), 21u);
+    EXPECT_EQ(layer3::skipQuads(data, 0, 20, 1, 10), std::nullopt);
+    EXPECT_EQ(layer3::skipQuads(data, 0, 21, 1, 2), 12u);
+    EXPECT_EQ(layer3::skipQuads(data, 0, 0, 1, 2), 0u);
+    // Table A: 1 is (0,0,0,0), 0101 is (0,0,0,1) and a sign.
+    const std::vector<std::uint8_t> a = packBits("1"
+                                                 "01011"
+                                                 "1");
+    EXPECT_EQ(layer3::skipQuads(a, 0, 7, 0, 144), 7u);
+    EXPECT_EQ(layer3::skipQuads(a, 0, 4, 0, 144), std::nullopt);
 }
 
 // After reset() (a loss of sync), a frame whose main data begins in earlier frames cannot be
