@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <numeric>
 
 namespace mpeg::layer3 {
 
@@ -51,10 +52,8 @@ constexpr int escapesOf(std::uint32_t entry) {
 
 // The code word as a number, its first bit the most significant.
 constexpr std::uint32_t codeWord(std::string_view bits) {
-    std::uint32_t word = 0;
-    for (const char bit : bits)
-        word = word << 1 | (bit == '1' ? 1u : 0u);
-    return word;
+    return std::accumulate(bits.begin(), bits.end(), 0u,
+                           [](std::uint32_t word, char bit) { return word << 1 | (bit == '1' ? 1u : 0u); });
 }
 
 template <typename Rows> constexpr int rootBitsOf(const Rows& rows) {
@@ -81,10 +80,9 @@ template <typename Rows> constexpr std::array<int, 1 << RootBits> secondLevelBit
 
 template <const auto& Rows> constexpr std::size_t lookupSize() {
     const std::array<int, 1 << RootBits> second = secondLevelBits(Rows);
-    std::size_t size = std::size_t{1} << rootBitsOf(Rows);
-    for (const int bits : second)
-        size += bits > 0 ? std::size_t{1} << bits : 0;
-    return size;
+    return std::accumulate(
+        second.begin(), second.end(), std::size_t{1} << rootBitsOf(Rows),
+        [](std::size_t size, int bits) { return size + (bits > 0 ? std::size_t{1} << bits : 0); });
 }
 
 template <const auto& Rows> constexpr auto makeLookup() {

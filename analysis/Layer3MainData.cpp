@@ -131,14 +131,14 @@ struct GranuleBits {
 // those before ends[1], region 2 the rest of big_values.
 std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleChannel& part,
                                              const std::array<int, 2>& ends) {
-    const std::array<int, 3> regionEnds{std::min(part.bigValues, (ends[0] + 1) / 2),
-                                        std::min(part.bigValues, (ends[1] + 1) / 2), part.bigValues};
+    const std::array<int, 3> pairEnds{std::min(part.bigValues, (ends[0] + 1) / 2),
+                                      std::min(part.bigValues, (ends[1] + 1) / 2), part.bigValues};
     int first = 0;
-    for (std::size_t region = 0; region < regionEnds.size(); ++region) {
-        const int pairs = regionEnds[region] - first;
+    for (std::size_t region = 0; region < pairEnds.size(); ++region) {
+        const int pairs = pairEnds[region] - first;
         if (pairs <= 0)
             continue;
-        first = regionEnds[region];
+        first = pairEnds[region];
         const int table = part.tableSelect[region];
         if (!layer3::PairTables[static_cast<std::size_t>(table)].exists)
             return MainDataFault::ForbiddenTable;
