@@ -34,6 +34,16 @@ struct FrameDamage {
     int granule = 0; // 0 or 1 (MPEG 1), 0 (MPEG 2 and 2.5)
     int channel = 0;
     MainDataFault fault = MainDataFault::BigValuesOverflow;
+
+    friend bool operator==(const FrameDamage&, const FrameDamage&) = default;
+};
+
+// What a look inside one frame found, as a frame's record keeps it.
+enum class DamageState : std::uint8_t {
+    NotChecked, // nothing looked inside, a frame of Layer I or II, the info frame, or main data
+                // that begins in bytes the check does not hold (see MainDataCheck::Outcome)
+    Intact,
+    Damaged,
 };
 
 // Decodes the main data of Layer III frames as far as it can be read without dequantising:

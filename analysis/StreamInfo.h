@@ -175,6 +175,7 @@ struct StreamInfo {
     // With the frames looked inside (DeepCheck.h): the Layer III frames whose main data cannot be
     // decoded as their side information says, and what failed in the first of them.
     bool deepChecked = false;
+    std::int64_t judgedFrames = 0; // audio frames whose main data was read, damaged or not
     Occurrences damagedFrames;
     std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
     // The last frame, whose header promises more than the file holds.
