@@ -160,19 +160,24 @@ constexpr std::array<Lookup, 32> PairLookups{{
 }};
 constexpr std::array<Lookup, 2> QuadLookups{{LookupOf<QuadTableA>::lookup(), LookupOf<QuadTableB>::lookup()}};
 
+// The entry of the code that `bits` begins with.
+constexpr std::uint32_t find(const Lookup& lookup, std::uint64_t bits) {
+    std::uint32_t entry = lookup.entries[bits >> (64 - lookup.rootBits)];
+    if ((entry & PointerBit) != 0) [[unlikely]] {
+        const auto second = static_cast<int>(entry >> 16 & 31);
+        entry = lookup.entries[(entry & 0xFFFF) + ((bits << lookup.rootBits) >> (64 - second))];
+    }
+    return entry;
+}
+
 // Every code of a table found again through its lookup, whatever bits follow it.
 template <const auto& Rows> constexpr bool findsEveryRow() {
-    constexpr Lookup lookup = LookupOf<Rows>::lookup();
+    const Lookup lookup = LookupOf<Rows>::lookup();
     for (const auto& row : Rows) {
         for (const std::uint64_t after : {std::uint64_t{0}, ~std::uint64_t{0}}) {
             const std::uint64_t bits =
                 std::uint64_t{codeWord(row.bits)} << (64 - row.length) | (after >> row.length);
-            std::uint32_t entry = lookup.entries[bits >> (64 - lookup.rootBits)];
-            if ((entry & PointerBit) != 0)
-                entry =
-                    lookup
-                        .entries[(entry & 0xFFFF) + ((bits << lookup.rootBits) >> (64 - (entry >> 16 & 31)))];
-            if (entry != entryOf(row))
+            if (find(lookup, bits) != entryOf(row))
                 return false;
         }
     }
@@ -196,15 +201,6 @@ inline std::uint64_t bitsAt(std::span<const std::uint8_t> data, std::size_t posi
     }
     // At least 57 bits are left: more than the longest code.
     return word << (position % 8);
-}
-
-inline std::uint32_t find(const Lookup& lookup, std::uint64_t bits) {
-    std::uint32_t entry = lookup.entries[bits >> (64 - lookup.rootBits)];
-    if ((entry & PointerBit) != 0) [[unlikely]] {
-        const auto second = static_cast<int>(entry >> 16 & 31);
-        entry = lookup.entries[(entry & 0xFFFF) + ((bits << lookup.rootBits) >> (64 - second))];
-    }
-    return entry;
 }
 
 HuffmanCode codeOf(std::uint32_t entry) {
@@ -247,17 +243,17 @@ std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::si
     return position;
 }
 
-std::optional<std::size_t> skipQuads(std::span<const std::uint8_t> data, std::size_t position,
-                                     std::size_t limit, int table, int quadruples) {
+QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
+                  int quadruples) {
+    QuadEnd end{position, position};
     if (table != 0 && table != 1)
-        return std::nullopt;
+        return end;
     const Lookup& lookup = QuadLookups[static_cast<std::size_t>(table)];
-    for (int quadruple = 0; quadruple < quadruples && position < limit; ++quadruple) {
-        position += static_cast<std::size_t>(bitsOf(find(lookup, bitsAt(data, position))));
-        if (position > limit)
-            return std::nullopt;
+    for (int quadruple = 0; quadruple < quadruples && end.position < limit; ++quadruple) {
+        end.last = end.position;
+        end.position += static_cast<std::size_t>(bitsOf(find(lookup, bitsAt(data, end.position))));
     }
-    return position;
+    return end;
 }
 
 } // namespace mpeg::layer3

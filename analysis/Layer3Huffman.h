@@ -36,10 +36,15 @@ HuffmanCode quadCode(int table, std::uint64_t bits);
 std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::size_t position,
                                      std::size_t limit, int table, int pairs);
 
+// Where count1 quadruples end: after the last one read, and where that one began.
+struct QuadEnd {
+    std::size_t position = 0; // past the limit when the last one crosses it
+    std::size_t last = 0;     // where the last one began; `position` when none was read
+};
+
 // count1 quadruples of table `table` (0 or 1) with their sign bits, from `position` on until
-// `limit` is reached or `quadruples` of them are read: where the last ends, or nothing when one
-// runs past `limit`.
-std::optional<std::size_t> skipQuads(std::span<const std::uint8_t> data, std::size_t position,
-                                     std::size_t limit, int table, int quadruples);
+// `limit` is reached, one crosses it, or `quadruples` of them are read.
+QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
+                  int quadruples);
 
 } // namespace mpeg::layer3

@@ -151,13 +151,31 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
     return std::nullopt;
 }
 
+// Whether a count1 quadruple that crosses part2_3_length is one that libshine (ffmpeg's
+// -c:a libshine) writes: it ends part2_3_length of some granules coded with table B one to three
+// bits into the last quadruple's four-bit code (about one granule in six of those), in frames as
+// it writes them all: main data in the frame itself (main_data_begin 0), no scale factors
+// (scalefac_compress 0) and long blocks only. Decoders drop that quadruple. A bit error that ends
+// the same way in other frames is still damage.
+bool libshineEnding(const GranuleChannel& part, const Layer3Granules& info, std::size_t lastStart,
+                    std::size_t limit) {
+    constexpr int TableB = 1;
+    constexpr std::size_t TableBCodeBits = 4;
+    return part.count1TableSelect == TableB && limit - lastStart < TableBCodeBits &&
+           info.mainDataBegin == 0 && part.scalefacCompress == 0 && !part.windowSwitching;
+}
+
 // Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
-// left of part2_3_length is stuffing, which encoders write there.
-std::optional<MainDataFault> decodeCount1(GranuleBits& bits, const GranuleChannel& part) {
+// left of part2_3_length is stuffing, which encoders write there. A quadruple that crosses
+// part2_3_length is damage, and the most common trace of a flipped bit.
+std::optional<MainDataFault> decodeCount1(GranuleBits& bits, const GranuleChannel& part,
+                                          const Layer3Granules& info) {
     const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
-    if (!layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples))
-        return MainDataFault::Count1PastEnd;
-    return std::nullopt;
+    const layer3::QuadEnd end =
+        layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
+    if (end.position <= bits.limit || libshineEnding(part, info, end.last, bits.limit))
+        return std::nullopt;
+    return MainDataFault::Count1PastEnd;
 }
 
 // One granule and channel, `bits` its part2_3_length.
@@ -182,7 +200,7 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
     bits.position += scalefactorBits;
     if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends))
         return fault;
-    return decodeCount1(bits, part);
+    return decodeCount1(bits, part, info);
 }
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.

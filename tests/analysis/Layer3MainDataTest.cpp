@@ -45,6 +45,8 @@ const EncodedFile EncodedFiles[] = {
     {"LameVbr7Mono11k", "l3_11025_vbr7_mono.mp3"},
     {"LameCbr16Dual8kCrc", "l3_8000_cbr16_dual.mp3"},
     {"FfmpegLibmp3lame", "l3_44100_ffmpeg96_joint.mp3"},
+    {"LibshineMono16k", "l3_16000_shine64_mono.mp3"},
+    {"LibshineStereo22k", "l3_22050_shine128_stereo.mp3"},
 };
 
 std::vector<MainDataCheck::Verdict> checkAll(const std::vector<FileFrame>& frames) {
@@ -226,25 +228,107 @@ TEST_P(CodeRunTest, EndsAfterItsLastCode) {
 INSTANTIATE_TEST_SUITE_P(Tables, CodeRunTest, ::testing::ValuesIn(CodeRuns), caseName<CodeRun>);
 
 // count1 quadruples: table B takes four bits and the signs; they run until the limit or the last
-// line, and one that crosses the limit is damage.
+// line, or until one crosses the limit, and tell where the last began.
 TEST(HuffmanDecoder, QuadruplesStopAtTheLimitOrTheLastLine) {
-    // Table B: 1111 is (0,0,0,0), 0000 is (1,1,1,1) and four signs.
-    const std::vector<std::uint8_t> data = packBits("1111"
-                                                    "00001010"
-                                                    "1111"
-                                                    "0111"
-                                                    "1");
-    EXPECT_EQ(layer3::skipQuads(data, 0, 21, 1, 10), 21u);
-    EXPECT_EQ(layer3::skipQuads(data, 0, 20, 1, 10), std::nullopt);
-    EXPECT_EQ(layer3::skipQuads(data, 0, 21, 1, 2), 12u);
-    EXPECT_EQ(layer3::skipQuads(data, 0, 0, 1, 2), 0u);
-    // Table A: 1 is (0,0,0,0), 0101 is (0,0,0,1) and a sign.
-    const std::vector<std::uint8_t> a = packBits("1"
-                                                 "01011"
-                                                 "1");
-    EXPECT_EQ(layer3::skipQuads(a, 0, 7, 0, 144), 7u);
-    EXPECT_EQ(layer3::skipQuads(a, 0, 4, 0, 144), std::nullopt);
+    using Ends = std::pair<std::size_t, std::size_t>;
+    const auto ends = [](const layer3::QuadEnd& end) {
+        return Ends{end.position, end.last};
+    };
+    // Table B: 1111 is (0,0,0,0), 0000 is (1,1,1,1) and four signs, 0111 (1,0,0,0) and one:
+    // 1111 0000.1010 1111 0111.1, 21 bits.
+    const std::vector<std::uint8_t> data = packBits("111100001010111101111");
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 21, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 20, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 18, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 21, 1, 2)), Ends(12, 4));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 0, 1, 2)), Ends(0, 0));
+    // Table A: 1 is (0,0,0,0), 0101 is (0,0,0,1) and a sign: 1 0101.1 1, 7 bits.
+    const std::vector<std::uint8_t> a = packBits("1010111");
+    EXPECT_EQ(ends(layer3::skipQuads(a, 0, 7, 0, 144)), Ends(7, 6));
+    EXPECT_EQ(ends(layer3::skipQuads(a, 0, 4, 0, 144)), Ends(6, 1));
 }
+
+// One MPEG 2 Layer III frame, mono, 16 kHz, 64 kbit/s (288 bytes), made field by field: its side
+// information codes a single granule of count1 quadruples of table B from its first line on, its
+// main data the bits given.
+struct Count1Frame {
+    int mainDataBegin = 0;
+    int scalefacCompress = 0;
+    int count1Table = 1;
+    std::string mainData; // '0' and '1', from main_data_begin on: part2_3_length is its length
+};
+
+std::vector<std::uint8_t> count1Frame(const Count1Frame& frame, std::size_t ownBits) {
+    std::string bits = "11111111111100111000100011000000"; // sync, MPEG 2, Layer III, 64 kbit/s, 16 kHz, mono
+    const auto field = [&bits](int value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit)
+            bits += (value >> bit & 1) != 0 ? '1' : '0';
+    };
+    field(frame.mainDataBegin, 8);
+    field(0, 1); // private_bits
+    field(static_cast<int>(frame.mainData.size()), 12);
+    field(0, 9);   // big_values
+    field(150, 8); // global_gain
+    field(frame.scalefacCompress, 9);
+    field(0, 1);  // window_switching_flag
+    field(0, 15); // table_select
+    field(0, 7);  // region0_count, region1_count
+    field(0, 1);  // scalefac_scale
+    field(frame.count1Table, 1);
+    bits += frame.mainData.substr(frame.mainData.size() - ownBits);
+    bits.resize(288 * 8, '0');
+    return packBits(bits);
+}
+
+struct CutCase {
+    const char* name;
+    Count1Frame frame;
+    Outcome outcome;
+};
+
+// Table B codes (0,0,0,0) as 1111 and (1,0,0,0) as 0111 and a sign. libshine's frames (no
+// reservoir, no scale factors, long blocks) end some granules one to three bits into the last
+// code; that alone passes. The same ending with scale factors, with main data in the frame before,
+// in table A, or a whole code whose sign crosses, is damage.
+const CutCase CutCases[] = {
+    {"LibshineEnding", {0, 0, 1, "11111111111111"}, Outcome::Ok},
+    {"LibshineEndingOneBitIn", {0, 0, 1, "1111111111111"}, Outcome::Ok},
+    {"WholeCodeSignCrosses", {0, 0, 1, "11110111"}, Outcome::Damaged},
+    {"WithScaleFactors",
+     {0, 1, 1,
+      "00000"
+      "11111111111111"},
+     Outcome::Damaged},
+    {"MainDataInTheFrameBefore",
+     {1, 0, 1,
+      "11111111"
+      "111111"},
+     Outcome::Damaged},
+    {"TableA", {0, 0, 0, "1101"}, Outcome::Damaged},
+    {"EndsOnItsLastCode", {0, 0, 1, "111111111111"}, Outcome::Ok},
+};
+
+class CutCodeTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutCodeTest, PassesOnlyInLibshinesFrames) {
+    const Count1Frame& frame = GetParam().frame;
+    MainDataCheck check;
+    // The frame before: no granule data, its main data all ones, of which the frame may take its
+    // last byte.
+    std::vector<std::uint8_t> withOnes = count1Frame({0, 0, 1, ""}, 0);
+    std::fill(withOnes.begin() + 13, withOnes.end(), std::uint8_t{0xFF});
+    const std::optional<FrameShape> shape = frameShapeOf(headerWord(withOnes.data()));
+    ASSERT_TRUE(shape && shape->length == 288);
+    ASSERT_EQ(check.frame(withOnes, *shape).outcome, Outcome::Ok);
+
+    const std::size_t own = frame.mainData.size() - static_cast<std::size_t>(frame.mainDataBegin) * 8;
+    const MainDataCheck::Verdict verdict = check.frame(count1Frame(frame, own), *shape);
+    EXPECT_EQ(verdict.outcome, GetParam().outcome);
+    if (GetParam().outcome == Outcome::Damaged)
+        EXPECT_EQ(verdict.damage.fault, MainDataFault::Count1PastEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Count1, CutCodeTest, ::testing::ValuesIn(CutCases), caseName<CutCase>);
 
 // After reset() (a loss of sync), a frame whose main data begins in earlier frames cannot be
 // checked; the frames after it can again.
