@@ -12,18 +12,24 @@ namespace mpeg::layer3 {
 
 namespace {
 
-// A lookup table of one code table, made at compile time from its rows: the first RootBits bits of
-// the stream (fewer when all codes are shorter) index the root; an entry there is either a code
-// (all codes that short) or a pointer to a second-level table indexed by the bits after the root's,
-// as many as the longest code under that prefix needs. One 32-bit entry:
+// A lookup table of one code table, made at compile time from its rows: the next RootBits bits of
+// the stream index the root; an entry there is either a code (all codes that short) or a pointer to
+// a second-level table indexed by the bits after the root's, as many as the longest code under that
+// prefix needs. Where a code and its sign bits leave room in the root's bits for a whole second
+// code, the entry tells of both: a quiet region of short codes goes two codes a lookup. One 32-bit
+// entry:
 //
-//   a code:     bits 0-4 hlen, 5-9 hlen and the sign bits, 10-11 escapes, 12-15 x, 16-19 y
+//   a code:     bits 0-4 hlen, 5-9 hlen and the sign bits, 10-11 escapes, 12-15 x, 16-19 y;
+//               with bit 27 set, bits 20-24 the bits of both codes and their signs, 25-26 the
+//               second code's escapes (the first has none: linbits would stand between them)
 //   a pointer:  bit 31 set, bits 0-15 where the second-level table starts, 16-20 its index bits
 //
 // An entry of 0 is no code: no table leaves one, since each fills its code space.
 constexpr int RootBits = 10;
+constexpr std::size_t RootSize = std::size_t{1} << RootBits;
 constexpr int LongestCode = 19;
 constexpr std::uint32_t PointerBit = 1u << 31;
+constexpr std::uint32_t TwoCodesBit = 1u << 27;
 
 constexpr std::uint32_t codeEntry(int length, int signs, int escapes, int x, int y) {
     return static_cast<std::uint32_t>(length) | static_cast<std::uint32_t>(length + signs) << 5 |
@@ -49,6 +55,16 @@ constexpr int bitsOf(std::uint32_t entry) {
 constexpr int escapesOf(std::uint32_t entry) {
     return static_cast<int>(entry >> 10 & 3);
 }
+constexpr int bothBitsOf(std::uint32_t entry) {
+    return static_cast<int>(entry >> 20 & 31);
+}
+constexpr int secondEscapesOf(std::uint32_t entry) {
+    return static_cast<int>(entry >> 25 & 3);
+}
+// The first code's fields alone.
+constexpr std::uint32_t firstCodeOf(std::uint32_t entry) {
+    return entry & 0xFFFFF;
+}
 
 // The code word as a number, its first bit the most significant.
 constexpr std::uint32_t codeWord(std::string_view bits) {
@@ -56,20 +72,12 @@ constexpr std::uint32_t codeWord(std::string_view bits) {
                            [](std::uint32_t word, char bit) { return word << 1 | (bit == '1' ? 1u : 0u); });
 }
 
-template <typename Rows> constexpr int rootBitsOf(const Rows& rows) {
-    int longest = 0;
-    for (const auto& row : rows)
-        longest = std::max<int>(longest, row.length);
-    return std::min(longest, RootBits);
-}
-
 // For each root prefix, the index bits of its second-level table: the longest code under it less
 // the root's bits, 0 where every code under it ends within the root.
-template <typename Rows> constexpr std::array<int, 1 << RootBits> secondLevelBits(const Rows& rows) {
-    const int root = rootBitsOf(rows);
-    std::array<int, 1 << RootBits> bits{};
+template <typename Rows> constexpr std::array<int, RootSize> secondLevelBits(const Rows& rows) {
+    std::array<int, RootSize> bits{};
     for (const auto& row : rows) {
-        const int beyond = row.length - root;
+        const int beyond = row.length - RootBits;
         if (beyond > 0) {
             const auto prefix = static_cast<std::size_t>(codeWord(row.bits) >> beyond);
             bits[prefix] = std::max(bits[prefix], beyond);
@@ -79,19 +87,18 @@ template <typename Rows> constexpr std::array<int, 1 << RootBits> secondLevelBit
 }
 
 template <const auto& Rows> constexpr std::size_t lookupSize() {
-    const std::array<int, 1 << RootBits> second = secondLevelBits(Rows);
-    return std::accumulate(
-        second.begin(), second.end(), std::size_t{1} << rootBitsOf(Rows),
-        [](std::size_t size, int bits) { return size + (bits > 0 ? std::size_t{1} << bits : 0); });
+    const std::array<int, RootSize> second = secondLevelBits(Rows);
+    return std::accumulate(second.begin(), second.end(), RootSize, [](std::size_t size, int bits) {
+        return size + (bits > 0 ? std::size_t{1} << bits : 0);
+    });
 }
 
 template <const auto& Rows> constexpr auto makeLookup() {
     std::array<std::uint32_t, lookupSize<Rows>()> lookup{};
-    const int root = rootBitsOf(Rows);
-    const std::array<int, 1 << RootBits> second = secondLevelBits(Rows);
-    std::array<std::size_t, 1 << RootBits> start{};
-    std::size_t next = std::size_t{1} << root;
-    for (std::size_t prefix = 0; prefix < (std::size_t{1} << root); ++prefix) {
+    const std::array<int, RootSize> second = secondLevelBits(Rows);
+    std::array<std::size_t, RootSize> start{};
+    std::size_t next = RootSize;
+    for (std::size_t prefix = 0; prefix < RootSize; ++prefix) {
         if (second[prefix] == 0)
             continue;
         start[prefix] = next;
@@ -102,7 +109,7 @@ template <const auto& Rows> constexpr auto makeLookup() {
     // A code fills every entry whose index begins with it.
     for (const auto& row : Rows) {
         const std::uint32_t word = codeWord(row.bits);
-        const int beyond = row.length - root;
+        const int beyond = row.length - RootBits;
         const std::size_t first = beyond <= 0
                                       ? std::size_t{word} << -beyond
                                       : start[word >> beyond] + (std::size_t{word & ((1u << beyond) - 1)}
@@ -110,17 +117,28 @@ template <const auto& Rows> constexpr auto makeLookup() {
         const std::size_t count = std::size_t{1} << (beyond <= 0 ? -beyond : second[word >> beyond] - beyond);
         std::fill_n(lookup.begin() + static_cast<std::ptrdiff_t>(first), count, entryOf(row));
     }
+    // A second code that the root's bits hold whole after the first and its signs.
+    for (std::size_t index = 0; index < RootSize; ++index) {
+        const std::uint32_t entry = lookup[index];
+        const int used = bitsOf(entry);
+        if ((entry & PointerBit) != 0 || escapesOf(entry) > 0 || used >= RootBits)
+            continue;
+        const std::uint32_t following = lookup[(index << used) & (RootSize - 1)];
+        if ((following & PointerBit) != 0 || lengthOf(following) > RootBits - used)
+            continue;
+        lookup[index] = entry | TwoCodesBit | static_cast<std::uint32_t>(used + bitsOf(following)) << 20 |
+                        static_cast<std::uint32_t>(escapesOf(following)) << 25;
+    }
     return lookup;
 }
 
 struct Lookup {
     const std::uint32_t* entries = nullptr; // none for table 0 and the tables that do not exist
-    int rootBits = 0;
 };
 
 template <const auto& Rows> struct LookupOf {
     static constexpr auto Entries = makeLookup<Rows>();
-    static constexpr Lookup lookup() { return {Entries.data(), rootBitsOf(Rows)}; }
+    static constexpr Lookup lookup() { return {Entries.data()}; }
 };
 
 // Tables 16 to 23 share one code table and 24 to 31 another; they differ in linbits only.
@@ -162,10 +180,10 @@ constexpr std::array<Lookup, 2> QuadLookups{{LookupOf<QuadTableA>::lookup(), Loo
 
 // The entry of the code that `bits` begins with.
 constexpr std::uint32_t find(const Lookup& lookup, std::uint64_t bits) {
-    std::uint32_t entry = lookup.entries[bits >> (64 - lookup.rootBits)];
+    std::uint32_t entry = lookup.entries[bits >> (64 - RootBits)];
     if ((entry & PointerBit) != 0) [[unlikely]] {
         const auto second = static_cast<int>(entry >> 16 & 31);
-        entry = lookup.entries[(entry & 0xFFFF) + ((bits << lookup.rootBits) >> (64 - second))];
+        entry = lookup.entries[(entry & 0xFFFF) + ((bits << RootBits) >> (64 - second))];
     }
     return entry;
 }
@@ -177,7 +195,7 @@ template <const auto& Rows> constexpr bool findsEveryRow() {
         for (const std::uint64_t after : {std::uint64_t{0}, ~std::uint64_t{0}}) {
             const std::uint64_t bits =
                 std::uint64_t{codeWord(row.bits)} << (64 - row.length) | (after >> row.length);
-            if (find(lookup, bits) != entryOf(row))
+            if (firstCodeOf(find(lookup, bits)) != entryOf(row))
                 return false;
         }
     }
@@ -185,7 +203,12 @@ template <const auto& Rows> constexpr bool findsEveryRow() {
 }
 static_assert(findsEveryRow<PairTable1>() && findsEveryRow<PairTable13>() && findsEveryRow<PairTable16>() &&
               findsEveryRow<PairTable24>() && findsEveryRow<QuadTableA>() && findsEveryRow<QuadTableB>());
-static_assert(lookupSize<PairTable1>() == 8 && lookupSize<QuadTableB>() == 16);
+static_assert(lookupSize<PairTable1>() == RootSize && lookupSize<QuadTableB>() == RootSize);
+// Two codes a lookup: table 1's "1" (0, 0) twice, table B's "1111" (0, 0, 0, 0) and "0000"
+// (1, 1, 1, 1) with four signs.
+static_assert((LookupOf<PairTable1>::Entries[0b1100000000] & TwoCodesBit) != 0 &&
+              bothBitsOf(LookupOf<PairTable1>::Entries[0b1100000000]) == 2);
+static_assert(bothBitsOf(LookupOf<QuadTableB>::Entries[0b1111000000]) == 12);
 
 // 64 bits of `data` from bit `position` on, the first the most significant; zeros past the span.
 inline std::uint64_t bitsAt(std::span<const std::uint8_t> data, std::size_t position) {
@@ -204,6 +227,7 @@ inline std::uint64_t bitsAt(std::span<const std::uint8_t> data, std::size_t posi
 }
 
 HuffmanCode codeOf(std::uint32_t entry) {
+    entry = firstCodeOf(entry);
     return {lengthOf(entry), bitsOf(entry) - lengthOf(entry), escapesOf(entry),
             static_cast<int>(entry >> 12 & 15), static_cast<int>(entry >> 16 & 15)};
 }
@@ -233,10 +257,17 @@ std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::si
     if (lookup.entries == nullptr)
         return table == 0 ? std::optional<std::size_t>(position) : std::nullopt;
     const auto linbits = static_cast<std::size_t>(PairTables[static_cast<std::size_t>(table)].linbits);
-    for (int pair = 0; pair < pairs; ++pair) {
+    while (pairs > 0) {
         const std::uint32_t entry = find(lookup, bitsAt(data, position));
-        position +=
-            static_cast<std::size_t>(bitsOf(entry)) + static_cast<std::size_t>(escapesOf(entry)) * linbits;
+        if (pairs >= 2 && (entry & TwoCodesBit) != 0) {
+            position += static_cast<std::size_t>(bothBitsOf(entry)) +
+                        static_cast<std::size_t>(secondEscapesOf(entry)) * linbits;
+            pairs -= 2;
+        } else {
+            position += static_cast<std::size_t>(bitsOf(entry)) +
+                        static_cast<std::size_t>(escapesOf(entry)) * linbits;
+            --pairs;
+        }
         if (position > limit)
             return std::nullopt;
     }
@@ -249,9 +280,19 @@ QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std:
     if (table != 0 && table != 1)
         return end;
     const Lookup& lookup = QuadLookups[static_cast<std::size_t>(table)];
-    for (int quadruple = 0; quadruple < quadruples && end.position < limit; ++quadruple) {
-        end.last = end.position;
-        end.position += static_cast<std::size_t>(bitsOf(find(lookup, bitsAt(data, end.position))));
+    while (quadruples > 0 && end.position < limit) {
+        const std::uint32_t entry = find(lookup, bitsAt(data, end.position));
+        const std::size_t second = end.position + static_cast<std::size_t>(bitsOf(entry));
+        // The second quadruple is read only where the first leaves part2_3_length unused.
+        if (quadruples >= 2 && (entry & TwoCodesBit) != 0 && second < limit) {
+            end.last = second;
+            end.position += static_cast<std::size_t>(bothBitsOf(entry));
+            quadruples -= 2;
+        } else {
+            end.last = end.position;
+            end.position = second;
+            --quadruples;
+        }
     }
     return end;
 }
