@@ -14,6 +14,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,50 @@ TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
     EXPECT_EQ(layer3::pairCode(14, 0).length, 0);
 }
 
+// Random bits (some rounds mostly ones, which many tables read as runs of short codes) read by
+// skipPairs and skipQuads, two codes a lookup where they can, end where reading them one code at a
+// time with pairCode and quadCode ends, for every table and limit.
+TEST(HuffmanDecoder, RunsEndWhereCodeByCodeReadingEnds) {
+    std::mt19937 random(25);
+    for (int round = 0; round < 60; ++round) {
+        std::string bits;
+        for (int i = 0; i < 2048; ++i)
+            bits += random() % (round % 2 == 0 ? 2 : 8) == 0 ? '0' : '1';
+        const std::vector<std::uint8_t> data = packBits(bits);
+        const auto next = [&bits](std::size_t position) {
+            return leading(bits.substr(position));
+        };
+        const std::size_t start = static_cast<std::size_t>(round) % 8;
+        const int count = round % 23 + 1;
+        for (int table = 1; table < 32; ++table) {
+            const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(table)];
+            if (info.codes.empty())
+                continue;
+            std::size_t end = start;
+            for (int pair = 0; pair < count; ++pair) {
+                const layer3::HuffmanCode code = layer3::pairCode(table, next(end));
+                end += static_cast<std::size_t>(code.length + code.signs + code.escapes * info.linbits);
+            }
+            ASSERT_EQ(layer3::skipPairs(data, start, end, table, count), end) << "table " << table;
+            ASSERT_EQ(layer3::skipPairs(data, start, end - 1, table, count), std::nullopt)
+                << "table " << table;
+        }
+        for (int table = 0; table < 2; ++table) {
+            for (std::size_t limit = start; limit < start + 400; limit += 3) {
+                layer3::QuadEnd expected{start, start};
+                for (int quadruple = 0; quadruple < count && expected.position < limit; ++quadruple) {
+                    const layer3::HuffmanCode code = layer3::quadCode(table, next(expected.position));
+                    expected.last = expected.position;
+                    expected.position += static_cast<std::size_t>(code.length + code.signs);
+                }
+                const layer3::QuadEnd end = layer3::skipQuads(data, start, limit, table, count);
+                ASSERT_EQ(end.position, expected.position) << "count1 table " << table << ", limit " << limit;
+                ASSERT_EQ(end.last, expected.last) << "count1 table " << table << ", limit " << limit;
+            }
+        }
+    }
+}
+
 // Runs of codes written from the printed rows, each with its linbits and sign bits: the skip ends
 // exactly after them, and with one bit fewer to read it runs past the limit.
 struct CodeRun {
@@ -324,8 +369,9 @@ TEST_P(CutCodeTest, PassesOnlyInLibshinesFrames) {
     const std::size_t own = frame.mainData.size() - static_cast<std::size_t>(frame.mainDataBegin) * 8;
     const MainDataCheck::Verdict verdict = check.frame(count1Frame(frame, own), *shape);
     EXPECT_EQ(verdict.outcome, GetParam().outcome);
-    if (GetParam().outcome == Outcome::Damaged)
+    if (GetParam().outcome == Outcome::Damaged) {
         EXPECT_EQ(verdict.damage.fault, MainDataFault::Count1PastEnd);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Count1, CutCodeTest, ::testing::ValuesIn(CutCases), caseName<CutCase>);
