@@ -44,7 +44,7 @@ cannot be read as its side information says is damaged (finding damaged-frame, a
 first frame's offset, their count, and in the message the frame's number, granule, channel and
 what failed). Frames whose main data reaches back into bytes that are not there (the start of a
 cut file, after a cut) are not judged. With `--frames`, each frame's line and object say whether
-it is damaged. It reads every byte of the audio, in about a fifth of the time that decoding it
+it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
 takes.)~"},
 
     {.names = "--problems-only",
