@@ -265,7 +265,16 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         std::optional<std::string> backup;
         if (inPlace && options_.keepBackup) {
             backup = fileName + ".orig";
-            mpeg::addName(fileName, *backup);
+            try {
+                mpeg::addName(fileName, *backup);
+            } catch (const mpeg::IoError& error) {
+                outcome.message = (error.code() == EEXIST ? "the backup " + mpeg::printableName(*backup) +
+                                                                " exists already, and is never replaced"
+                                                          : "the backup " + mpeg::printableName(*backup) +
+                                                                " could not be made") +
+                                  ": " + mpeg::failureText(error);
+                return;
+            }
         }
         try {
             copy.commit(target, inPlace);
