@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 
 namespace mpeg {
@@ -46,16 +47,15 @@ std::string offsetText(std::int64_t offset) {
     return std::to_string(offset);
 }
 
-// The repaired stream as the copy will hold it: where its first frame begins, where each audio
-// frame ends, and from that its byte count and its seek table.
+// The repaired stream as the copy will hold it: where its first frame begins, where its audio
+// frames stand, and from that its byte count and its seek table.
 struct RepairedStream {
     std::int64_t frames = 0;
     std::int64_t start = 0;      // the info frame's first byte, or the first audio frame's
     std::int64_t audioStart = 0; // the first audio frame's first byte
     std::int64_t framesEnd = 0;  // the last audio frame's end
-    // The end of frame k (0 for the first audio frame) less audioStart, for the frames the seek
-    // table looks at (sampled), in ascending order of k.
-    std::vector<std::pair<std::int64_t, std::int64_t>> sampled;
+    // Where marked frames begin in the copy (RepairSurvey::frameMarks), by frame number, in order.
+    std::vector<RepairSurvey::FrameMark> marks;
 
     std::int64_t bytes() const { return framesEnd - start; }
     std::int64_t audioBytes() const { return framesEnd - audioStart; }
@@ -63,17 +63,25 @@ struct RepairedStream {
     // How far the seek table allows an entry to stray from the frame its percent falls on, in
     // frames: encoders sample the stream (LAME keeps a position every few frames, FFmpeg too) and
     // round, which puts an entry a frame or two and a fraction of a percent off.
-    static std::int64_t slackFor(std::int64_t frames) { return 2 + frames / 64; }
-    std::int64_t slack() const { return slackFor(frames); }
+    std::int64_t slack() const { return 2 + frames / 64; }
 
     // The frame that percent `i` of the playing time falls on.
     std::int64_t frameAtPercent(int i) const { return static_cast<std::int64_t>(i) * frames / 100; }
 
-    std::int64_t endOf(std::int64_t k) const {
-        const auto found =
-            std::lower_bound(sampled.begin(), sampled.end(), k,
-                             [](const auto& entry, std::int64_t key) { return entry.first < key; });
-        return found != sampled.end() && found->first == k ? found->second : 0;
+    // Where frame k begins in the copy (the end of the last for k = frames): at its mark, or
+    // between the marks around it in proportion. Marks are at most a tenth of a percent of the
+    // frames apart, and within that the frames of a stream are near enough of a length.
+    std::int64_t startOf(std::int64_t k) const {
+        if (k >= frames || marks.empty())
+            return framesEnd;
+        const auto after =
+            std::upper_bound(marks.begin(), marks.end(), k,
+                             [](std::int64_t key, const auto& mark) { return key < mark.frame; });
+        const RepairSurvey::FrameMark& before = *std::prev(after);
+        const RepairSurvey::FrameMark next =
+            after != marks.end() ? *after : RepairSurvey::FrameMark{frames, framesEnd};
+        return before.offset +
+               (next.offset - before.offset) * (k - before.frame) / (next.frame - before.frame);
     }
 
     // The seek table's entry for the end of frame k, as LAME and FFmpeg take it: the audio bytes
@@ -81,7 +89,7 @@ struct RepairedStream {
     int entryAt(std::int64_t k) const {
         if (k < 0 || audioBytes() <= 0)
             return 0;
-        const std::int64_t at = endOf(std::min(k, frames - 1));
+        const std::int64_t at = startOf(std::min(k, frames - 1) + 1) - audioStart;
         return static_cast<int>(std::min<std::int64_t>(255, at * 256 / audioBytes()));
     }
 
@@ -102,21 +110,6 @@ struct RepairedStream {
                 return false;
         }
         return true;
-    }
-
-    // The frames whose ends the seek table needs.
-    static std::vector<std::int64_t> framesToSample(std::int64_t frames) {
-        std::vector<std::int64_t> wanted;
-        const std::int64_t stray = slackFor(frames);
-        for (int i = 0; i < 100; ++i) {
-            const std::int64_t k = static_cast<std::int64_t>(i) * frames / 100;
-            for (const std::int64_t near : {k - stray - 1, k, k + stray})
-                if (near >= 0)
-                    wanted.push_back(std::min(near, frames - 1));
-        }
-        std::sort(wanted.begin(), wanted.end());
-        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-        return wanted;
     }
 };
 
@@ -198,8 +191,7 @@ std::optional<std::string> Planner::refusal() const {
     if (omitted_ > 0)
         return "the file breaks its chain of frames too often to be mended: " + std::to_string(omitted_) +
                " ranges beyond the " + std::to_string(ranges_.size()) + " that a repair maps";
-    const auto& lengths = survey_.frameLengths();
-    if (static_cast<std::int64_t>(lengths.size()) != info_.frames)
+    if (survey_.audioFrames() != info_.frames)
         return std::string("the walk's frames and its summary disagree");
     return std::nullopt;
 }
@@ -383,15 +375,14 @@ void Planner::decideRiff() {
                  : std::string()));
 }
 
-// Places every kept range in the copy: where the stream begins there, where each audio frame
-// ends. False when the map and the frames the walk handed on do not fit together.
+// Places every kept range in the copy: where the stream begins there, where the marked frames
+// begin. False when the map and the frames the walk handed on do not fit together.
 bool Planner::layOut() {
-    const auto& lengths = survey_.frameLengths();
-    stream_.frames = static_cast<std::int64_t>(lengths.size());
-    const std::vector<std::int64_t> wanted = RepairedStream::framesToSample(stream_.frames);
-    auto next = wanted.begin();
+    const auto& marks = survey_.frameMarks();
+    stream_.frames = survey_.audioFrames();
+    auto mark = marks.begin();
     std::int64_t at = riffTag_ ? riffTag_->length : 0;
-    std::int64_t frame = 0;
+    std::int64_t frames = 0;
     std::optional<std::int64_t> start;
     for (std::size_t i = 0; i < ranges_.size(); ++i) {
         const MapRange& range = ranges_[i];
@@ -407,33 +398,28 @@ bool Planner::layOut() {
             at += range.length;
             continue;
         }
-        if (frame == 0)
+        if (frames == 0)
             stream_.audioStart = at;
         if (!start)
             start = at;
-        std::int64_t run = 0;
-        for (std::int64_t k = 0; k < range.frames; ++k, ++frame) {
-            if (frame >= stream_.frames)
+        const std::int64_t end = range.offset + range.length;
+        for (; mark != marks.end() && mark->offset < end; ++mark) {
+            if (mark->offset < range.offset || mark->frame < frames || mark->frame >= frames + range.frames)
                 return false;
-            run += lengths[static_cast<std::size_t>(frame)];
-            if (next != wanted.end() && *next == frame) {
-                stream_.sampled.emplace_back(frame, at + run - stream_.audioStart);
-                ++next;
-            }
+            stream_.marks.push_back({mark->frame, at + (mark->offset - range.offset)});
         }
-        if (run != range.length)
-            return false;
+        frames += range.frames;
         if (!plan_.audio.empty() && plan_.audio.back().offset + plan_.audio.back().length == at) {
-            plan_.audio.back().length += run;
+            plan_.audio.back().length += range.length;
             plan_.audio.back().frames += range.frames;
         } else {
-            plan_.audio.push_back({RangeKind::Audio, at, run, range.frames, {}});
+            plan_.audio.push_back({RangeKind::Audio, at, range.length, range.frames, {}});
         }
-        at += run;
+        at += range.length;
         stream_.framesEnd = at;
     }
     stream_.start = start.value_or(0);
-    return frame == stream_.frames;
+    return frames == stream_.frames && mark == marks.end() && !marks.empty() && marks.front().frame == 0;
 }
 
 // The info frame's counts, seek table and LAME music length are rewritten where they disagree

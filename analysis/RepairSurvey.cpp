@@ -2,12 +2,9 @@
 
 #include "analysis/HeaderLayout.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace mpeg {
-
-static_assert(LongestFrameBytes <= std::numeric_limits<std::uint16_t>::max(),
-              "a frame's length fits two bytes");
 
 void RepairSurvey::frame(const WalkedFrame& frame) {
     if (frame.info) {
@@ -17,9 +14,21 @@ void RepairSurvey::frame(const WalkedFrame& frame) {
         info_ = std::move(info);
         return;
     }
-    if (lengths_.empty() && frame.bytes.size() >= HeaderSize)
+    if (frames_ == 0 && frame.bytes.size() >= HeaderSize)
         firstAudioHeader_ = headerWord(frame.bytes.data());
-    lengths_.push_back(static_cast<std::uint16_t>(frame.length));
+    if (frames_ % stride_ == 0) {
+        if (marks_.size() == MaxMarks) {
+            // Every second mark goes, and so does every second frame's from here on.
+            stride_ *= 2;
+            const std::int64_t stride = stride_;
+            marks_.erase(std::remove_if(marks_.begin(), marks_.end(),
+                                        [stride](const FrameMark& mark) { return mark.frame % stride != 0; }),
+                         marks_.end());
+        }
+        if (frames_ % stride_ == 0)
+            marks_.push_back({frames_, frame.offset});
+    }
+    ++frames_;
 }
 
 void RepairSurvey::syncLoss(const SyncLoss& loss) {
