@@ -47,6 +47,13 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
             mpeg::checkReport(result->check) + "\n" + mpeg::headerReport(fileName, header) +
             mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
+        // The repair walks the file once more with what its plan needs besides (the whole map,
+        // the audio digest, the frames' lengths): it may be asked for later, and a plan is never
+        // made on the user-interface thread.
+        std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(file, StreamWalk::RepairDeep, stop);
+        if (!repair)
+            return result;
+        result->repair = std::make_shared<const mpeg::RepairStart>(std::move(*repair));
         file.close();
     } catch (const mpeg::IoError& error) {
         failed(QString::fromStdString(mpeg::failureText(error)));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FileMap.h"
+#include "analysis/FileRepair.h"
 #include "analysis/FrameCollector.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/StreamCheck.h"
@@ -38,7 +39,14 @@ public:
         std::optional<mpeg::HeaderBytes> firstAudioHeader;
         // The frames for the table and the graphs.
         std::shared_ptr<const mpeg::FrameCollector> frames;
+        // The repair's own walk of the file and its plan, made after the walk above on the same
+        // worker (FileRepair.h); absent after a failure.
+        std::shared_ptr<const mpeg::RepairStart> repair;
     };
+
+    // Whether the repair's walks look inside the frames: the walk of the copy that proves it
+    // must be walked as the plan's walk was.
+    static constexpr bool RepairDeep = false;
 
     explicit StreamWalk(QObject* parent = nullptr);
     ~StreamWalk() override;
