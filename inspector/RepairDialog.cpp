@@ -25,17 +25,14 @@ RepairDialog::RepairDialog(const mpeg::RepairStart& start, QWidget* parent)
     for (const mpeg::RepairAction& action : plan.actions)
         actionLines.append(QString::fromStdString(mpeg::repairActionText(action)));
     QListWidget* actions = listOf("repairActions", actionLines);
-    auto* actionsCaption = new QLabel(QStringLiteral("&Änderungen an der Kopie:"));
+    auto* actionsCaption = new QLabel(QStringLiteral("Ä&nderungen an der Kopie:"));
     actionsCaption->setBuddy(actions);
 
     auto* map = new MapStrip;
     map->setObjectName(QStringLiteral("repairMap"));
     map->setRanges(start.map.ranges());
     map->setMarks(marksOf(plan));
-    map->setFocusPolicy(Qt::StrongFocus); // its tooltips name the ranges; the caption's key reaches it
-    auto* mapCaption =
-        new QLabel(QStringLiteral("&Karte der Datei, schraffiert die Bytes, die sich ändern:"));
-    mapCaption->setBuddy(map);
+    auto* mapCaption = new QLabel(QStringLiteral("Karte der Datei, schraffiert die Bytes, die sich ändern:"));
     auto* legend = new QLabel(map->legend());
     legend->setObjectName(QStringLiteral("repairMapLegend"));
     legend->setTextFormat(Qt::RichText);

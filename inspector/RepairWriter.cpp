@@ -101,8 +101,9 @@ std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& orde
         if (stop.stop_requested())
             return outcome;
         if (!proof.holds) {
-            outcome->why = QString::fromStdString(
-                mpeg::asSentence("Die Kopie ist nicht, was der Plan verspricht: " + proof.failure));
+            // The library's reason may end in a figure in brackets: a full stop all the same.
+            std::string why = "Die Kopie ist nicht, was der Plan verspricht: " + proof.failure;
+            outcome->why = QString::fromStdString(why.ends_with('.') ? why : why + '.');
             return outcome;
         }
         // The window refused the open file as the target; a name that has come to stand for it
