@@ -14,62 +14,81 @@ RepairDialog::RepairDialog(const mpeg::RepairStart& start, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("repairPlan"));
     setWindowTitle(QStringLiteral("Reparierte Kopie speichern"));
-    const mpeg::RepairPlan& plan = start.plan;
-
     auto* intro = new QLabel(QStringLiteral(
         "Die Reparatur schreibt eine Kopie der Datei unter einem neuen Namen; die geöffnete Datei bleibt, "
         "wie sie ist. Die Kopie erhält ihren Namen erst, wenn sie noch einmal gelesen und geprüft ist."));
     intro->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(intro);
+    QWidget* actions = addActions(layout, start.plan);
+    addMap(layout, start);
+    addLeft(layout, start.plan);
+    addButtons(layout);
+    resize(720, 480);
+    // The list of changes has the keys first; Return saves.
+    actions->setFocus();
+}
 
-    QStringList actionLines;
+QWidget* RepairDialog::addActions(QVBoxLayout* layout, const mpeg::RepairPlan& plan) {
+    QStringList lines;
     for (const mpeg::RepairAction& action : plan.actions)
-        actionLines.append(QString::fromStdString(mpeg::repairActionText(action)));
-    QListWidget* actions = listOf("repairActions", actionLines);
-    auto* actionsCaption = new QLabel(QStringLiteral("Ä&nderungen an der Kopie:"));
-    actionsCaption->setBuddy(actions);
+        lines.append(QString::fromStdString(mpeg::repairActionText(action)));
+    QListWidget* actions = listOf("repairActions", lines);
+    auto* caption = new QLabel(QStringLiteral("Ä&nderungen an der Kopie:"));
+    caption->setBuddy(actions);
+    layout->addWidget(caption);
+    layout->addWidget(actions, 1);
+    return actions;
+}
 
+// The file's map as the inspector draws it, the bytes the actions concern hatched, and the legend
+// of its colours.
+void RepairDialog::addMap(QVBoxLayout* layout, const mpeg::RepairStart& start) {
     auto* map = new MapStrip;
     map->setObjectName(QStringLiteral("repairMap"));
     map->setRanges(start.map.ranges());
-    map->setMarks(marksOf(plan));
-    auto* mapCaption = new QLabel(QStringLiteral("Karte der Datei, schraffiert die Bytes, die sich ändern:"));
+    map->setMarks(marksOf(start.plan));
     auto* legend = new QLabel(map->legend());
     legend->setObjectName(QStringLiteral("repairMapLegend"));
     legend->setTextFormat(Qt::RichText);
     legend->setWordWrap(true);
+    layout->addWidget(new QLabel(QStringLiteral("Karte der Datei, schraffiert die Bytes, die sich ändern:")));
+    layout->addWidget(map);
+    layout->addWidget(legend);
+}
 
-    QStringList leftLines;
+// The findings the repair leaves as they are, or "Nichts." without any.
+void RepairDialog::addLeft(QVBoxLayout* layout, const mpeg::RepairPlan& plan) {
+    QStringList lines;
     for (const mpeg::UnrepairedFinding& finding : plan.notRepaired)
-        leftLines.append(QString::fromStdString(mpeg::unrepairedText(finding)));
-    QListWidget* left = listOf("unrepaired", leftLines);
-    auto* leftCaption = new QLabel(QStringLiteral("&Bleibt, wie es ist:"));
-    leftCaption->setBuddy(left);
-    auto* nothingLeft = new QLabel(QStringLiteral("Nichts."));
-    nothingLeft->setObjectName(QStringLiteral("nothingLeft"));
-    left->setVisible(!leftLines.isEmpty());
-    nothingLeft->setVisible(leftLines.isEmpty());
+        lines.append(QString::fromStdString(mpeg::unrepairedText(finding)));
+    QListWidget* left = listOf("unrepaired", lines);
+    auto* caption = new QLabel;
+    auto* nothing = new QLabel(QStringLiteral("Nichts."));
+    nothing->setObjectName(QStringLiteral("nothingLeft"));
+    if (lines.isEmpty()) {
+        caption->setText(QStringLiteral("Bleibt, wie es ist:"));
+        left->hide();
+    } else {
+        caption->setText(QStringLiteral("&Bleibt, wie es ist:"));
+        caption->setBuddy(left);
+        nothing->hide();
+    }
+    layout->addWidget(caption);
+    layout->addWidget(left, 1);
+    layout->addWidget(nothing);
+}
 
+void RepairDialog::addButtons(QVBoxLayout* layout) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Save)->setText(QStringLiteral("&Speichern …"));
+    QPushButton* save = buttons->button(QDialogButtonBox::Save);
+    save->setText(QStringLiteral("&Speichern …"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Abbrechen"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(intro);
-    layout->addWidget(actionsCaption);
-    layout->addWidget(actions, 1);
-    layout->addWidget(mapCaption);
-    layout->addWidget(map);
-    layout->addWidget(legend);
-    layout->addWidget(leftCaption);
-    layout->addWidget(left, 1);
-    layout->addWidget(nothingLeft);
     layout->addWidget(buttons);
-    resize(720, 480);
-    // The save button is the default; the list of changes has the keys first.
-    buttons->button(QDialogButtonBox::Save)->setDefault(true);
-    actions->setFocus();
+    // A button is the default of the dialog it is in: it is in this one now.
+    save->setDefault(true);
 }
 
 // A list of the library's lines, which are long: they wrap.

@@ -12,6 +12,7 @@ struct RepairStart;
 } // namespace mpeg
 
 class QListWidget;
+class QVBoxLayout;
 
 // The plan of a repair, for a look before the copy is saved: what the repair does to the copy
 // (its actions, in the analysis library's words), the file's map with the bytes those actions
@@ -29,6 +30,10 @@ public:
     static std::vector<MapStrip::Mark> marksOf(const mpeg::RepairPlan& plan);
 
 private:
+    QWidget* addActions(QVBoxLayout* layout, const mpeg::RepairPlan& plan);
+    void addMap(QVBoxLayout* layout, const mpeg::RepairStart& start);
+    void addLeft(QVBoxLayout* layout, const mpeg::RepairPlan& plan);
+    void addButtons(QVBoxLayout* layout);
     static MapStrip::Mark markOf(const mpeg::RepairAction& action);
     static QListWidget* listOf(const char* name, const QStringList& lines);
 };

@@ -251,7 +251,16 @@ void TestRepairCopy::planShowsActionsFindingsAndMarks() {
     PlanSeen seen;
     ModalDriver driver;
     driver.answerDialog(
-        PlanDialog, [&seen](QDialog* dialog) { seen = lookAtPlan(dialog); }, QDialogButtonBox::Cancel);
+        PlanDialog,
+        [&seen, &file](QDialog* dialog) {
+            seen = lookAtPlan(dialog);
+            // For a look by eye.
+            const QString pictures = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");
+            const QString name = file.isEmpty() ? QStringLiteral("junk") : QFileInfo(file).baseName();
+            if (!pictures.isEmpty())
+                dialog->grab().save(QDir(pictures).filePath(QStringLiteral("repair-plan-%1.png").arg(name)));
+        },
+        QDialogButtonBox::Cancel);
     QTest::mouseClick(commandButton(details, RepairEntry), Qt::LeftButton);
     QCOMPARE(driver.problems(), QString()); // and no save dialog after it
 
