@@ -130,6 +130,7 @@ RepairWriter::RepairWriter(QObject* parent)
     : QObject(parent) {
     // Sent on the worker thread, taken on this object's.
     connect(this, &RepairWriter::progressPosted, this, &RepairWriter::tellProgress, Qt::QueuedConnection);
+    connect(this, &RepairWriter::endPosted, this, &RepairWriter::end, Qt::QueuedConnection);
 }
 
 RepairWriter::~RepairWriter() {
@@ -152,10 +153,7 @@ void RepairWriter::start(Order order) {
                          auto progress = [this, copy](int permille) {
                              emit progressPosted(copy, permille);
                          };
-                         std::shared_ptr<const Outcome> outcome = writeCopy(order, stop, progress);
-                         QMetaObject::invokeMethod(
-                             this, [this, copy, outcome = std::move(outcome)] { end(copy, outcome); },
-                             Qt::QueuedConnection);
+                         emit endPosted(copy, writeCopy(order, stop, progress));
                      }));
 }
 
@@ -165,7 +163,7 @@ void RepairWriter::stop() {
     current_ = 0;
 }
 
-void RepairWriter::end(std::uint64_t copy, const std::shared_ptr<const Outcome>& outcome) {
+void RepairWriter::end(quint64 copy, const std::shared_ptr<const Outcome>& outcome) {
     // The thread posted this as its last act: joining it takes no time.
     threads_.erase(copy);
     if (copy != current_)

@@ -62,12 +62,13 @@ signals:
     // The wanted copy has ended.
     void finished(std::shared_ptr<const RepairWriter::Outcome> outcome);
 
-    // From a worker thread: copy `copy` has come that far.
+    // From a worker thread: copy `copy` has come that far; it has ended, as its last act.
     void progressPosted(quint64 copy, int permille);
+    void endPosted(quint64 copy, std::shared_ptr<const RepairWriter::Outcome> outcome);
 
 private:
     void tellProgress(quint64 copy, int permille);
-    void end(std::uint64_t copy, const std::shared_ptr<const Outcome>& outcome);
+    void end(quint64 copy, const std::shared_ptr<const Outcome>& outcome);
 
     std::uint64_t current_ = 0; // 0: none whose outcome is wanted
     std::uint64_t last_ = 0;
