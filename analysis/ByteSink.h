@@ -5,12 +5,18 @@
 
 namespace mpeg {
 
+class InputFile;
+
 // Where the bytes of a file being made go, in order: a new file on disk, or memory.
 class ByteSink {
 public:
     virtual ~ByteSink() = default;
     // Takes all of `bytes`, or throws (IoError for a file).
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
+    // Takes `length` bytes of `source` from `offset`: read and written piece by piece, or, where
+    // the system can, copied by it without passing through the program. Throws IoError, and
+    // IoError::ReadPastEnd where the source ends sooner.
+    virtual void copy(InputFile& source, std::int64_t offset, std::int64_t length);
 };
 
 } // namespace mpeg

@@ -5,16 +5,22 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/RepairSurvey.h"
+#include "analysis/Sha256.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <iterator>
 #include <vector>
 
 namespace mpeg {
 
 namespace {
 
-// How much of the original is read at a time while the copy is written and its tags compared.
+// How much of a file is read at a time while tags are compared and audio digested.
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
+// How much of the original is copied between two looks at the stop token.
+constexpr std::int64_t StopPiece = std::int64_t{16} << 20;
 
 ReadAt readerOf(InputFile& file) {
     return [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
@@ -22,13 +28,13 @@ ReadAt readerOf(InputFile& file) {
     };
 }
 
+// The walks of a repair judge and map; the audio digest is taken beside them (digestOf).
 WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* listener) {
     WalkOptions options;
     options.check = true;
     options.map = true;
     options.mapRanges = RepairMapRanges;
     options.deep = deep;
-    options.digest = true;
     options.stop = stop;
     options.listener = listener;
     return options;
@@ -51,6 +57,39 @@ bool sameBytes(InputFile& a, std::int64_t aOffset, InputFile& b, std::int64_t bO
         done += static_cast<std::int64_t>(count);
     }
     return true;
+}
+
+// The SHA-256 of the runs of audio frames `runs` of `file`: the audio digest, as AudioDigest takes
+// it during a walk, taken here on a thread of its own beside the walk. Nothing after a stop.
+std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs, const std::stop_token& stop) {
+    Sha256 sha;
+    std::vector<std::uint8_t> buffer(ReadPiece);
+    for (const MapRange& run : runs) {
+        for (std::int64_t done = 0; done < run.length;) {
+            if (stop.stop_requested())
+                return std::nullopt;
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.length - done, ReadPiece));
+            if (file.readAt(run.offset + done, buffer.data(), count) != count)
+                throw IoError(IoError::ReadPastEnd);
+            sha.add(std::span(buffer).first(count));
+            done += static_cast<std::int64_t>(count);
+        }
+    }
+    return sha.finish();
+}
+
+std::vector<MapRange> audioRuns(const FileMap& map) {
+    std::vector<MapRange> runs;
+    std::copy_if(map.ranges().begin(), map.ranges().end(), std::back_inserter(runs),
+                 [](const MapRange& range) { return range.kind == RangeKind::Audio; });
+    return runs;
+}
+
+bool sameRuns(const std::vector<MapRange>& found, const std::vector<MapRange>& planned) {
+    return std::equal(found.begin(), found.end(), planned.begin(), planned.end(),
+                      [](const MapRange& a, const MapRange& b) {
+                          return a.offset == b.offset && a.length == b.length && a.frames == b.frames;
+                      });
 }
 
 std::vector<std::string_view> severeCodes(const StreamCheck& check) {
@@ -118,7 +157,6 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
 }
 
 bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop) {
-    std::vector<std::uint8_t> buffer(ReadPiece);
     for (const CopyPiece& piece : plan.pieces) {
         if (!piece.bytes.empty()) {
             sink.write(piece.bytes);
@@ -127,11 +165,9 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
         for (std::int64_t done = 0; done < piece.length;) {
             if (stop.stop_requested())
                 return false;
-            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(piece.length - done, ReadPiece));
-            if (source.readAt(piece.offset + done, buffer.data(), count) != count)
-                throw IoError(IoError::ReadPastEnd);
-            sink.write(std::span(buffer).first(count));
-            done += static_cast<std::int64_t>(count);
+            const std::int64_t count = std::min(piece.length - done, StopPiece);
+            sink.copy(source, piece.offset + done, count);
+            done += count;
         }
     }
     return !stop.stop_requested();
@@ -140,25 +176,42 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop) {
     RepairProof proof;
+    const RepairPlan& plan = start.plan;
+    // The audio of both files is digested while the copy is walked: the copy's where the plan
+    // put its runs of frames, which the walk must then find there.
+    std::future<std::optional<Sha256::Digest>> originalDigest =
+        std::async(std::launch::async, digestOf, std::ref(original), audioRuns(start.map), stop);
+    std::future<std::optional<Sha256::Digest>> copyDigest =
+        std::async(std::launch::async, digestOf, std::ref(copy), plan.audio, stop);
     FileWalk walk = walkFile(copy, repairWalk(deep, stop, nullptr));
-    if (stop.stop_requested() || !walk.check || !walk.map) {
+    const std::optional<Sha256::Digest> kept = originalDigest.get();
+    const std::optional<Sha256::Digest> copied = copyDigest.get();
+    using Fault = RepairProof::Fault;
+    if (stop.stop_requested() || !walk.check || !walk.map || !kept || !copied) {
+        proof.fault = Fault::Stopped;
         proof.failure = "stopped";
         return proof;
     }
     proof.stream = std::move(walk.stream);
+    proof.stream.audioDigest = Sha256::hex(*copied);
     proof.check = std::move(*walk.check);
-    const RepairPlan& plan = start.plan;
-    if (proof.stream.fileSize != plan.copySize)
+    if (proof.stream.fileSize != plan.copySize) {
+        proof.fault = Fault::Size;
         proof.failure = "the copy has " + std::to_string(proof.stream.fileSize) + " bytes, the plan " +
                         std::to_string(plan.copySize);
-    else if (proof.stream.frames != start.stream.frames || proof.stream.audioDigest != start.stream.audioDigest)
+    } else if (proof.stream.frames != start.stream.frames || !sameRuns(audioRuns(*walk.map), plan.audio) ||
+               *copied != *kept) {
+        proof.fault = Fault::Audio;
         proof.failure = "the copy's audio frames (" + std::to_string(proof.stream.frames) +
                         ") are not the original's (" + std::to_string(start.stream.frames) + ")";
-    else if (const auto fault = findingsFault(proof.check, start.check, plan))
-        proof.failure = *fault;
-    else if (const auto tagFault = tagsFault(copy, *walk.map, original, plan))
+    } else if (const auto tagFault = tagsFault(copy, *walk.map, original, plan)) {
+        proof.fault = Fault::Tags;
         proof.failure = *tagFault;
-    proof.holds = proof.failure.empty();
+    } else if (const auto fault = findingsFault(proof.check, start.check, plan)) {
+        proof.fault = Fault::Findings;
+        proof.failure = *fault;
+    }
+    proof.holds = proof.fault == Fault::None;
     return proof;
 }
 

@@ -26,14 +26,14 @@ inline constexpr std::size_t RepairMapRanges = std::size_t{1} << 20;
 
 // What the first walk of a repair found, and its plan.
 struct RepairStart {
-    StreamInfo stream; // with the audio digest of the original's frames, which the copy keeps
+    StreamInfo stream;
     StreamCheck check;
     FileMap map{RepairMapRanges};
     RepairPlan plan;
 };
 
-// Walks the open file from its start with the check (and `deep`, as --deep), the whole map, the
-// audio digest and what the plan needs besides, and plans its repair. Nothing when a stop
+// Walks the open file from its start with the check (and `deep`, as --deep), the whole map and
+// what the plan needs besides, and plans its repair. Nothing when a stop
 // request cut the walk short. Failures throw IoError.
 std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std::stop_token& stop);
 
@@ -44,14 +44,21 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
 
 // The second walk, of the copy, held against the plan.
 struct RepairProof {
+    // What did not come out as planned: the copy's size, its audio frames, its tags, or its
+    // findings (the walk read the copy otherwise than the plan foresaw: the bytes may be sound,
+    // but the copy is turned down all the same).
+    enum class Fault { None, Stopped, Size, Audio, Tags, Findings };
     bool holds = false;
+    Fault fault = Fault::None;
     std::string failure; // why it does not, in English
-    StreamInfo stream;   // what the copy's walk found
+    StreamInfo stream;   // what the copy's walk found, with its audio digest
     StreamCheck check;
 };
 
 // Walks the copy as the original was walked and checks that it is what the plan promised: its
-// size; its audio frames byte for byte (their digest against the original's); every tag of the
+// size; its audio frames byte for byte (the runs of frames where the plan put them, and their
+// SHA-256 against that of the original's, both taken on threads of their own beside the walk);
+// every tag of the
 // original, byte for byte, in the same order and no other; and its findings, which are the
 // warnings and errors the plan left (those it repaired are gone, and none is new) and no info
 // finding the original did not have. `original` is read again for the tags' bytes. A stop request

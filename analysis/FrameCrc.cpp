@@ -1,5 +1,7 @@
 #include "analysis/FrameCrc.h"
 
+#include "analysis/Crc16Arc.h"
+
 #include <array>
 #include <numeric>
 
@@ -7,10 +9,8 @@ namespace mpeg {
 
 namespace {
 
-// x^16 + x^15 + x^2 + 1 without its x^16 term, and the same bits in reverse order for the
-// register that shifts towards its least significant bit.
+// x^16 + x^15 + x^2 + 1 without its x^16 term.
 constexpr std::uint16_t Generator = 0x8005;
-constexpr std::uint16_t ReflectedGenerator = 0xA001;
 
 // What eight shifts do to the register when one byte enters it: the classic table of 256
 // remainders, one per byte value, most significant bit first.
@@ -25,22 +25,8 @@ constexpr std::array<std::uint16_t, 256> msbFirstTable() {
     return table;
 }
 
-// The same, least significant bit first.
-constexpr std::array<std::uint16_t, 256> lsbFirstTable() {
-    std::array<std::uint16_t, 256> table{};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        unsigned crc = byte;
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ ReflectedGenerator : crc >> 1;
-        table[byte] = static_cast<std::uint16_t>(crc);
-    }
-    return table;
-}
-
 constexpr std::array<std::uint16_t, 256> MsbFirst = msbFirstTable();
-constexpr std::array<std::uint16_t, 256> LsbFirst = lsbFirstTable();
 static_assert(MsbFirst[1] == Generator && MsbFirst[0x80] == 0x8303);
-static_assert(LsbFirst[0x80] == ReflectedGenerator && LsbFirst[1] == 0xC0C1);
 
 // The CRC check covers header bytes 2 and 3 (bitrate to emphasis); the sync word, version,
 // layer and protection bit are left out. The side information starts after the header and the
@@ -70,10 +56,7 @@ std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const 
 }
 
 std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes) {
-    return std::accumulate(
-        bytes.begin(), bytes.end(), std::uint16_t{0}, [](std::uint16_t value, std::uint8_t byte) {
-            return static_cast<std::uint16_t>(value >> 8 ^ LsbFirst[(value ^ byte) & 0xFF]);
-        });
+    return crc16Arc(bytes);
 }
 
 } // namespace mpeg

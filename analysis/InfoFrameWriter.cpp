@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t XingIdSize = 4, FlagsSize = 4, CountSize = 4, TocSize = 100;
 constexpr std::uint32_t FramesBytesToc = 0x1 | 0x2 | 0x4;
 constexpr std::size_t XingFieldsSize = XingIdSize + FlagsSize + 2 * CountSize + TocSize;
+// Room after the fields where a LAME tag would stand, left zero: LAME's decoder takes encoder delay
+// and padding from there whether a tag stands there or not, and zeros mean none.
+constexpr std::size_t LameTagRoom = 36;
 
 // The header of the made frame at `bitrateIndex`, from the audio frame's version, layer, sampling
 // rate, copyright, original and emphasis bits.
@@ -44,7 +47,7 @@ std::vector<std::uint8_t> makeXingFrame(std::uint32_t audioHeader, ChannelMode m
         if (!shape || shape->layer != 3)
             return {};
         const std::size_t xingAt = HeaderSize + static_cast<std::size_t>(sideInfoSize(*shape));
-        if (static_cast<std::size_t>(shape->length) < xingAt + XingFieldsSize)
+        if (static_cast<std::size_t>(shape->length) < xingAt + XingFieldsSize + LameTagRoom)
             continue;
         std::vector<std::uint8_t> frame(static_cast<std::size_t>(shape->length), 0);
         putBigEndian(frame, 0, word, HeaderSize);

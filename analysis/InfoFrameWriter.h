@@ -20,7 +20,8 @@ void putBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t v
 
 // An empty Layer III frame that holds a Xing tag with the frame count, the byte count and the seek
 // table of a VBR stream, as encoders write one before its audio: the header of the stream's first
-// audio frame (`audioHeader`) with the smallest bitrate whose frame holds the tag, no CRC, no
+// audio frame (`audioHeader`) with the smallest bitrate whose frame holds the tag and the 36 bytes
+// of a LAME tag after it (left zero: no LAME tag is made up), no CRC, no
 // padding, no private bit and the stream's channel mode; side information all zero, so that a
 // decoder plays it as silence. Empty when no bitrate gives a frame that long.
 std::vector<std::uint8_t> makeXingFrame(std::uint32_t audioHeader, ChannelMode mode, std::uint32_t frames,

@@ -79,6 +79,9 @@ public:
     void close();
 
 private:
+    // Copies from the descriptor itself, through the system.
+    friend class TemporaryFile;
+
     void readFailed(int error);
     void awaitData();
 

@@ -44,18 +44,35 @@ static_assert(layoutBits(LowRateLayout, true) == 8 * layer3SideInfoBytes(false, 
 
 // `width` bits (at most 16) from bit `at` on, the first bit of `bytes` the most significant: the
 // three bytes that hold them, as one number, shifted and masked. Every frame's side information
-// is read so: this is on the walk's path.
+// is read so: this is on the walk's path. The fields read (main_data_begin, part2_3_length) are
+// each followed by more bits of the side information, so the three bytes always lie inside it.
 int bitsAt(std::span<const std::uint8_t> bytes, int at, int width) {
     const auto first = static_cast<std::size_t>(at / 8);
-    std::uint32_t window = 0;
-    for (std::size_t i = 0; i < 3; ++i)
-        window = window << 8 | (first + i < bytes.size() ? bytes[first + i] : 0u);
+    const std::uint32_t window = std::uint32_t{bytes[first]} << 16 | std::uint32_t{bytes[first + 1]} << 8 |
+                                 std::uint32_t{bytes[first + 2]};
     const int shift = 24 - at % 8 - width;
     return static_cast<int>(window >> shift & ((1u << width) - 1u));
 }
 
 int crcBytes(const FrameShape& shape) {
     return shape.crc ? 2 : 0;
+}
+
+} // namespace
+
+namespace {
+
+// The side information of one layout, its fields at offsets known when compiled: every frame's is
+// read on the walk's path, and a frame is a few hundred bytes.
+template <const SideInfoLayout& Layout, bool Mono> Layer3SideInfo readSideInfo(std::span<const std::uint8_t> bits) {
+    constexpr int Channels = Mono ? 1 : 2;
+    constexpr int FirstGranule =
+        Layout.mainDataBeginBits + Layout.privateBits[Mono ? 1 : 0] + Layout.scfsiBitsPerChannel * Channels;
+    Layer3SideInfo info;
+    info.mainDataBegin = bitsAt(bits, 0, Layout.mainDataBeginBits);
+    for (int part = 0; part < Layout.granules * Channels; ++part)
+        info.mainDataBits += bitsAt(bits, FirstGranule + part * Layout.granuleChannelBits, Part23LengthBits);
+    return info;
 }
 
 } // namespace
@@ -69,17 +86,10 @@ std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> 
     if (frame.size() < start + size)
         return std::nullopt;
     const std::span<const std::uint8_t> bits = frame.subspan(start, size);
-
     const bool mono = shape.mode == MonoMode;
-    const SideInfoLayout& layout = shape.version == MpegVersion::Mpeg1 ? Mpeg1Layout : LowRateLayout;
-    const int channels = mono ? 1 : 2;
-    Layer3SideInfo info;
-    info.mainDataBegin = bitsAt(bits, 0, layout.mainDataBeginBits);
-    const int firstGranule =
-        layout.mainDataBeginBits + layout.privateBits[mono ? 1 : 0] + layout.scfsiBitsPerChannel * channels;
-    for (int part = 0; part < layout.granules * channels; ++part)
-        info.mainDataBits += bitsAt(bits, firstGranule + part * layout.granuleChannelBits, Part23LengthBits);
-    return info;
+    if (shape.version == MpegVersion::Mpeg1)
+        return mono ? readSideInfo<Mpeg1Layout, true>(bits) : readSideInfo<Mpeg1Layout, false>(bits);
+    return mono ? readSideInfo<LowRateLayout, true>(bits) : readSideInfo<LowRateLayout, false>(bits);
 }
 
 int layer3MainDataSpace(const FrameShape& shape, int length) {

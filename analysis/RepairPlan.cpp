@@ -135,6 +135,7 @@ private:
     std::optional<std::string> refusal() const;
     void decideRanges();
     void decideJunk(std::size_t index);
+    void decideTruncatedFrame(std::size_t index);
     void decideRiff();
     std::optional<std::int64_t> tagInside(const MapRange& range) const;
     std::vector<std::uint8_t> read(std::int64_t offset, std::int64_t length) const;
@@ -158,6 +159,7 @@ private:
     // Why a kind of junk stays, where some of it does.
     std::optional<std::string> leadingKept_, breakKept_, trailingKept_;
     bool truncatedDropped_ = false;
+    std::optional<std::string> truncatedKept_;
     // RIFF/WAVE: whether the chunks go, and the ID3v2 tag of the "id3 " chunk that moves to the front.
     bool unwrap_ = false;
     std::optional<std::string> riffKept_;
@@ -241,11 +243,27 @@ void Planner::decideJunk(std::size_t index) {
         const std::string kept = "the bytes at " + offsetText(range.offset) + " hold a tag at " +
                                  offsetText(*tag) + ", and a tag is never dropped";
         (range.place == JunkPlace::BeforeFirstFrame ? leadingKept_
-         : range.place == JunkPlace::AfterLastFrame ? trailingKept_
-                                                    : breakKept_) = kept;
+         : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? trailingKept_
+                                                                             : breakKept_) = kept;
         return;
     }
-    switch (range.place) {
+    // Junk beside another stream's frames stays with them: without it, the other stream would
+    // follow the stream's frames directly, which a decoder takes for a change of stream, not for
+    // junk it skips, and the bit reservoir with it.
+    const auto otherStreamAt = [this](std::size_t i) {
+        return i < ranges_.size() && ranges_[i].kind == RangeKind::OtherStream;
+    };
+    // What lies in the last loss, which runs to the end of the audio, is junk after the last
+    // frame, also where the walk met it before another stream's frames and could not know yet.
+    const bool trailing = info_.trailingLoss && range.offset >= info_.trailingLoss->offset;
+    const JunkPlace place =
+        range.place == JunkPlace::BetweenFrames && trailing ? JunkPlace::AfterLastFrame : range.place;
+    if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
+        (place == JunkPlace::AfterLastFrame ? trailingKept_ : breakKept_) =
+            "the bytes at " + offsetText(range.offset) + " lie beside frames of another stream, which stay";
+        return;
+    }
+    switch (place) {
     case JunkPlace::BeforeFirstFrame:
         if (padding)
             return; // zeros after a tag are its padding
@@ -265,8 +283,9 @@ void Planner::decideJunk(std::size_t index) {
         return;
     }
     case JunkPlace::AfterLastFrame:
-        if (padding)
-            return; // zeros after the last frame: no finding
+        // Zeros after the last frame, or bytes after another stream that ends the audio: no finding.
+        if (!trailing || (padding && info_.trailingPadding))
+            return;
         keep_[index] = false;
         act("drop-trailing-junk", range.offset, range.length, what + " after the last frame");
         return;
@@ -275,16 +294,34 @@ void Planner::decideJunk(std::size_t index) {
     }
 }
 
+// The frame cut short at the end goes, unless the frames before it would not stand without it:
+// a chain of frames that the walk found after a sync loss is confirmed by the frames that follow
+// its first, and a short one at the end of the audio by the cut frame too (StreamWalker).
+void Planner::decideTruncatedFrame(std::size_t index) {
+    constexpr std::int64_t StandingAlone = 4;
+    const MapRange& range = ranges_[index];
+    const MapRange* run = index > 0 && ranges_[index - 1].kind == RangeKind::Audio ? &ranges_[index - 1] : nullptr;
+    const bool firstRun =
+        run != nullptr && std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
+                                       [](const MapRange& r) { return r.kind == RangeKind::Audio; });
+    if (run == nullptr || (run->frames < StandingAlone && !firstRun)) {
+        truncatedKept_ = "the " + std::to_string(run != nullptr ? run->frames : 0) +
+                         " frames before it follow a sync loss, and the walk confirms them by the cut frame";
+        return;
+    }
+    keep_[index] = false;
+    truncatedDropped_ = true;
+    act("drop-truncated-frame", range.offset, range.length,
+        "the last frame, cut short: " + bytesText(range.length) + " of it are there");
+}
+
 void Planner::decideRanges() {
     for (std::size_t i = 0; i < ranges_.size(); ++i) {
         const MapRange& range = ranges_[i];
         if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding) {
             decideJunk(i);
         } else if (range.kind == RangeKind::TruncatedFrame) {
-            keep_[i] = false;
-            truncatedDropped_ = true;
-            act("drop-truncated-frame", range.offset, range.length,
-                "the last frame, cut short: " + bytesText(range.length) + " of it are there");
+            decideTruncatedFrame(i);
         }
     }
 }
@@ -377,6 +414,12 @@ bool Planner::layOut() {
         }
         if (run != range.length)
             return false;
+        if (!plan_.audio.empty() && plan_.audio.back().offset + plan_.audio.back().length == at) {
+            plan_.audio.back().length += run;
+            plan_.audio.back().frames += range.frames;
+        } else {
+            plan_.audio.push_back({RangeKind::Audio, at, run, range.frames, {}});
+        }
         at += run;
         stream_.framesEnd = at;
     }
@@ -489,7 +532,10 @@ void Planner::judgeFindings() {
         } else if (code == "trailing-junk") {
             if (trailingKept_)
                 leave(finding, *trailingKept_);
-        } else if (code == "truncated-frame" || code == "info-frame-counts-itself" ||
+        } else if (code == "truncated-frame") {
+            if (truncatedKept_)
+                leave(finding, *truncatedKept_);
+        } else if (code == "info-frame-counts-itself" ||
                    code == "info-frame-count-mismatch" || code == "info-bytes-mismatch") {
             // dropped, or the counts rewritten
         } else if (code == "music-crc-mismatch") {

@@ -59,6 +59,9 @@ struct RepairPlan {
     std::int64_t copySize = 0;
     // The original's tags, in the order the copy holds them: their bytes are copied as they are.
     std::vector<MapRange> tags;
+    // The runs of audio frames as the copy holds them (offsets in the copy): the same frames as
+    // the original's runs, which the copy's walk must find there.
+    std::vector<MapRange> audio;
     // The codes of the warnings and errors that the copy's check gives: those left as they are.
     std::vector<std::string_view> remaining;
 

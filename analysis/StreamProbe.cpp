@@ -206,7 +206,7 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
     listeners.add(deep ? &*deep : nullptr);
     std::optional<MusicCrc> musicCrc;
     if (request.musicCrc)
-        musicCrc.emplace(info);
+        musicCrc.emplace(info, file);
     listeners.add(musicCrc ? &*musicCrc : nullptr);
     std::optional<AudioDigest> digest;
     if (request.digest)

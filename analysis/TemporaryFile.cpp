@@ -1,5 +1,6 @@
 #include "analysis/TemporaryFile.h"
 
+#include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 
 #include <array>
@@ -78,6 +79,31 @@ void TemporaryFile::write(std::span<const std::uint8_t> bytes) {
         }
         bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
+}
+
+void TemporaryFile::copy(InputFile& source, std::int64_t offset, std::int64_t length) {
+#ifdef __linux__
+    while (length > 0) {
+        auto from = static_cast<off_t>(offset);
+        const ssize_t copied = ::copy_file_range(source.descriptor_, &from, descriptor_, nullptr,
+                                                 static_cast<std::size_t>(length), 0);
+        if (copied > 0) {
+            offset += copied;
+            length -= copied;
+            continue;
+        }
+        if (copied == 0)
+            throw IoError(IoError::ReadPastEnd);
+        if (errno == EINTR)
+            continue;
+        // Kernels and file systems that cannot copy between these two files: by hand.
+        if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF)
+            throw IoError::fromErrno(errno);
+        break;
+    }
+#endif
+    if (length > 0)
+        ByteSink::copy(source, offset, length);
 }
 
 void TemporaryFile::finish(unsigned mode) {

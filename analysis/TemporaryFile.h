@@ -26,6 +26,9 @@ public:
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     void write(std::span<const std::uint8_t> bytes) override;
+    // Copied by the system (copy_file_range) where it can: no pass through the program's memory,
+    // and on file systems that share blocks, no copy at all.
+    void copy(InputFile& source, std::int64_t offset, std::int64_t length) override;
 
     // Flushes the file to disk and gives it the permission bits `mode` (as stat's st_mode has
     // them; the file type bits are ignored). It stays open for reading through path().

@@ -16,6 +16,7 @@
 #include "cli/ScanProgress.h"
 
 #include <cerrno>
+#include <string_view>
 #include <utility>
 
 namespace cli {
@@ -169,6 +170,39 @@ std::string folderOf(const std::string& name) {
     return slash == 0 ? "/" : name.substr(0, slash);
 }
 
+// Why a copy could not be written, in words, with the system's message.
+// Whether `error` is the situation `cause`, not a system error of the same number (EIO is 5 too).
+bool isCause(const mpeg::IoError& error, mpeg::IoError::Cause cause) {
+    return error.code() == cause && std::string_view(error.what()) == mpeg::IoError(cause).what();
+}
+
+std::string writeFailureText(const mpeg::IoError& error, const std::string& folder, const std::string& target) {
+    if (isCause(error, mpeg::IoError::AccessDenied))
+        return "no permission to write into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
+    if (isCause(error, mpeg::IoError::FileNotFound) || isCause(error, mpeg::IoError::PathNotFound))
+        return "there is no folder " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
+    std::string why;
+    switch (error.code()) {
+    case EEXIST:
+        why = mpeg::printableName(target) + " exists already, and is never replaced";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        why = "the disk is full";
+        break;
+    case EFBIG:
+        why = "the copy would pass the largest file the process may write";
+        break;
+    case EROFS:
+        why = "the file system is read-only";
+        break;
+    default:
+        why = "writing into " + mpeg::printableName(folder) + " failed";
+        break;
+    }
+    return why + ": " + mpeg::failureText(error);
+}
+
 } // namespace
 
 bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict) {
@@ -189,8 +223,11 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
         outcome.result = RepairOutcome::Result::DryRun;
     else
         writeCopy(file, fileName, *start, outcome, verdict);
-    if (options_.stop.stop_requested())
+    if (options_.stop.stop_requested()) {
+        if (outcome.result != RepairOutcome::Result::Written)
+            console_.error(mpeg::printableName(fileName) + ": not written: stopped; nothing was left behind");
         return false;
+    }
     report_.repair(outcome);
     if (outcome.result == RepairOutcome::Result::NotWritten) {
         unwritten_ = true;
@@ -246,7 +283,7 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         outcome.copyCheck = proof.check;
         verdict = proof.check.verdict;
     } catch (const mpeg::IoError& error) {
-        outcome.message = "writing into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
+        outcome.message = writeFailureText(error, folder, target);
     }
 }
 

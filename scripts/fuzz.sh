@@ -12,7 +12,8 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DMPEGHEADER_GUI=OFF -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF -DMPEGHEADER_FUZZ=ON \
     -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
-targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer MainDataFuzzer)
+targets=(HeaderFuzzer ScanFuzzer ProbeFuzzer TagFuzzer NameFuzzer ManualFuzzer CollectorFuzzer MainDataFuzzer
+    RepairFuzzer Crc16ArcFuzzer)
 cmake --build "$build" --target "${targets[@]}"
 
 # A file with every kind of trailing tag behind its audio: an ID3v2.4 tag with footer (10-byte
@@ -42,9 +43,22 @@ for target in "${targets[@]}"; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
         taggedSeed >"$corpus/tagged.seed"
+    elif [[ $target == RepairFuzzer ]]; then
+        # Real encodes, and the damaged files of the repair's tests: what the plan has to mend.
+        for seed in "$root"/tests/data/stream/*.mp[123] "$root"/tests/data/check/*.mp3 "$root"/tests/data/encoders/*.mp[23]; do
+            cp "$seed" "$corpus/$(basename "$seed").seed"
+        done
+        taggedSeed >"$corpus/tagged.seed"
+        { head -c 2000 "$root/tests/data/stream/lame_vbr_v2.mp3"; head -c 300 /dev/zero | tr '\0' 'Z';
+          tail -c +2001 "$root/tests/data/stream/lame_vbr_v2.mp3"; } >"$corpus/junk-between.seed"
     elif [[ $target == MainDataFuzzer ]]; then
         # The encoders' files of every sampling rate and mode, Layer III and protected Layer II.
         for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/deep/*.mp[23]; do
+            cp "$seed" "$corpus/$(basename "$seed").seed"
+        done
+    elif [[ $target == Crc16ArcFuzzer ]]; then
+        # Audio frames as the stream check hands them on: the encoders' files and single frames.
+        for seed in "$root"/tests/data/*.mp[23] "$root"/tests/data/frames/*.mp3; do
             cp "$seed" "$corpus/$(basename "$seed").seed"
         done
     elif [[ $target == NameFuzzer ]]; then
@@ -68,8 +82,10 @@ for target in "${targets[@]}"; do
     find "$root/fuzz/seeds" -type f ! -name README.md -exec cp {} "$corpus/" \;
     # The prober takes any file up to 1 MiB; the others need less to reach everything.
     max_len=400000
-    [[ $target == ProbeFuzzer || $target == CollectorFuzzer ]] && max_len=$((1 << 20))
+    [[ $target == ProbeFuzzer || $target == CollectorFuzzer || $target == RepairFuzzer ]] && max_len=$((1 << 20))
     [[ $target == NameFuzzer ]] && max_len=4096
+    # Past 32 blocks every path is in its steady loop; a few of its rounds are enough.
+    [[ $target == Crc16ArcFuzzer ]] && max_len=65536
     echo "== $target for ${seconds} s"
     log="$build/findings/$target.log"
     if ! "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$max_len" -timeout=20 -rss_limit_mb=2048 \

@@ -373,6 +373,43 @@ TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
     EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
 }
 
+// After a sync loss the walk confirms a short chain at the end of the audio by the frame cut
+// short there: without it, the whole frames before it would be junk in the copy.
+TEST_F(FileRepairTest, ACutFrameThatConfirmsTheFramesBeforeItStays) {
+    // A CBR stream: one whole frame after the junk, whose header the cut frame repeats.
+    const Bytes healthy = fixture("stream/lame_cbr128.mp3");
+    const std::size_t frames = framesOf(healthy).size();
+    Bytes damaged = junkBeforeFrame(healthy, frames - 2, Junk);
+    damaged.resize(damaged.size() - 100);
+    const Repaired repaired = repair(damaged);
+    const auto actions = codesOf(repaired.start.plan);
+    EXPECT_NE(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-truncated-frame"), actions.end());
+    const auto left = leftCodes(repaired.start.plan);
+    EXPECT_NE(std::find(left.begin(), left.end(), "truncated-frame"), left.end());
+    EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+}
+
+// Junk beside another stream's frames stays with them: without it the other stream would follow
+// the stream directly, which decoders take for a change of stream, and the bit reservoir with it.
+TEST_F(FileRepairTest, JunkBesideAnotherStreamStays) {
+    const Bytes& stream = lameVbr();
+    const Bytes& other = mpeg25(); // another version and sampling rate
+    const std::size_t at = frameOffset(stream, 12);
+    Bytes damaged(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(at));
+    const Bytes otherFrames(other.begin() + static_cast<std::ptrdiff_t>(frameOffset(other, 1)), other.end());
+    for (const Bytes& piece : {Junk, otherFrames, Junk})
+        damaged.insert(damaged.end(), piece.begin(), piece.end());
+    damaged.insert(damaged.end(), stream.begin() + static_cast<std::ptrdiff_t>(at), stream.end());
+    const Repaired repaired = repair(damaged);
+    // The Xing frame's byte count takes in what stays.
+    EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>{"rewrite-info-frame"});
+    EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const auto left = leftCodes(repaired.start.plan);
+    EXPECT_NE(std::find(left.begin(), left.end(), "sync-loss"), left.end());
+    EXPECT_NE(std::find(left.begin(), left.end(), "stream-changes"), left.end());
+}
+
 TEST_F(FileRepairTest, AFileOfAnotherFormatIsNotMended) {
     Bytes wave = riffAround(Bytes(4000, 0), {});
     wave[20] = 1; // PCM

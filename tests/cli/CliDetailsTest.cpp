@@ -323,4 +323,29 @@ TEST_F(CliTest, MapAccountsForEveryByteAsTextAndJson) {
     EXPECT_EQ(result.exitStatus, 0);
 }
 
+// The audio digest is the SHA-256 of the audio frames alone: sha256sum of the file's bytes from
+// the first audio frame (after the 216-byte ID3v2 tag and the 313-byte Info frame) to the ID3v1
+// tag at 4604 gives it. Tags, the info frame and junk between frames leave it as it is.
+TEST_F(CliTest, TheAudioDigestIsThatOfTheAudioFramesAlone) {
+    const std::string original = MPEGHEADER_TEST_DATA "/stream/lame_id3v2_id3v1.mp3";
+    const std::string digest = "a09e8b4d08384fbe39de9517de0589493ac993e09ead9ac014c92985788a8a84";
+    std::vector<std::uint8_t> bytes = readAll(original);
+    // Another ID3v1 title, and junk before the first frame.
+    bytes[4604 + 3] = 'X';
+    bytes.insert(bytes.begin() + 216, 300, 0x5A);
+    const std::string changed = folder.write("changed.mp3", bytes);
+    for (const std::string& file : {original, changed}) {
+        const ProgramResult text = run({"--digest", file});
+        EXPECT_NE(text.out.find("\nAudio Digest:         SHA-256 " + digest + "\n"), std::string::npos) << text.out;
+        const ProgramResult json = run({"--details", "--digest", "--json", file});
+        EXPECT_EQ(nlohmann::json::parse(json.out)[0]["stream"]["audioDigest"], digest);
+    }
+    bytes[1000] ^= 0x01; // a byte of audio
+    const ProgramResult damaged = run({"--digest", folder.write("damaged.mp3", bytes)});
+    EXPECT_EQ(damaged.out.find(digest), std::string::npos);
+    // Without --digest the key is there, null.
+    const ProgramResult plain = run({"--details", "--json", original});
+    EXPECT_TRUE(nlohmann::json::parse(plain.out)[0]["stream"]["audioDigest"].is_null());
+}
+
 } // namespace

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Times the repair and the checks it brings, on a 512 MiB stream in the page cache, with
+# farm-bench (paired runs, medians), and prints the figures:
+#
+#   - mpegheader-cli --repair --output-dir against cp of the same file (the aim: at most 2 x);
+#     both write into /dev/shm, where the repair's fsync costs nothing, so the comparison
+#     leaves the flush to disk aside as cp does not flush at all;
+#   - --check, which takes the LAME tag's music CRC over every audio frame, against --details
+#     (the aim: at most 1.3 x);
+#   - --details --digest against --details, beside what OpenSSL's SHA-256 alone takes for the
+#     file's bytes (openssl speed), and --check against the walk that --details is.
+#
+#   bench/repair-bench.sh [PATH-TO-mpegheader-cli] [RUNS]
+#
+# Without a path, a Release build of the command-line tool is made in build/bench-cli. The file
+# is the Info frame and LAME tag of tests/data/stream/lame_cbr128.mp3 and its audio frames
+# repeated, with 1000 bytes of junk before the first frame for the repair to drop; its Xing counts
+# and music CRC are then those of the short file (the check finds them off, which costs the same).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+tool="${1:-}"
+runs="${2:-9}"
+if [ -z "$tool" ]; then
+    build="$root/build/bench-cli"
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMPEGHEADER_GUI=OFF \
+          -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF >/dev/null
+    cmake --build "$build" --target mpegheader-cli >/dev/null
+    tool="$build/cli/mpegheader-cli"
+fi
+
+work="$(mktemp -d /dev/shm/repair-bench.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+file="$work/long.mp3"
+/usr/bin/python3 - "$root/tests/data/stream/lame_cbr128.mp3" "$file" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+info, audio = data[:417], data[417:]
+# Whole frames only: the short file ends with a whole frame.
+size = 512 << 20
+with open(sys.argv[2], 'wb') as out:
+    out.write(b'\x5a' * 1000)
+    out.write(info)
+    written = 1000 + len(info)
+    while written + len(audio) <= size:
+        out.write(audio)
+        written += len(audio)
+PY
+ls -l "$file"
+"$tool" --check "$file" || true
+mkdir -p "$work/out"
+copy="$work/out/long.mp3"
+
+echo "== repair into /dev/shm vs cp into /dev/shm"
+farm-bench -n "$runs" --timeout 600 --vs "sh -c 'rm -f $copy; exec cp $file $copy'" \
+    -- sh -c "rm -f $copy; exec $tool --repair --output-dir $work/out $file"
+echo "== --check (music CRC) vs --details"
+farm-bench -n "$runs" --timeout 600 --vs "$tool --details $file" -- "$tool" --check "$file"
+echo "== --details --digest vs --details"
+farm-bench -n "$runs" --timeout 600 --vs "$tool --details $file" -- "$tool" --details --digest "$file"
+echo "== OpenSSL's SHA-256 alone, 16 KiB blocks"
+openssl speed -seconds 2 -bytes 16384 sha256 2>/dev/null | tail -1
