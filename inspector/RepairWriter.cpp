@@ -26,8 +26,8 @@ std::string lastPart(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Passes the copy's bytes on and tells how far they have come, whenever the figure changes: at
-// most a thousand times a copy.
+// Passes the copy's bytes on, copied by the system where the sink can, and tells how far they
+// have come whenever the figure changes: at most a thousand times a copy.
 class CountingSink final : public mpeg::ByteSink {
 public:
     CountingSink(mpeg::ByteSink& sink, std::int64_t total, std::function<void(int)> progress)
@@ -37,7 +37,17 @@ public:
 
     void write(std::span<const std::uint8_t> bytes) override {
         sink_.write(bytes);
-        done_ += static_cast<std::int64_t>(bytes.size());
+        count(static_cast<std::int64_t>(bytes.size()));
+    }
+
+    void copy(mpeg::InputFile& source, std::int64_t offset, std::int64_t length) override {
+        sink_.copy(source, offset, length);
+        count(length);
+    }
+
+private:
+    void count(std::int64_t bytes) {
+        done_ += bytes;
         const auto permille =
             total_ > 0 ? static_cast<int>(std::min<std::int64_t>(done_ * 1000 / total_, 1000)) : 1000;
         if (permille != told_) {
@@ -46,7 +56,6 @@ public:
         }
     }
 
-private:
     mpeg::ByteSink& sink_;
     std::int64_t total_;
     std::function<void(int)> progress_;

@@ -461,12 +461,12 @@ void TestRepairCopy::failedCopyLeavesNothing_data() {
         << "E/A-Fehler 27: die Datei würde größer, als das System dem Programm erlaubt.";
     QTest::newRow("read-only folder") << "read-only"
                                       << "Dateizugriff verweigert.";
-    // A byte of the last audio frame changed after the walk: the copy's frames are not those the
-    // plan kept.
-    QTest::newRow("file changed since the walk")
-        << "changed"
-        << "Die Kopie ist nicht, was der Plan verspricht: the copy's audio frames (13) are not the "
-           "original's (13).";
+    // A byte of the last audio frame changed after the walk: the LAME tag's music CRC, which held
+    // when the plan was made, fails in the copy.
+    QTest::newRow("file changed since the walk") << "changed"
+                                                 << "Die Kopie ist nicht, was der Plan verspricht: the "
+                                                    "copy's check gives music-crc-mismatch where the "
+                                                    "plan leaves none.";
 }
 
 // Whatever fails, the box says why, the open file stays as it is, and no file is left in the
