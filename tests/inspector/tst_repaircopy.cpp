@@ -155,6 +155,8 @@ private slots:
     void planShowsActionsFindingsAndMarks_data();
     void planShowsActionsFindingsAndMarks();
     void copyIsTheHealthyOriginal();
+    void copyIsTheCommandLines_data();
+    void copyIsTheCommandLines();
     void replacesOnlyAConfirmedFile();
     void keyboardReachesTheCommand();
     void openFileIsRefused_data();
@@ -344,6 +346,90 @@ void TestRepairCopy::copyIsTheHealthyOriginal() {
     QCOMPARE(writing.at(0).at(0).toBool(), true);
     QCOMPARE(writing.at(1).at(0).toBool(), false);
     QVERIFY(commandButton(details, RepairEntry)->isEnabled());
+}
+
+void TestRepairCopy::copyIsTheCommandLines_data() {
+    QTest::addColumn<QString>("file");        // in tests/data/repair
+    QTest::addColumn<QString>("reference");   // the healthy file it was made from, where the copy is it
+    QTest::addColumn<QString>("proposed");    // the name the save dialog proposes
+    QTest::addColumn<QList<qint64>>("marks"); // offset and length of each mark
+
+    // tests/data/repair/cases.tsv
+    QTest::newRow("junk between Layer II frames")
+        << "junk_between_twolame.mp2"
+        << "healthy_twolame.mp2"
+        << "junk_between_twolame-repariert.mp2" << QList<qint64>{2282, 97, 6132, 251};
+    QTest::newRow("junk after the last frame")
+        << "trailing_junk_ffmpeg_lame.mp3"
+        << "healthy_ffmpeg_lame.mp3"
+        << "trailing_junk_ffmpeg_lame-repariert.mp3" << QList<qint64>{9239, 500};
+    QTest::newRow("a cut last frame and its info frame")
+        << "cut_last_frame_lame_cbr.mp3"
+        << ""
+        << "cut_last_frame_lame_cbr-repariert.mp3" << QList<qint64>{193, 417, 8969, 150};
+    // The Xing frame goes in before the first frame: a place, not bytes of the file.
+    QTest::newRow("VBR without its Xing frame")
+        << "xing_stripped_lame_vbr.mp3"
+        << ""
+        << "xing_stripped_lame_vbr-repariert.mp3" << QList<qint64>{193, 0};
+    // The check finds nothing wrong, but the repair has something to do; the copy is a bare stream.
+    QTest::newRow("Layer II in RIFF/WAVE") << "riff_layer2.wav"
+                                           << "ref_riff_layer2.mp2"
+                                           << "riff_layer2-repariert.mp2" << QList<qint64>{0, 200};
+    QTest::newRow("a failed CRC beside junk")
+        << "crc_failed_and_junk.mp3"
+        << "ref_crc_failed.mp3"
+        << "crc_failed_and_junk-repariert.mp3" << QList<qint64>{6477, 256};
+}
+
+// Damaged files made from real encodes: the plan's marks, the name proposed, and the copy byte
+// for byte what `mpegheader-cli --repair --output-dir` writes (and where the repair gives it back,
+// the healthy file), with the command line's check of it in the box.
+void TestRepairCopy::copyIsTheCommandLines() {
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    QFETCH(QString, proposed);
+    QFETCH(QList<qint64>, marks);
+    const QString path = window_.fixture(file, dataBytes(QStringLiteral("repair/") + file));
+    StreamDetailsWindow* details = inspect(window_, path);
+    QVERIFY(details != nullptr);
+    QSignalSpy ended(details->repairCommand(), &RepairCommand::ended);
+    const QString target = window_.filePath(proposed);
+    std::vector<MapStrip::Mark> shown;
+    ModalDriver driver;
+    driver
+        .answerDialog(
+            PlanDialog,
+            [&shown](QDialog* dialog) {
+                shown = dialog->findChild<MapStrip*>(QStringLiteral("repairMap"))->marks();
+            },
+            QDialogButtonBox::Save)
+        .saveFile(target)
+        .closeBox();
+    QTest::mouseClick(commandButton(details, RepairEntry), Qt::LeftButton);
+    QVERIFY(ended.count() == 1 || ended.wait(20000));
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(driver.proposedFiles(), QStringList{target});
+    std::vector<MapStrip::Mark> expected;
+    for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
+        expected.push_back({marks[i], marks[i + 1]});
+    QCOMPARE(shown, expected);
+
+    const QString cliFolder = window_.filePath(QStringLiteral("cli"));
+    QVERIFY(QDir().mkdir(cliFolder));
+    runCli(
+        {QStringLiteral("--repair"), QStringLiteral("--output-dir"), cliFolder, QStringLiteral("--"), path});
+    const QByteArray cliCopy = contentOf(QDir(cliFolder).filePath(file));
+    QVERIFY(!cliCopy.isEmpty());
+    QCOMPARE(contentOf(target), cliCopy);
+    if (!reference.isEmpty())
+        QCOMPARE(contentOf(target), dataBytes(QStringLiteral("repair/") + reference));
+    const QString checked =
+        QString::fromUtf8(runCli({QStringLiteral("--check"), QStringLiteral("--"), target}));
+    QCOMPARE(driver.boxes().size(), 1);
+    QCOMPARE(driver.boxes().front().text,
+             QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft.\n\n") + proposed +
+                 checked.section(QLatin1Char('\n'), 0, 0).mid(target.size()));
 }
 
 // An existing file other than the open one is replaced once the save dialog's question is
