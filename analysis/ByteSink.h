@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace mpeg {
 
@@ -17,6 +18,16 @@ public:
     // the system can, copied by it without passing through the program. Throws IoError, and
     // IoError::ReadPastEnd where the source ends sooner.
     virtual void copy(InputFile& source, std::int64_t offset, std::int64_t length);
+};
+
+// A new file that is written, then read back to be proven: a temporary file on disk, or one in
+// memory.
+class CopySink : public ByteSink {
+public:
+    // A name under which the file can be opened for reading while it is written.
+    virtual std::string readablePath() const = 0;
+    // Flushes the file to where it is kept and gives it the permission bits `mode`.
+    virtual void finish(unsigned mode) = 0;
 };
 
 } // namespace mpeg

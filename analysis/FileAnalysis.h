@@ -20,10 +20,10 @@ struct WalkOptions {
     bool map = false;                 // map every byte (FileMap.h)
     StreamObserver* frames = nullptr; // hear every frame's record
     std::stop_token stop;
-    bool firstAudioHeader = false; // read the first audio frame's header again
-    bool deep = false;             // look inside the frames (DeepCheck.h)
-    bool digest = false;           // the audio digest (AudioDigest.h)
-    WalkListener* listener = nullptr; // one more listener of the walk
+    bool firstAudioHeader = false;              // read the first audio frame's header again
+    bool deep = false;                          // look inside the frames (DeepCheck.h)
+    bool digest = false;                        // the audio digest (AudioDigest.h)
+    WalkListener* listener = nullptr;           // one more listener of the walk
     std::size_t mapRanges = FileMap::MaxRanges; // the ranges the map keeps
 };
 

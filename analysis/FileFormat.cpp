@@ -184,7 +184,8 @@ std::vector<RiffChunk> riffChunks(const ReadAt& readAt, std::int64_t fileSize, s
             break;
         const std::int64_t body = at + ChunkHeaderSize;
         const std::int64_t size = littleEndian(header.data() + 4, 4);
-        chunks.push_back({std::string(header.begin(), header.begin() + 4), at, std::min(size, fileSize - body)});
+        chunks.push_back(
+            {std::string(header.begin(), header.begin() + 4), at, std::min(size, fileSize - body)});
         if (size > fileSize - body)
             break;
         at = body + size + (size & 1);

@@ -61,8 +61,7 @@ void FileMap::range(const WalkRange& range) {
     if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding) {
         mapped.note = junkNote(range.place);
         mapped.place = range.place;
-    }
-    else if (range.kind == RangeKind::TruncatedFrame)
+    } else if (range.kind == RangeKind::TruncatedFrame)
         mapped.note = "cut short at the end of the audio";
     add(std::move(mapped));
 }

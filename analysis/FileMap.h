@@ -15,8 +15,8 @@ struct MapRange {
     RangeKind kind = RangeKind::Junk;
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    std::int64_t frames = 0; // of a run of audio frames or of another stream
-    std::string note;        // a tag's type, a format's name, where junk lies
+    std::int64_t frames = 0;                       // of a run of audio frames or of another stream
+    std::string note;                              // a tag's type, a format's name, where junk lies
     JunkPlace place = JunkPlace::BeforeFirstFrame; // of junk and padding: where they lie
 
     friend bool operator==(const MapRange&, const MapRange&) = default;

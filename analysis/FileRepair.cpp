@@ -8,9 +8,11 @@
 #include "analysis/Sha256.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 namespace mpeg {
@@ -47,7 +49,8 @@ bool isTag(RangeKind kind) {
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.
 bool sameBytes(InputFile& a, std::int64_t aOffset, InputFile& b, std::int64_t bOffset, std::int64_t length) {
-    std::vector<std::uint8_t> left(ReadPiece), right(ReadPiece);
+    std::vector<std::uint8_t> left(ReadPiece);
+    std::vector<std::uint8_t> right(ReadPiece);
     for (std::int64_t done = 0; done < length;) {
         const auto count = static_cast<std::size_t>(std::min<std::int64_t>(length - done, ReadPiece));
         if (a.readAt(aOffset + done, left.data(), count) != count ||
@@ -59,9 +62,63 @@ bool sameBytes(InputFile& a, std::int64_t aOffset, InputFile& b, std::int64_t bO
     return true;
 }
 
+// How far a copy being written has come, for a reader that follows the writer.
+class Written {
+public:
+    void advance(std::int64_t bytes) {
+        {
+            const std::lock_guard lock(mutex_);
+            bytes_ += bytes;
+        }
+        changed_.notify_all();
+    }
+    // The writing is over: whole, or given up.
+    void close() {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Waits until the first `end` bytes are written; false when the writing was given up first.
+    bool awaitBytes(std::int64_t end) const {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return bytes_ >= end || closed_; });
+        return bytes_ >= end;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::int64_t bytes_ = 0;
+    bool closed_ = false;
+};
+
+// A ByteSink that tells a Written what has gone through it.
+class CountingSink : public ByteSink {
+public:
+    CountingSink(ByteSink& sink, Written& written)
+        : sink_(sink)
+        , written_(written) {}
+
+    void write(std::span<const std::uint8_t> bytes) override {
+        sink_.write(bytes);
+        written_.advance(static_cast<std::int64_t>(bytes.size()));
+    }
+    void copy(InputFile& source, std::int64_t offset, std::int64_t length) override {
+        sink_.copy(source, offset, length);
+        written_.advance(length);
+    }
+
+private:
+    ByteSink& sink_;
+    Written& written_;
+};
+
 // The SHA-256 of the runs of audio frames `runs` of `file`: the audio digest, as AudioDigest takes
 // it during a walk, taken here on a thread of its own beside the walk. Nothing after a stop.
-std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs, const std::stop_token& stop) {
+std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs,
+                                       const std::stop_token& stop, const Written* written = nullptr) {
     Sha256 sha;
     std::vector<std::uint8_t> buffer(ReadPiece);
     for (const MapRange& run : runs) {
@@ -69,6 +126,9 @@ std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRan
             if (stop.stop_requested())
                 return std::nullopt;
             const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.length - done, ReadPiece));
+            if (written != nullptr &&
+                !written->awaitBytes(run.offset + done + static_cast<std::int64_t>(count)))
+                return std::nullopt;
             if (file.readAt(run.offset + done, buffer.data(), count) != count)
                 throw IoError(IoError::ReadPastEnd);
             sha.add(std::span(buffer).first(count));
@@ -124,9 +184,8 @@ std::optional<std::string> findingsFault(const StreamCheck& copy, const StreamCh
 std::optional<std::string> tagsFault(InputFile& copy, const FileMap& copyMap, InputFile& original,
                                      const RepairPlan& plan) {
     std::vector<MapRange> tags;
-    for (const MapRange& range : copyMap.ranges())
-        if (isTag(range.kind))
-            tags.push_back(range);
+    std::copy_if(copyMap.ranges().begin(), copyMap.ranges().end(), std::back_inserter(tags),
+                 [](const MapRange& range) { return isTag(range.kind); });
     if (tags.size() != plan.tags.size())
         return "the copy holds " + std::to_string(tags.size()) + " tags, the original " +
                std::to_string(plan.tags.size());
@@ -135,8 +194,8 @@ std::optional<std::string> tagsFault(InputFile& copy, const FileMap& copyMap, In
         const MapRange& theirs = plan.tags[i];
         if (mine.kind != theirs.kind || mine.length != theirs.length ||
             !sameBytes(copy, mine.offset, original, theirs.offset, theirs.length))
-            return "the copy's " + std::string(rangeKindText(mine.kind)) + " tag at " + std::to_string(mine.offset) +
-                   " is not the original's at " + std::to_string(theirs.offset);
+            return "the copy's " + std::string(rangeKindText(mine.kind)) + " tag at " +
+                   std::to_string(mine.offset) + " is not the original's at " + std::to_string(theirs.offset);
     }
     return std::nullopt;
 }
@@ -156,7 +215,8 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
     return start;
 }
 
-bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop) {
+bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink,
+                       const std::stop_token& stop) {
     for (const CopyPiece& piece : plan.pieces) {
         if (!piece.bytes.empty()) {
             sink.write(piece.bytes);
@@ -173,16 +233,16 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
     return !stop.stop_requested();
 }
 
-RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
-                        const std::stop_token& stop) {
+namespace {
+
+using DigestFuture = std::future<std::optional<Sha256::Digest>>;
+
+// The second walk and the judgement, the digests of both files' audio taken on threads of their
+// own meanwhile (or before).
+RepairProof judgeCopy(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
+                      const std::stop_token& stop, DigestFuture& originalDigest, DigestFuture& copyDigest) {
     RepairProof proof;
     const RepairPlan& plan = start.plan;
-    // The audio of both files is digested while the copy is walked: the copy's where the plan
-    // put its runs of frames, which the walk must then find there.
-    std::future<std::optional<Sha256::Digest>> originalDigest =
-        std::async(std::launch::async, digestOf, std::ref(original), audioRuns(start.map), stop);
-    std::future<std::optional<Sha256::Digest>> copyDigest =
-        std::async(std::launch::async, digestOf, std::ref(copy), plan.audio, stop);
     FileWalk walk = walkFile(copy, repairWalk(deep, stop, nullptr));
     const std::optional<Sha256::Digest> kept = originalDigest.get();
     const std::optional<Sha256::Digest> copied = copyDigest.get();
@@ -212,6 +272,54 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
         proof.failure = *fault;
     }
     proof.holds = proof.fault == Fault::None;
+    return proof;
+}
+
+} // namespace
+
+RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
+                        const std::stop_token& stop) {
+    // The audio of both files is digested while the copy is walked: the copy's where the plan
+    // put its runs of frames, which the walk must then find there.
+    DigestFuture originalDigest =
+        std::async(std::launch::async, [&] { return digestOf(original, audioRuns(start.map), stop); });
+    DigestFuture copyDigest =
+        std::async(std::launch::async, [&] { return digestOf(copy, start.plan.audio, stop); });
+    return judgeCopy(copy, original, start, deep, stop, originalDigest, copyDigest);
+}
+
+RepairProof writeAndProveCopy(InputFile& source, const RepairStart& start, CopySink& copy, unsigned mode,
+                              bool deep, const std::stop_token& stop) {
+    InputFile written(copy.readablePath());
+    Written progress;
+    DigestFuture originalDigest =
+        std::async(std::launch::async, [&] { return digestOf(source, audioRuns(start.map), stop); });
+    DigestFuture copyDigest =
+        std::async(std::launch::async, [&] { return digestOf(written, start.plan.audio, stop, &progress); });
+    // The threads end before this function does, whatever happens to the writing.
+    bool whole = false;
+    try {
+        CountingSink counted(copy, progress);
+        whole = writeRepairedCopy(source, start.plan, counted, stop);
+        progress.close();
+        if (whole)
+            copy.finish(mode);
+    } catch (...) {
+        progress.close();
+        originalDigest.wait();
+        copyDigest.wait();
+        throw;
+    }
+    if (!whole) {
+        originalDigest.wait();
+        copyDigest.wait();
+        RepairProof proof;
+        proof.fault = RepairProof::Fault::Stopped;
+        proof.failure = "stopped";
+        return proof;
+    }
+    RepairProof proof = judgeCopy(written, source, start, deep, stop, originalDigest, copyDigest);
+    written.close();
     return proof;
 }
 

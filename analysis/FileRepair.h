@@ -13,12 +13,14 @@
 namespace mpeg {
 
 class ByteSink;
+class CopySink;
 class InputFile;
 
 // The steps of a repair, for every front end, in this order: the original is walked and the
-// repair planned (planFileRepair); the copy is written (writeRepairedCopy) somewhere that is
-// not yet its place; the copy is walked again and held against the plan (proveRepair); only
-// then does it take its place, which is the front end's to do.
+// repair planned (planFileRepair); the copy is written somewhere that is not yet its place,
+// flushed, walked again and held against the plan (writeAndProveCopy, or writeRepairedCopy and
+// proveRepair one after the other); only then does it take its place, which is the front end's to
+// do.
 
 // A repair maps every range of the file, up to this many: a file that breaks its chain of
 // frames more often than that is not mended.
@@ -40,7 +42,8 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
 // Writes the copy that `plan` describes: the original's bytes read from `source`, piece by piece,
 // into `sink`. False when a stop request came first (the copy is then incomplete); failures throw
 // IoError.
-bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink, const std::stop_token& stop);
+bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink,
+                       const std::stop_token& stop);
 
 // The second walk, of the copy, held against the plan.
 struct RepairProof {
@@ -65,5 +68,12 @@ struct RepairProof {
 // gives a proof that does not hold.
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop);
+
+// writeRepairedCopy, CopySink::finish with `mode` and proveRepair in one, in less time: both
+// files' audio is digested while the copy is written, the copy's a piece behind the writing, so
+// that the walk of the copy is all that is left after the flush. A stop request gives a proof
+// that does not hold (Fault::Stopped); failures to write or read throw IoError.
+RepairProof writeAndProveCopy(InputFile& source, const RepairStart& start, CopySink& copy, unsigned mode,
+                              bool deep, const std::stop_token& stop);
 
 } // namespace mpeg

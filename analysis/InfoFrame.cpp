@@ -134,8 +134,8 @@ std::optional<InfoTag> parseVbri(Bytes frame, InfoFrameLayout& layout) {
 //   11 peak amplitude (4)   15 radio and audiophile replay gain (2 + 2)   19 encoding flags, ATH
 //   20 bitrate   21 encoder delay (12 bits), padding (12 bits)   24 misc   25 MP3 gain
 //   26 preset and surround (2)   28 music length (4)   32 music CRC (2)   34 tag CRC (2)
-constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21, MusicLengthAt = 28,
-                      MusicCrcAt = 32, TagCrcAt = 34;
+constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21,
+                      MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
 constexpr int LowpassUnitHz = 100;
 // Revision 0 is what lame and ffmpeg write, 1 the only other one documented. The byte after an
 // old lame's longer version text ("LAME3.88 (beta)"), which has no extension, is printable

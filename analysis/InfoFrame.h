@@ -3,9 +3,9 @@
 #include "analysis/FrameShape.h"
 #include "analysis/StreamInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <cstddef>
 #include <span>
 
 namespace mpeg {
@@ -14,12 +14,12 @@ namespace mpeg {
 // rewrite of the counts changes in place.
 struct InfoFrameLayout {
     bool vbri = false;
-    std::size_t tagAt = 0;                 // "Xing", "Info" or "VBRI"
-    std::optional<std::size_t> framesAt;   // the frame count, 4 bytes big-endian
-    std::optional<std::size_t> bytesAt;    // the byte count, 4 bytes big-endian
-    std::optional<std::size_t> tocAt;      // Xing's seek table, 100 bytes
-    std::optional<std::size_t> lameAt;     // the LAME extension, 36 bytes
-    bool ffmpegTagCrc = false;             // its CRC follows FFmpeg's rule, not LAME's
+    std::size_t tagAt = 0;               // "Xing", "Info" or "VBRI"
+    std::optional<std::size_t> framesAt; // the frame count, 4 bytes big-endian
+    std::optional<std::size_t> bytesAt;  // the byte count, 4 bytes big-endian
+    std::optional<std::size_t> tocAt;    // Xing's seek table, 100 bytes
+    std::optional<std::size_t> lameAt;   // the LAME extension, 36 bytes
+    bool ffmpegTagCrc = false;           // its CRC follows FFmpeg's rule, not LAME's
 };
 
 // The tags that encoders write into the first frame of a stream in place of audio.

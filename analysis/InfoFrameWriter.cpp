@@ -40,7 +40,8 @@ void putBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint32_t v
 
 std::vector<std::uint8_t> makeXingFrame(std::uint32_t audioHeader, ChannelMode mode, std::uint32_t frames,
                                         std::uint32_t bytes, const SeekTable& toc) {
-    constexpr int FirstIndex = 1, LastIndex = 14;
+    constexpr int FirstIndex = 1;
+    constexpr int LastIndex = 14;
     for (int index = FirstIndex; index <= LastIndex; ++index) {
         const std::uint32_t word = xingHeader(audioHeader, mode, index);
         const std::optional<FrameShape> shape = frameShapeOf(word);

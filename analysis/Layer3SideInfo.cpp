@@ -64,7 +64,8 @@ namespace {
 
 // The side information of one layout, its fields at offsets known when compiled: every frame's is
 // read on the walk's path, and a frame is a few hundred bytes.
-template <const SideInfoLayout& Layout, bool Mono> Layer3SideInfo readSideInfo(std::span<const std::uint8_t> bits) {
+template <const SideInfoLayout& Layout, bool Mono>
+Layer3SideInfo readSideInfo(std::span<const std::uint8_t> bits) {
     constexpr int Channels = Mono ? 1 : 2;
     constexpr int FirstGranule =
         Layout.mainDataBeginBits + Layout.privateBits[Mono ? 1 : 0] + Layout.scfsiBitsPerChannel * Channels;

@@ -16,7 +16,7 @@ namespace mpeg {
 namespace {
 
 constexpr std::array<std::string_view, 7> Codes{
-    "drop-leading-junk", "drop-junk",      "drop-truncated-frame", "drop-trailing-junk",
+    "drop-leading-junk",  "drop-junk",      "drop-truncated-frame", "drop-trailing-junk",
     "rewrite-info-frame", "add-info-frame", "unwrap-riff",
 };
 
@@ -26,7 +26,8 @@ constexpr std::size_t CountSize = 4, TocSize = 100;
 
 // The signatures of tags that a range of junk may hold: a tag is never dropped, whatever stands
 // around it.
-constexpr std::string_view ApeSignature = "APETAGEX", Lyrics3Signature = "LYRICSBEGIN", Id3v1Signature = "TAG";
+constexpr std::string_view ApeSignature = "APETAGEX", Lyrics3Signature = "LYRICSBEGIN",
+                           Id3v1Signature = "TAG";
 constexpr std::int64_t Id3v1Size = 128;
 constexpr std::size_t ScanPiece = std::size_t{64} << 10;
 
@@ -62,14 +63,16 @@ struct RepairedStream {
     // How far the seek table allows an entry to stray from the frame its percent falls on, in
     // frames: encoders sample the stream (LAME keeps a position every few frames, FFmpeg too) and
     // round, which puts an entry a frame or two and a fraction of a percent off.
-    std::int64_t slack() const { return 2 + frames / 64; }
+    static std::int64_t slackFor(std::int64_t frames) { return 2 + frames / 64; }
+    std::int64_t slack() const { return slackFor(frames); }
 
     // The frame that percent `i` of the playing time falls on.
     std::int64_t frameAtPercent(int i) const { return static_cast<std::int64_t>(i) * frames / 100; }
 
     std::int64_t endOf(std::int64_t k) const {
-        const auto found = std::lower_bound(sampled.begin(), sampled.end(), k,
-                                            [](const auto& entry, std::int64_t key) { return entry.first < key; });
+        const auto found =
+            std::lower_bound(sampled.begin(), sampled.end(), k,
+                             [](const auto& entry, std::int64_t key) { return entry.first < key; });
         return found != sampled.end() && found->first == k ? found->second : 0;
     }
 
@@ -104,10 +107,10 @@ struct RepairedStream {
     // The frames whose ends the seek table needs.
     static std::vector<std::int64_t> framesToSample(std::int64_t frames) {
         std::vector<std::int64_t> wanted;
-        const std::int64_t slack = 2 + frames / 64;
+        const std::int64_t stray = slackFor(frames);
         for (int i = 0; i < 100; ++i) {
             const std::int64_t k = static_cast<std::int64_t>(i) * frames / 100;
-            for (const std::int64_t near : {k - slack - 1, k, k + slack})
+            for (const std::int64_t near : {k - stray - 1, k, k + stray})
                 if (near >= 0)
                     wanted.push_back(std::min(near, frames - 1));
         }
@@ -237,14 +240,15 @@ std::optional<std::int64_t> Planner::tagInside(const MapRange& range) const {
 void Planner::decideJunk(std::size_t index) {
     const MapRange& range = ranges_[index];
     const bool padding = range.kind == RangeKind::Padding;
-    const std::string what = bytesText(range.length) + (padding ? " of zeros" : "") + " that are neither tag nor frame";
+    const std::string what =
+        bytesText(range.length) + (padding ? " of zeros" : "") + " that are neither tag nor frame";
     if (const auto tag = tagInside(range)) {
         keep_[index] = true;
         const std::string kept = "the bytes at " + offsetText(range.offset) + " hold a tag at " +
                                  offsetText(*tag) + ", and a tag is never dropped";
-        (range.place == JunkPlace::BeforeFirstFrame ? leadingKept_
+        (range.place == JunkPlace::BeforeFirstFrame                         ? leadingKept_
          : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? trailingKept_
-                                                                             : breakKept_) = kept;
+                                                                            : breakKept_) = kept;
         return;
     }
     // Junk beside another stream's frames stays with them: without it, the other stream would
@@ -300,10 +304,12 @@ void Planner::decideJunk(std::size_t index) {
 void Planner::decideTruncatedFrame(std::size_t index) {
     constexpr std::int64_t StandingAlone = 4;
     const MapRange& range = ranges_[index];
-    const MapRange* run = index > 0 && ranges_[index - 1].kind == RangeKind::Audio ? &ranges_[index - 1] : nullptr;
+    const MapRange* run =
+        index > 0 && ranges_[index - 1].kind == RangeKind::Audio ? &ranges_[index - 1] : nullptr;
     const bool firstRun =
-        run != nullptr && std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
-                                       [](const MapRange& r) { return r.kind == RangeKind::Audio; });
+        run != nullptr &&
+        std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
+                     [](const MapRange& r) { return r.kind == RangeKind::Audio; });
     if (run == nullptr || (run->frames < StandingAlone && !firstRun)) {
         truncatedKept_ = "the " + std::to_string(run != nullptr ? run->frames : 0) +
                          " frames before it follow a sync loss, and the walk confirms them by the cut frame";
@@ -355,11 +361,13 @@ void Planner::decideRiff() {
         const std::vector<std::uint8_t> head = read(body, static_cast<std::int64_t>(Id3v2HeaderSize));
         const auto header = parseId3v2Header(head);
         if (!header || header->totalSize > id3->size) {
-            riffKept_ = "the \"" + id3->id + "\" chunk at " + offsetText(id3->offset) + " holds no whole ID3v2 tag";
+            riffKept_ =
+                "the \"" + id3->id + "\" chunk at " + offsetText(id3->offset) + " holds no whole ID3v2 tag";
             return;
         }
         if (info_.id3v2Count > 0) {
-            riffKept_ = "the file has an ID3v2 tag already; the \"" + id3->id + "\" chunk's would be a second";
+            riffKept_ =
+                "the file has an ID3v2 tag already; the \"" + id3->id + "\" chunk's would be a second";
             return;
         }
         riffTag_ = MapRange{RangeKind::Id3v2, body, header->totalSize, 0, header->type()};
@@ -370,8 +378,9 @@ void Planner::decideRiff() {
             keep_[i] = false;
     act("unwrap-riff", first->offset, info_.riffData.value_or(0) - first->offset,
         "MPEG audio in a RIFF/WAVE file becomes a bare stream" +
-            (riffTag_ ? ", the ID3v2 tag of its \"id3 \" chunk at " + offsetText(riffTag_->offset) + " in front"
-                      : std::string()));
+            (riffTag_
+                 ? ", the ID3v2 tag of its \"id3 \" chunk at " + offsetText(riffTag_->offset) + " in front"
+                 : std::string()));
 }
 
 // Places every kept range in the copy: where the stream begins there, where each audio frame
@@ -453,14 +462,14 @@ void Planner::decideInfoFrame() {
         !stream_.agrees(std::span(bytes).subspan(*layout.tocAt, TocSize))) {
         const SeekTable toc = stream_.seekTable();
         std::copy(toc.begin(), toc.end(), bytes.begin() + static_cast<std::ptrdiff_t>(*layout.tocAt));
-        changed.push_back("seek table");
+        changed.emplace_back("seek table");
     }
     const std::optional<EncoderTag>& encoder = survey->tags.encoder;
     if (encoder && layout.lameAt) {
         const std::size_t lame = *layout.lameAt;
         if (encoder->musicLength != 0 && encoder->musicLength != streamBytes) {
             putBigEndian(bytes, lame + MusicLengthAt, streamBytes, CountSize);
-            changed.push_back("music length");
+            changed.emplace_back("music length");
         }
         const bool musicCrcFails = info_.musicCrc && *info_.musicCrc != encoder->musicCrc;
         const std::size_t crcAt = lame + TagCrcAt;
@@ -468,7 +477,7 @@ void Planner::decideInfoFrame() {
             const bool framesLost = truncatedDropped_ || (tag.frames && *tag.frames > frames + 1);
             if (musicCrcFails && framesLost && !changed.empty()) {
                 putBigEndian(bytes, lame + MusicCrcAt, *info_.musicCrc, 2);
-                changed.push_back("music CRC (frames were lost)");
+                changed.emplace_back("music CRC (frames were lost)");
                 musicCrcRetaken_ = true;
             } else if (musicCrcFails) {
                 musicCrcKept_ = "every frame the encoder counted is there, so the audio bytes changed: the "
@@ -478,15 +487,15 @@ void Planner::decideInfoFrame() {
                 const std::uint16_t crc = layout.ffmpegTagCrc ? ffmpegLameTagCrc(bytes, crcAt)
                                                               : crc16Arc(std::span(bytes).first(crcAt));
                 putBigEndian(bytes, crcAt, crc, 2);
-                changed.push_back("LAME tag CRC");
+                changed.emplace_back("LAME tag CRC");
             }
         } else if (!changed.empty() && crcAt + 2 <= bytes.size()) {
             // A tag whose CRC failed keeps it. Where the counts were all that broke it, the CRC holds
             // again over the counts rewritten: the tag is the encoder's once more, and so is what
             // its music CRC says.
             const auto stored = static_cast<std::uint16_t>(bytes[crcAt] << 8 | bytes[crcAt + 1]);
-            tagCrcRestored_ = stored == crc16Arc(std::span(bytes).first(crcAt)) ||
-                              stored == ffmpegLameTagCrc(bytes, crcAt);
+            tagCrcRestored_ =
+                stored == crc16Arc(std::span(bytes).first(crcAt)) || stored == ffmpegLameTagCrc(bytes, crcAt);
             if (tagCrcRestored_ && musicCrcFails)
                 musicCrcRevealed_ = true;
         }
@@ -501,7 +510,8 @@ void Planner::decideInfoFrame() {
     if (tagCrcRestored_)
         reason += "; the LAME tag's CRC holds again";
     infoBytes_ = std::move(bytes);
-    act("rewrite-info-frame", survey->offset, static_cast<std::int64_t>(survey->bytes.size()), std::move(reason));
+    act("rewrite-info-frame", survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
+        std::move(reason));
 }
 
 // A VBR Layer III stream without an info frame gets one before its first audio frame.
@@ -535,33 +545,37 @@ void Planner::judgeFindings() {
         } else if (code == "truncated-frame") {
             if (truncatedKept_)
                 leave(finding, *truncatedKept_);
-        } else if (code == "info-frame-counts-itself" ||
-                   code == "info-frame-count-mismatch" || code == "info-bytes-mismatch") {
+        } else if (code == "info-frame-counts-itself" || code == "info-frame-count-mismatch" ||
+                   code == "info-bytes-mismatch") {
             // dropped, or the counts rewritten
         } else if (code == "music-crc-mismatch") {
             if (!musicCrcRetaken_)
                 leave(finding, musicCrcKept_.value_or("the music CRC is kept as the encoder wrote it"));
         } else if (code == "vbr-without-info-frame") {
             if (addedInfo_.empty())
-                leave(finding, info_.firstFrame.layer != 3 ? "a Xing frame is for Layer III streams"
-                                                            : "no frame of the stream's kind holds a Xing tag");
+                leave(finding, info_.firstFrame.layer != 3
+                                   ? "a Xing frame is for Layer III streams"
+                                   : "no frame of the stream's kind holds a Xing tag");
         } else if (code == "riff-wrapped") {
             if (!unwrap_)
                 leave(finding, riffKept_.value_or("the RIFF/WAVE file is kept as it is"));
         } else if (code == "crc-mismatch") {
-            leave(finding, "a frame whose CRC fails is kept as it is, its CRC too: it is the evidence of the damage");
+            leave(finding,
+                  "a frame whose CRC fails is kept as it is, its CRC too: it is the evidence of the damage");
         } else if (code == "reservoir-underflow") {
             leave(finding, "what the frames reach back into is not in the file: nothing can bring it back");
         } else if (code == "damaged-frame") {
             leave(finding, "a damaged frame is kept as it is: no byte of audio is changed");
         } else if (code == "stream-changes") {
-            leave(finding, "the frames of another stream are kept: which stream belongs is for a person to decide");
+            leave(finding,
+                  "the frames of another stream are kept: which stream belongs is for a person to decide");
         } else if (code == "starts-mid-stream") {
             leave(finding, "the first frames are kept: what they reach back into is not in the file");
         } else if (code == "lame-tag-crc-mismatch") {
             if (!tagCrcRestored_)
-                leave(finding, "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
-                               "is left as it is");
+                leave(finding,
+                      "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
+                      "is left as it is");
         } else if (code == "id3v2-size-past-end") {
             leave(finding, "the ID3v2 tag is kept as it is: a tag is never changed");
         } else if (finding.severity != Severity::Info) {
@@ -630,8 +644,9 @@ RepairPlan Planner::plan() {
     }
     decideInfoFrame();
     if (!addedInfo_.empty()) {
-        addedInfo_ = makeXingFrame(survey_.firstAudioHeader(), info_.mode, static_cast<std::uint32_t>(stream_.frames),
-                                   static_cast<std::uint32_t>(stream_.bytes()), stream_.seekTable());
+        addedInfo_ =
+            makeXingFrame(survey_.firstAudioHeader(), info_.mode, static_cast<std::uint32_t>(stream_.frames),
+                          static_cast<std::uint32_t>(stream_.bytes()), stream_.seekTable());
         act("add-info-frame", ranges_[addAt_].offset, static_cast<std::int64_t>(addedInfo_.size()),
             "a VBR stream without an info frame gets a Xing frame before its first audio frame: " +
                 std::to_string(stream_.frames) + " frames, " + bytesText(stream_.bytes()) + ", a seek table");

@@ -307,8 +307,8 @@ std::string repairReport(const RepairPlan& plan, const std::string& result) {
 }
 
 std::string repairActionText(const RepairAction& action) {
-    return std::string(action.code) + " at " + std::to_string(action.offset) + " (" + bytesText(action.length) +
-           "): " + action.reason;
+    return std::string(action.code) + " at " + std::to_string(action.offset) + " (" +
+           bytesText(action.length) + "): " + action.reason;
 }
 
 std::string unrepairedText(const UnrepairedFinding& finding) {

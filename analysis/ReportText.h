@@ -1,8 +1,8 @@
 #pragma once
 
 #include "analysis/FileMap.h"
-#include "analysis/RepairPlan.h"
 #include "analysis/FrameHeader.h"
+#include "analysis/RepairPlan.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamInfo.h"
 

@@ -223,7 +223,8 @@ std::string hex16(std::uint16_t value) {
 
 std::optional<Finding> musicCrcMismatch(const StreamInfo& info) {
     // A tag whose own CRC fails vouches for none of its fields.
-    if (!info.musicCrc || !info.encoder || !info.encoder->tagCrcOk || *info.musicCrc == info.encoder->musicCrc)
+    if (!info.musicCrc || !info.encoder || !info.encoder->tagCrcOk ||
+        *info.musicCrc == info.encoder->musicCrc)
         return std::nullopt;
     return Finding{{},
                    {},

@@ -180,11 +180,11 @@ struct StreamInfo {
     // With the frames looked inside (DeepCheck.h): the Layer III frames whose main data cannot be
     // decoded as their side information says, and what failed in the first of them.
     bool deepChecked = false;
+    // (Beside the flag, where it takes no room of its own:) the CRC-16/ARC of the audio frames'
+    // bytes, taken for the LAME tag's music CRC (when the tag gives a music length) with the check.
+    std::optional<std::uint16_t> musicCrc;
     Occurrences damagedFrames;
     std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
-    // The CRC-16/ARC of the audio frames' bytes, taken for the LAME tag's music CRC (when the
-    // tag gives a music length) with the check.
-    std::optional<std::uint16_t> musicCrc;
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
     // when asked for: it stays the same when tags change.
     std::optional<std::string> audioDigest;

@@ -15,7 +15,7 @@ namespace mpeg {
 // "E/A-Fehler 27" (the program must ignore SIGXFSZ for that to come as an error).
 //
 // This and InputFile are the places that talk to the system's file interface.
-class TemporaryFile : public ByteSink {
+class TemporaryFile : public CopySink {
 public:
     // A new empty file in `folder`, for a file to be named `name` there, readable and writable by
     // its owner alone until finish().
@@ -32,10 +32,10 @@ public:
 
     // Flushes the file to disk and gives it the permission bits `mode` (as stat's st_mode has
     // them; the file type bits are ignored). It stays open for reading through path().
-    void finish(unsigned mode);
+    void finish(unsigned mode) override;
 
     // A name under which the file can be opened for reading until it is committed or dropped.
-    std::string readablePath() const;
+    std::string readablePath() const override;
 
     // Gives the file the name `target` in its folder. `replace`: an existing file of that name
     // is replaced in one step; else an existing name fails with 17 (EEXIST), and nothing is
@@ -49,9 +49,9 @@ private:
     void linkNamed(const std::string& target);
 
     std::string folder_;
-    std::string name_;      // the hidden name, where the file has one
+    std::string name_; // the hidden name, where the file has one
     int descriptor_ = -1;
-    bool named_ = false;    // it has a name in the folder (name_) that must go
+    bool named_ = false; // it has a name in the folder (name_) that must go
     bool committed_ = false;
 };
 

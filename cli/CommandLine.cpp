@@ -52,7 +52,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
                                       ->needs(checkOption);
     app.add_flag("--details", details_, summary("--details"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    app.add_flag("--digest", digest_, summary("--digest"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--digest", digest_, summary("--digest"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--map", map_, summary("--map"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     // A file's frames come while it is walked, before its verdict is known: which files to leave
     // out would be known only once millions of frames had been held back.

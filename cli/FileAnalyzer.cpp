@@ -176,7 +176,8 @@ bool isCause(const mpeg::IoError& error, mpeg::IoError::Cause cause) {
     return error.code() == cause && std::string_view(error.what()) == mpeg::IoError(cause).what();
 }
 
-std::string writeFailureText(const mpeg::IoError& error, const std::string& folder, const std::string& target) {
+std::string writeFailureText(const mpeg::IoError& error, const std::string& folder,
+                             const std::string& target) {
     if (isCause(error, mpeg::IoError::AccessDenied))
         return "no permission to write into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
     if (isCause(error, mpeg::IoError::FileNotFound) || isCause(error, mpeg::IoError::PathNotFound))
@@ -236,8 +237,8 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
     return true;
 }
 
-void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName, const mpeg::RepairStart& start,
-                             RepairOutcome& outcome, mpeg::Verdict& verdict) {
+void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
+                             const mpeg::RepairStart& start, RepairOutcome& outcome, mpeg::Verdict& verdict) {
     const bool inPlace = options_.repair == Options::Repair::InPlace;
     const std::string folder = inPlace ? folderOf(fileName) : options_.outputDir;
     const std::string name = lastPart(fileName);
@@ -252,12 +253,8 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         if (!inPlace && mpeg::nameExists(target))
             throw mpeg::IoError::fromErrno(EEXIST);
         mpeg::TemporaryFile copy(folder, name);
-        if (!mpeg::writeRepairedCopy(file, start.plan, copy, options_.stop))
-            return;
-        copy.finish(file.mode());
-        mpeg::InputFile written(copy.readablePath());
-        const mpeg::RepairProof proof = mpeg::proveRepair(written, file, start, options_.deep, options_.stop);
-        written.close();
+        const mpeg::RepairProof proof =
+            mpeg::writeAndProveCopy(file, start, copy, file.mode(), options_.deep, options_.stop);
         if (options_.stop.stop_requested())
             return;
         if (!proof.holds) {

@@ -50,11 +50,11 @@ class ScanProgress;
 class FileAnalyzer {
 public:
     struct Options {
-        bool details = false;                        // walk the stream for its details
-        bool check = false;                          // walk the stream and judge what it found
-        bool map = false;                            // walk the stream and map every byte
-        bool deep = false;                           // look inside the frames for the check
-        bool digest = false;                         // the audio digest in the details
+        bool details = false; // walk the stream for its details
+        bool check = false;   // walk the stream and judge what it found
+        bool map = false;     // walk the stream and map every byte
+        bool deep = false;    // look inside the frames for the check
+        bool digest = false;  // the audio digest in the details
         // Repair each file (the walk is then the repair's, and judges it): plan only, write copies
         // into `outputDir`, or replace the files.
         enum class Repair { None, DryRun, OutputDir, InPlace } repair = Repair::None;

@@ -203,15 +203,16 @@ void JsonReport::repair(const RepairOutcome& outcome) {
     const auto nameOrNull = [](const std::optional<std::string>& name) {
         return name ? Json(*name) : Json(nullptr);
     };
-    Json repair = {{"actions", std::move(actions)},
-                   {"notRepaired", std::move(left)},
-                   {"result", repairResultCode(outcome.result)},
-                   {"written", nameOrNull(outcome.written)},
-                   {"backup", nameOrNull(outcome.backup)},
-                   {"verified", outcome.verified},
-                   {"verdict", outcome.copyCheck ? Json(mpeg::verdictText(outcome.copyCheck->verdict)) : Json(nullptr)},
-                   {"copyCheck", outcome.copyCheck ? checkJson(*outcome.copyCheck) : Json(nullptr)},
-                   {"message", repairResultText(outcome)}};
+    Json repair = {
+        {"actions", std::move(actions)},
+        {"notRepaired", std::move(left)},
+        {"result", repairResultCode(outcome.result)},
+        {"written", nameOrNull(outcome.written)},
+        {"backup", nameOrNull(outcome.backup)},
+        {"verified", outcome.verified},
+        {"verdict", outcome.copyCheck ? Json(mpeg::verdictText(outcome.copyCheck->verdict)) : Json(nullptr)},
+        {"copyCheck", outcome.copyCheck ? checkJson(*outcome.copyCheck) : Json(nullptr)},
+        {"message", repairResultText(outcome)}};
     member("repair", dumped(repair));
 }
 

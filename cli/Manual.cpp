@@ -475,13 +475,14 @@ program started stays ignored.)~"},
 constexpr auto ExitStatuses = std::to_array<Manual::ExitStatus>({
     {.status = 0, .meaning = "when every file was read"},
     {.status = 1,
-     .meaning = "when a file, folder or list could not be read, a repaired copy could not be written, or the output "
-                "could not be written"},
+     .meaning =
+         "when a file, folder or list could not be read, a repaired copy could not be written, or the output "
+         "could not be written"},
     {.status = 2, .meaning = "for a mistake on the command line, with a short usage text on standard error"},
     {.status = 3,
-     .meaning =
-         "with `--check` when every file was read and any file's verdict is \"errors\" (with `--repair` the copy's "
-         "where one was written); 1 and 2 come first"},
+     .meaning = "with `--check` when every file was read and any file's verdict is \"errors\" (with "
+                "`--repair` the copy's "
+                "where one was written); 1 and 2 come first"},
     {.status = 130, .meaning = "after SIGINT"},
     {.status = 143, .meaning = "after SIGTERM"},
 });

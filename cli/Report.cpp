@@ -1,6 +1,7 @@
+#include "cli/Report.h"
+
 #include "analysis/PrintableName.h"
 #include "analysis/ReportText.h"
-#include "cli/Report.h"
 
 #include <array>
 
@@ -13,7 +14,9 @@ std::string repairResultText(const RepairOutcome& outcome) {
     case RepairOutcome::Result::DryRun:
         return "dry run: nothing written";
     case RepairOutcome::Result::Written: {
-        std::string text = outcome.backup || !outcome.written ? "repaired in place" : "written to " + mpeg::printableName(*outcome.written);
+        std::string text = outcome.backup || !outcome.written
+                               ? "repaired in place"
+                               : "written to " + mpeg::printableName(*outcome.written);
         text += " and verified: ";
         if (outcome.copyCheck) {
             text += mpeg::verdictText(outcome.copyCheck->verdict);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <numeric>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@
 namespace {
 
 // A file in memory, named through /proc/self/fd for the walk to open.
-class MemoryFile : public mpeg::ByteSink {
+class MemoryFile : public mpeg::CopySink {
 public:
     MemoryFile()
         : descriptor_(::memfd_create("repair", MFD_CLOEXEC)) {
@@ -38,6 +39,8 @@ public:
     }
 
     std::string name() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
+    std::string readablePath() const override { return name(); }
+    void finish(unsigned /*mode*/) override {}
     std::int64_t size() const { return ::lseek(descriptor_, 0, SEEK_END); }
 
 private:
@@ -48,15 +51,16 @@ private:
 // only junk, padding, a cut-short frame and RIFF chunks, and an info frame it writes anew; every
 // tag, audio frame and other stream's frame is copied whole.
 void checkPlanAgainstMap(const mpeg::RepairPlan& plan, const mpeg::FileMap& map) {
-    std::int64_t literal = 0;
-    for (const mpeg::CopyPiece& piece : plan.pieces)
-        if (!piece.bytes.empty())
-            literal += piece.length;
+    const std::int64_t literal = std::accumulate(plan.pieces.begin(), plan.pieces.end(), std::int64_t{0},
+                                                 [](std::int64_t sum, const mpeg::CopyPiece& piece) {
+                                                     return sum + (piece.bytes.empty() ? 0 : piece.length);
+                                                 });
     const auto covered = [&plan](std::int64_t from, std::int64_t to) {
         std::int64_t bytes = 0;
         for (const mpeg::CopyPiece& piece : plan.pieces)
             if (piece.bytes.empty())
-                bytes += std::max<std::int64_t>(0, std::min(to, piece.offset + piece.length) - std::max(from, piece.offset));
+                bytes += std::max<std::int64_t>(0, std::min(to, piece.offset + piece.length) -
+                                                       std::max(from, piece.offset));
         return bytes;
     };
     for (const mpeg::MapRange& range : map.ranges()) {
@@ -93,11 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkPlanAgainstMap(plan, start->map);
     // Nothing but what the original holds and a new info frame: the copy is never much longer.
     fuzz::check(plan.copySize <= static_cast<std::int64_t>(size) + 2 * 1441);
+    // Both ways a front end may take: the steps one by one, and all in one with the digests
+    // taken while the copy is written; they come to the same.
     MemoryFile copy;
     fuzz::check(mpeg::writeRepairedCopy(source, plan, copy, {}));
     fuzz::check(copy.size() == plan.copySize);
     mpeg::InputFile written(copy.name());
     const mpeg::RepairProof proof = mpeg::proveRepair(written, source, *start, false, {});
+    MemoryFile again;
+    const mpeg::RepairProof inOne = mpeg::writeAndProveCopy(source, *start, again, 0644, false, {});
+    fuzz::check(inOne.holds == proof.holds && inOne.fault == proof.fault);
     // A copy that the second walk reads otherwise than the plan foresaw is turned down: the
     // repair refuses, which is safe. One of another size than the plan's is the writer's fault.
     using Fault = mpeg::RepairProof::Fault;

@@ -2,22 +2,22 @@
 // healthy original byte for byte where a perfect repair gives it back, the second walk's proof,
 // and the writing through a file that has no name until it is committed.
 
+#include "analysis/FileRepair.h"
+
 #include "CaseName.h"
 #include "FileFrames.h"
 #include "analysis/ByteSink.h"
 #include "analysis/Crc16Arc.h"
-#include "analysis/FileRepair.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/TemporaryFile.h"
 #include "tests/support/TempFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -36,7 +36,9 @@ Bytes fixture(const std::string& name) {
 
 class MemorySink : public ByteSink {
 public:
-    void write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void write(std::span<const std::uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    }
     const Bytes& bytes() const { return bytes_; }
 
 private:
@@ -44,8 +46,8 @@ private:
 };
 
 std::uint32_t bigEndian(const Bytes& bytes, std::size_t at) {
-    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
-           bytes[at + 3];
+    return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 |
+           std::uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
 }
 
 void putBigEndian(Bytes& bytes, std::size_t at, std::uint32_t value) {
@@ -139,6 +141,13 @@ protected:
         result.copy = sink.bytes();
         InputFile copy(folder.write("copy.mp3", result.copy));
         result.proof = proveRepair(copy, file, result.start, false, {});
+        // The front ends' way, all in one, into a file that has no name yet: the same copy, the
+        // same proof.
+        TemporaryFile temporary(folder.path().string(), "copy.mp3");
+        const RepairProof inOne = writeAndProveCopy(file, result.start, temporary, 0644, false, {});
+        EXPECT_EQ(inOne.holds, result.proof.holds) << inOne.failure;
+        EXPECT_EQ(inOne.fault, result.proof.fault);
+        EXPECT_TRUE(readAll(temporary.readablePath()) == result.copy);
         return result;
     }
 
@@ -210,24 +219,41 @@ const DamageCase DamageCases[] = {
      },
      {"drop-leading-junk"},
      {},
-     [] { return joined({id3v2Tag(), lameVbr(), id3v1Tag()}); }},
+     [] {
+         return joined({id3v2Tag(), lameVbr(), id3v1Tag()});
+     }},
     {"JunkBetweenFramesLame",
-     [] { return joined({id3v2Tag(), junkBeforeFrame(lameVbr(), 9, Junk), id3v1Tag()}); },
+     [] {
+         return joined({id3v2Tag(), junkBeforeFrame(lameVbr(), 9, Junk), id3v1Tag()});
+     },
      {"drop-junk"},
      {},
-     [] { return joined({id3v2Tag(), lameVbr(), id3v1Tag()}); }},
+     [] {
+         return joined({id3v2Tag(), lameVbr(), id3v1Tag()});
+     }},
     {"JunkBetweenFramesTwolame",
      [] { return junkBeforeFrame(twolame(), 4, Junk); },
      {"drop-junk"},
      {},
-     [] { return twolame(); }},
-    {"JunkBetweenFramesMpeg25", [] { return junkBeforeFrame(mpeg25(), 5, Junk); }, {"drop-junk"}, {},
-     [] { return mpeg25(); }},
+     [] {
+         return twolame();
+     }},
+    {"JunkBetweenFramesMpeg25",
+     [] { return junkBeforeFrame(mpeg25(), 5, Junk); },
+     {"drop-junk"},
+     {},
+     [] {
+         return mpeg25();
+     }},
     {"JunkAtTheEndBeforeTheTag",
-     [] { return joined({withoutLast(lameCbrTagged(), 128), Junk, id3v1Tag()}); },
+     [] {
+         return joined({withoutLast(lameCbrTagged(), 128), Junk, id3v1Tag()});
+     },
      {"drop-trailing-junk"},
      {},
-     [] { return joined({withoutLast(lameCbrTagged(), 128), id3v1Tag()}); }},
+     [] {
+         return joined({withoutLast(lameCbrTagged(), 128), id3v1Tag()});
+     }},
     {"XingCountsOff",
      [] {
          Bytes bytes = lameVbr();
@@ -237,7 +263,9 @@ const DamageCase DamageCases[] = {
      },
      {"rewrite-info-frame"},
      {},
-     [] { return lameVbr(); }},
+     [] {
+         return lameVbr();
+     }},
     {"XingCountsItself",
      [] {
          Bytes bytes = ffmpegMono();
@@ -247,14 +275,25 @@ const DamageCase DamageCases[] = {
      },
      {"rewrite-info-frame"},
      {},
-     [] { return ffmpegMono(); }},
+     [] {
+         return ffmpegMono();
+     }},
     {"MpegInRiffWithId3Chunk",
-     [] { return riffAround(lameVbr(), {{"id3 ", id3v2Tag()}}); },
+     [] {
+         return riffAround(lameVbr(), {{"id3 ", id3v2Tag()}});
+     },
      {"unwrap-riff"},
      {},
-     [] { return joined({id3v2Tag(), lameVbr()}); }},
-    {"MpegInRiffWithAListChunkStays", [] { return riffAround(lameVbr(), {}, {{"LIST", Bytes(8, 'x')}}); }, {},
-     {"riff-wrapped"}, {}},
+     [] {
+         return joined({id3v2Tag(), lameVbr()});
+     }},
+    {"MpegInRiffWithAListChunkStays",
+     [] {
+         return riffAround(lameVbr(), {}, {{"LIST", Bytes(8, 'x')}});
+     },
+     {},
+     {"riff-wrapped"},
+     {}},
     {"JunkHoldingATagIsKept",
      [] {
          const Bytes tag = id3v2Tag();
@@ -308,7 +347,8 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
     const std::vector<FileFrame> frames = framesOf(healthy);
     const Bytes damaged(healthy.begin(), healthy.end() - 100);
     const Repaired repaired = repair(damaged);
-    EXPECT_EQ(codesOf(repaired.start.plan), (std::vector<std::string_view>{"rewrite-info-frame", "drop-truncated-frame"}));
+    EXPECT_EQ(codesOf(repaired.start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-truncated-frame"}));
     EXPECT_TRUE(repaired.start.plan.notRepaired.empty());
     ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
     EXPECT_EQ(repaired.proof.check.verdict, Verdict::Ok);
@@ -325,10 +365,12 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
     // LAME tag after "Xing", flags, frames, bytes, 100 bytes of seek table and quality: at 156.
     constexpr std::size_t Lame = 156;
     EXPECT_EQ(bigEndian(copy, Lame + 28), lastKept); // music length
-    const auto stored16 = [&copy](std::size_t at) { return static_cast<std::uint16_t>(copy[at] << 8 | copy[at + 1]); };
+    const auto stored16 = [&copy](std::size_t at) {
+        return static_cast<std::uint16_t>(copy[at] << 8 | copy[at + 1]);
+    };
     EXPECT_EQ(stored16(Lame + 32),
-              crc16Arc(std::span(copy).subspan(info)));                          // music CRC
-    EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34)));   // tag CRC
+              crc16Arc(std::span(copy).subspan(info)));                         // music CRC
+    EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // tag CRC
     // Delay and padding (bytes 21 to 23 of the tag), ReplayGain, lowpass, name: as the encoder wrote.
     EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 28, healthy.begin() + Lame));
 }
@@ -338,7 +380,8 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
 TEST_F(FileRepairTest, AStrippedXingFrameIsMadeAnew) {
     for (const Bytes* healthy : {&lameVbr(), &mpeg25()}) {
         const std::vector<FileFrame> frames = framesOf(*healthy);
-        const Bytes stripped(healthy->begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size()), healthy->end());
+        const Bytes stripped(healthy->begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size()),
+                             healthy->end());
         const Repaired repaired = repair(stripped);
         ASSERT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>{"add-info-frame"});
         ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;

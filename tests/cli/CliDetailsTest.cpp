@@ -150,9 +150,8 @@ TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
         {"minBitrate", 128},
         {"maxBitrate", 128},
         // The frame at 5115 lost 200 bytes: the next frame's header stands inside it.
-        {"syncLosses",
-         Json::array({{{"offset", 2089}, {"skipped", 100}, {"cut", false}},
-                      {{"offset", 5533}, {"skipped", 218}, {"cut", true}}})},
+        {"syncLosses", Json::array({{{"offset", 2089}, {"skipped", 100}, {"cut", false}},
+                                    {{"offset", 5533}, {"skipped", 218}, {"cut", true}}})},
         {"syncLossCount", 2},
         {"truncatedLastFrame", false},
         {"tags", Json::array()},
@@ -311,8 +310,9 @@ TEST_F(CliTest, MapAccountsForEveryByteAsTextAndJson) {
         next = range["offset"].get<std::int64_t>() + range["length"].get<std::int64_t>();
         kinds.push_back(range["kind"]);
         lines += std::to_string(range["offset"].get<std::int64_t>()) + "\t" +
-                 std::to_string(range["length"].get<std::int64_t>()) + "\t" + range["kind"].get<std::string>() +
-                 "\t" + (range.contains("frames") ? std::to_string(range["frames"].get<std::int64_t>()) : "-") +
+                 std::to_string(range["length"].get<std::int64_t>()) + "\t" +
+                 range["kind"].get<std::string>() + "\t" +
+                 (range.contains("frames") ? std::to_string(range["frames"].get<std::int64_t>()) : "-") +
                  "\t" + range.value("note", "") + "\n";
     }
     EXPECT_EQ(kinds, (std::vector<std::string>{"id3v2", "info-frame", "audio", "id3v1"}));
@@ -336,7 +336,8 @@ TEST_F(CliTest, TheAudioDigestIsThatOfTheAudioFramesAlone) {
     const std::string changed = folder.write("changed.mp3", bytes);
     for (const std::string& file : {original, changed}) {
         const ProgramResult text = run({"--digest", file});
-        EXPECT_NE(text.out.find("\nAudio Digest:         SHA-256 " + digest + "\n"), std::string::npos) << text.out;
+        EXPECT_NE(text.out.find("\nAudio Digest:         SHA-256 " + digest + "\n"), std::string::npos)
+            << text.out;
         const ProgramResult json = run({"--details", "--digest", "--json", file});
         EXPECT_EQ(nlohmann::json::parse(json.out)[0]["stream"]["audioDigest"], digest);
     }
