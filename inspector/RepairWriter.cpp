@@ -26,11 +26,11 @@ std::string lastPart(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-// Passes the copy's bytes on, copied by the system where the sink can, and tells how far they
+// Passes the copy's bytes on, copied by the system where the file can, and tells how far they
 // have come whenever the figure changes: at most a thousand times a copy.
-class CountingSink final : public mpeg::ByteSink {
+class CountingSink final : public mpeg::CopySink {
 public:
-    CountingSink(mpeg::ByteSink& sink, std::int64_t total, std::function<void(int)> progress)
+    CountingSink(mpeg::CopySink& sink, std::int64_t total, std::function<void(int)> progress)
         : sink_(sink)
         , total_(total)
         , progress_(std::move(progress)) {}
@@ -45,6 +45,9 @@ public:
         count(length);
     }
 
+    std::string readablePath() const override { return sink_.readablePath(); }
+    void finish(unsigned mode) override { sink_.finish(mode); }
+
 private:
     void count(std::int64_t bytes) {
         done_ += bytes;
@@ -56,7 +59,7 @@ private:
         }
     }
 
-    mpeg::ByteSink& sink_;
+    mpeg::CopySink& sink_;
     std::int64_t total_;
     std::function<void(int)> progress_;
     std::int64_t done_ = 0;
@@ -101,12 +104,10 @@ std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& orde
         mpeg::InputFile source(order.source);
         mpeg::TemporaryFile copy(folderOf(order.target), lastPart(order.target));
         CountingSink counted(copy, order.start->plan.copySize, progress);
-        if (!mpeg::writeRepairedCopy(source, order.start->plan, counted, stop))
-            return outcome;
-        copy.finish(source.mode());
-        mpeg::InputFile written(copy.readablePath());
-        const mpeg::RepairProof proof = mpeg::proveRepair(written, source, *order.start, order.deep, stop);
-        written.close();
+        // Written, flushed with the original's permission bits and walked again as the plan's walk
+        // was; the audio of both files is digested while the copy is written.
+        const mpeg::RepairProof proof =
+            mpeg::writeAndProveCopy(source, *order.start, counted, source.mode(), order.deep, stop);
         if (stop.stop_requested())
             return outcome;
         if (!proof.holds) {

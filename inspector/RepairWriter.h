@@ -15,7 +15,7 @@
 // Writes repaired copies on worker threads, the safe way, and reports back to the user-interface
 // thread by queued calls: the copy goes into a file in the target's folder that has no name yet
 // (TemporaryFile), is flushed with the original's permission bits, walked again and held against
-// the plan (proveRepair), and only then named. Whatever fails, and a stop, leaves no file behind
+// the plan (writeAndProveCopy), and only then named. Whatever fails, and a stop, leaves no file behind
 // and the original as it was.
 //
 // A new copy, or stop(), drops the one under way: its thread ends at the next piece it copies or
