@@ -9,13 +9,20 @@ DeepCheck::DeepCheck(StreamInfo& info)
 
 void DeepCheck::frame(const WalkedFrame& frame) {
     const std::int64_t number = frames_++;
+    last_ = {frame.offset, DamageState::NotChecked, {}};
     if (frame.info) {
         check_.reset();
         return;
     }
     const MainDataCheck::Verdict verdict = check_.frame(frame.bytes, frame.shape);
+    if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
+        ++info_.judgedFrames;
+    if (verdict.outcome == MainDataCheck::Outcome::Ok)
+        last_.state = DamageState::Intact;
     if (verdict.outcome != MainDataCheck::Outcome::Damaged)
         return;
+    last_.state = DamageState::Damaged;
+    last_.damage = verdict.damage;
     if (info_.damagedFrames.count == 0) {
         const FrameDamage& damage = verdict.damage;
         info_.firstDamage = "frame " + std::to_string(number) + ", granule " +

@@ -25,9 +25,19 @@ public:
     void frame(const WalkedFrame& frame) override;
     void syncLoss(const SyncLoss& loss) override;
 
+    // What the frame last heard of, at `offset`, was found to be: a listener after this one
+    // (the frame records) reads it for the same frame.
+    struct FrameVerdict {
+        std::int64_t offset = -1;
+        DamageState state = DamageState::NotChecked;
+        FrameDamage damage{};
+    };
+    const FrameVerdict& last() const { return last_; }
+
 private:
     StreamInfo& info_;
     MainDataCheck check_;
+    FrameVerdict last_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
 

@@ -23,6 +23,7 @@ void FrameGroups::Group::merge(const Group& next) {
     for (std::size_t series = 0; series < FrameSeriesCount; ++series)
         values[series].merge(next.values[series]);
     syncLosses += next.syncLosses;
+    damaged += next.damaged;
     info = info || next.info;
     truncated = truncated || next.truncated;
 }
@@ -37,13 +38,14 @@ void FrameGroups::add(const FrameRecord& record) {
         // Every group is full: when there is no room for another, pairs of them make room.
         if (groups_.size() == capacity_)
             halve();
-        groups_.push_back({record.offset, record.offset, {}, 0, false, false});
+        groups_.push_back({record.offset, record.offset, {}, 0, 0, false, false});
         roomInGroup_ = framesPerGroup_;
     }
     --roomInGroup_;
     ++frames_;
     Group& group = groups_.back();
     group.endOffset = record.offset + record.length;
+    group.damaged += record.damaged == DamageState::Damaged ? 1 : 0;
     if (record.info) {
         group.info = true;
         return;

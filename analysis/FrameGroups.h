@@ -19,8 +19,8 @@ inline constexpr std::size_t FrameSeriesCount = 3;
 // of two: the data of graphs that show any stream, also one of a billion frames, in a few
 // thousand columns, in memory that does not grow with the stream. A group keeps the maximum and
 // the sum (for the mean) of each series over its frames, its bytes, and whether the stream broke
-// there. When the groups run out of room, neighbours merge pairwise and every group holds twice
-// as many frames as before.
+// there or how many of its frames are damaged. When the groups run out of room, neighbours merge pairwise and
+// every group holds twice as many frames as before.
 //
 // The info frame holds no audio: it counts as a frame of its group but gives no value.
 class FrameGroups {
@@ -45,6 +45,7 @@ public:
         std::int64_t endOffset = 0;   // where its last frame ends
         std::array<Value, FrameSeriesCount> values;
         std::int64_t syncLosses = 0; // before one of its frames, or after the last frame of all
+        std::int64_t damaged = 0;    // its frames whose main data does not hold together (--deep)
         bool info = false;           // holds the info frame
         bool truncated = false;      // the cut last frame of the stream follows it
 

@@ -4,9 +4,10 @@
 
 namespace mpeg {
 
-FrameRecorder::FrameRecorder(StreamObserver* observer, StreamInfo& info)
+FrameRecorder::FrameRecorder(StreamObserver* observer, StreamInfo& info, const DeepCheck* deep)
     : observer_(observer)
-    , info_(info) {}
+    , info_(info)
+    , deep_(deep) {}
 
 FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     FrameRecord record;
@@ -18,6 +19,10 @@ FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     record.padding = frame.shape.padding;
     record.info = frame.info;
     record.crc = frame.crc;
+    if (deep_ != nullptr && deep_->last().offset == frame.offset) {
+        record.damaged = deep_->last().state;
+        record.damage = deep_->last().damage;
+    }
     return record;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/BitReservoir.h"
+#include "analysis/DeepCheck.h"
 #include "analysis/StreamObserver.h"
 #include "analysis/WalkListener.h"
 
@@ -21,7 +22,9 @@ namespace mpeg {
 // reservoir starts empty after it, and a frame that reaches back underflows.
 class FrameRecorder : public WalkListener {
 public:
-    FrameRecorder(StreamObserver* observer, StreamInfo& info);
+    // `deep`, when the frames are looked inside, hears of each frame before this recorder does:
+    // its verdict goes into the frame's record.
+    FrameRecorder(StreamObserver* observer, StreamInfo& info, const DeepCheck* deep = nullptr);
 
     void range(const WalkRange& range) override;
     void frame(const WalkedFrame& frame) override;
@@ -40,6 +43,7 @@ private:
 
     StreamObserver* observer_;
     StreamInfo& info_;
+    const DeepCheck* deep_;
     BitReservoir reservoir_;
     std::int64_t records_ = 0;
     std::optional<FrameRecord> pending_;

@@ -25,7 +25,17 @@ std::uint8_t flagsOf(const FrameRecord& record) {
     return static_cast<std::uint8_t>(flags);
 }
 
+std::uint8_t damageOf(const FrameRecord& record) {
+    const FrameDamage& damage = record.damage;
+    return static_cast<std::uint8_t>(
+        (static_cast<unsigned>(record.damaged) & 3u) | static_cast<unsigned>(damage.granule & 1) << 2 |
+        static_cast<unsigned>(damage.channel & 1) << 3 | (static_cast<unsigned>(damage.fault) & 15u) << 4);
+}
+
 } // namespace
+
+static_assert(static_cast<unsigned>(MainDataFault::MainDataPastFrame) < 16,
+              "a fault fits the store's 4 bits");
 
 FrameStore::FrameStore(std::size_t limit)
     : limit_(limit) {}
@@ -41,7 +51,7 @@ void FrameStore::add(const FrameRecord& record) {
         return;
     frames_.push_back({record.offset, narrow(record.length), narrow(record.bitrate),
                        narrow(record.mainDataBegin), narrow(record.mainDataBytes), narrow(record.reservoir),
-                       narrow(record.unusedBytes), flagsOf(record)});
+                       narrow(record.unusedBytes), flagsOf(record), damageOf(record)});
 }
 
 FrameRecord FrameStore::record(std::size_t index) const {
@@ -60,6 +70,10 @@ FrameRecord FrameStore::record(std::size_t index) const {
     record.mainDataBytes = frame.mainDataBytes;
     record.reservoir = frame.reservoir;
     record.unusedBytes = frame.unusedBytes;
+    record.damaged = static_cast<DamageState>(frame.damage & 3);
+    if (record.damaged == DamageState::Damaged)
+        record.damage = {frame.damage >> 2 & 1, frame.damage >> 3 & 1,
+                         static_cast<MainDataFault>(frame.damage >> 4)};
     return record;
 }
 

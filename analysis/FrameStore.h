@@ -24,6 +24,8 @@ struct StoredFrame {
     std::uint16_t unusedBytes = 0;
     // Bits 0-1 the channel mode, 2 padding, 3 the info frame, 4-5 the CRC state, 6 Layer III.
     std::uint8_t flags = 0;
+    // Bits 0-1 the damage state, 2 the damaged granule, 3 its channel, 4-7 what failed.
+    std::uint8_t damage = 0;
 };
 static_assert(sizeof(StoredFrame) == 24, "the README states 24 bytes per frame");
 static_assert(LongestFrameBytes <= 0xFFFF && MaxFreeFormatKbits <= 0xFFFF,

@@ -26,6 +26,11 @@ Cell flag(bool value) {
     cell.flag = value;
     return cell;
 }
+Cell judged(DamageState state) {
+    Cell cell = flag(state == DamageState::Damaged);
+    cell.absent = state == DamageState::NotChecked;
+    return cell;
+}
 Cell layer3(const FrameRecord& record, int value) {
     Cell cell = number(value);
     cell.absent = !record.layer3;
@@ -66,6 +71,12 @@ public:
             else
                 number(cell.number);
             return;
+        case CellKind::Judged:
+            if (cell.absent)
+                character('-');
+            else
+                text(cell.flag ? "yes" : "no");
+            return;
         }
     }
 
@@ -89,6 +100,12 @@ public:
                 text("null");
             else
                 number(cell.number);
+            return;
+        case CellKind::Judged:
+            if (cell.absent)
+                text("null");
+            else
+                text(cell.flag ? "true" : "false");
             return;
         }
     }
@@ -163,6 +180,10 @@ const std::array<FrameColumn, FrameColumnCount> FrameColumns{{
     {"unusedBytes", "Ungenutzt", CellKind::Layer3, "0000",
      [](std::int64_t, const FrameRecord& r) {
          return layer3(r, r.unusedBytes);
+     }},
+    {"damaged", "Beschädigt", CellKind::Judged, "yes",
+     [](std::int64_t, const FrameRecord& r) {
+         return judged(r.damaged);
      }},
 }};
 

@@ -19,6 +19,7 @@ enum class CellKind : std::uint8_t {
     Word,   // a word: the mode, the CRC state
     Flag,   // "yes"/"no" as text, true/false in JSON
     Layer3, // digits in Layer III frames; "-" in text and null in JSON in the other layers
+    Judged, // "yes"/"no" as text, true/false in JSON, where judged; "-" and null where not
 };
 
 // One cell's value.
@@ -26,7 +27,7 @@ struct Cell {
     std::int64_t number = 0;
     std::string_view word;
     bool flag = false;
-    bool absent = false;       // a Layer III column of a frame of another layer
+    bool absent = false;       // a Layer III column of a frame of another layer; not judged
     std::string_view jsonWord; // the word in JSON where it differs from the text's
 };
 
@@ -41,7 +42,7 @@ struct FrameColumn {
 std::string_view crcText(CrcState crc);     // "-", "ok", "failed"
 std::string_view crcJsonText(CrcState crc); // "none", "ok", "failed"
 
-inline constexpr std::size_t FrameColumnCount = 12;
+inline constexpr std::size_t FrameColumnCount = 13;
 extern const std::array<FrameColumn, FrameColumnCount> FrameColumns;
 
 // The column names joined by `separator`, and a line break.

@@ -1,67 +1,50 @@
 #pragma once
 
-#include "analysis/BitCursor.h"
-
-#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string_view>
-#include <vector>
+#include <span>
 
 namespace mpeg::layer3 {
 
-// The values one code of a pair table stands for, before linbits and signs: 0 to 15 each.
-struct PairValues {
-    int x;
-    int y;
+// One Huffman code of Layer III main data (the tables of Layer3HuffmanTables.h) as the decoder's
+// lookup finds it: what the bits of the code and the fields behind it are, without the values'
+// signs or linbits themselves.
+struct HuffmanCode {
+    int length = 0;  // hlen: the code's own bits, 1 to 19
+    int signs = 0;   // values other than 0: each is followed by a sign bit
+    int escapes = 0; // values of 15 in a pair table: in tables 16 to 31 each has linbits bits
+    int x = 0;       // a pair's x and y, 0 to 15; a quadruple's v, w, x, y as bits 3 to 0 of x
+    int y = 0;
 };
 
-// Decodes the Huffman codes of Layer III main data (the tables of Layer3HuffmanTables.h), one code
-// at a time: the first 10 bits look up the code, or the node of the tree built from the table's rows
-// where a longer code goes on, bit by bit. A code takes at most 19 bits, so a decode takes at most
-// 10 steps.
-class HuffmanDecoder {
-public:
-    static const HuffmanDecoder& instance();
+// The code that `bits` begins with (its most significant bit first; at least 19 bits of it valid)
+// in big_values table `table` (1 to 31 but 4 and 14) or count1 table `table` (0 for A, 1 for B).
+// Every table fills its code space, so every bit pattern begins with exactly one code; a table
+// that does not exist gives a code of length 0.
+HuffmanCode pairCode(int table, std::uint64_t bits);
+HuffmanCode quadCode(int table, std::uint64_t bits);
 
-    // The code at the cursor in big_values table `table` (1 to 31 but 4 and 14; table 0 has no
-    // codes): nothing when the cursor's limit comes before the code ends or the table does not
-    // exist. Linbits and sign bits are the caller's.
-    std::optional<PairValues> pair(BitCursor& bits, int table) const;
+// The Huffman part of one granule and channel as a check reads it: only where each code ends,
+// from bit `position` of `data` (the first byte's most significant bit is bit 0), never reading
+// past the span. Each code is looked up by its first bits in tables made at compile time from the
+// standard's rows, with its sign bits and, in tables 16 to 31, its linbits counted in: one lookup,
+// rarely two, per pair or quadruple.
 
-    // The quadruple (v, w, x, y), each 0 or 1, of count1 table A (0) or B (1) at the cursor.
-    std::optional<std::array<int, 4>> quad(BitCursor& bits, int table) const;
+// Where `pairs` big_values codes of table `table` (which exists), with their linbits and sign bits,
+// end; nothing when they run past bit `limit` (at most the span's bits). Table 0 codes nothing.
+std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::size_t position,
+                                     std::size_t limit, int table, int pairs);
 
-    // Whether every tree was built without a code being the prefix of another and every inner
-    // node has both branches: then every bit pattern begins with exactly one code.
-    bool complete() const { return complete_; }
-
-private:
-    HuffmanDecoder();
-
-    // Branch 0 and 1 of a node: the next node's index, or for a leaf -1 - value.
-    struct Node {
-        std::array<std::int16_t, 2> next{0, 0};
-    };
-    using Tree = std::vector<Node>;
-    // What the first LookupBits bits of a code tell: the code's value and length when it is that
-    // short, else the node to go on from.
-    static constexpr int LookupBits = 10;
-    struct Entry {
-        std::int16_t valueOrNode = 0;
-        std::uint8_t length = 0; // 0: go on from node valueOrNode
-    };
-    using Lookup = std::vector<Entry>;
-    static Lookup lookupOf(const Tree& tree);
-
-    void add(Tree& tree, std::string_view code, int value);
-    static std::optional<int> decode(const Tree& tree, const Lookup& lookup, BitCursor& bits);
-
-    std::array<Tree, 32> pairTrees_;
-    std::array<Tree, 2> quadTrees_;
-    std::array<Lookup, 32> pairLookups_;
-    std::array<Lookup, 2> quadLookups_;
-    bool complete_ = true;
+// Where count1 quadruples end: after the last one read, and where that one began.
+struct QuadEnd {
+    std::size_t position = 0; // past the limit when the last one crosses it
+    std::size_t last = 0;     // where the last one began; `position` when none was read
 };
+
+// count1 quadruples of table `table` (0 or 1) with their sign bits, from `position` on until
+// `limit` is reached, one crosses it, or `quadruples` of them are read.
+QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
+                  int quadruples);
 
 } // namespace mpeg::layer3

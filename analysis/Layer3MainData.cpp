@@ -1,6 +1,5 @@
 #include "analysis/Layer3MainData.h"
 
-#include "analysis/BitCursor.h"
 #include "analysis/Layer3Bands.h"
 #include "analysis/Layer3Huffman.h"
 #include "analysis/Layer3HuffmanTables.h"
@@ -121,54 +120,66 @@ std::optional<std::array<int, 2>> regionEnds(const GranuleChannel& part, const B
     return std::array<int, 2>{layer3::longBandEnd(bands, bands0), layer3::longBandEnd(bands, bands01)};
 }
 
-// Skips the sign bit of a non-zero value.
-bool skipSign(BitCursor& bits, int value) {
-    return value == 0 || bits.skip(1);
-}
+// The bits of one granule and channel's main data: [position, limit) of `data`.
+struct GranuleBits {
+    std::span<const std::uint8_t> data;
+    std::size_t position = 0;
+    std::size_t limit = 0;
+};
 
-std::optional<MainDataFault> decodeBigValues(BitCursor& bits, const GranuleChannel& part,
+// The pairs of each region: region 0 holds the pairs whose lines start before ends[0], region 1
+// those before ends[1], region 2 the rest of big_values.
+std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleChannel& part,
                                              const std::array<int, 2>& ends) {
-    const layer3::HuffmanDecoder& decoder = layer3::HuffmanDecoder::instance();
-    for (int pair = 0; pair < part.bigValues; ++pair) {
-        const int line = 2 * pair;
-        const std::size_t region = line < ends[0] ? 0 : line < ends[1] ? 1 : 2;
-        const int table = part.tableSelect[region];
-        const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(table)];
-        if (!info.exists)
-            return MainDataFault::ForbiddenTable;
-        if (table == 0)
+    const std::array<int, 3> pairEnds{std::min(part.bigValues, (ends[0] + 1) / 2),
+                                      std::min(part.bigValues, (ends[1] + 1) / 2), part.bigValues};
+    int first = 0;
+    for (std::size_t region = 0; region < pairEnds.size(); ++region) {
+        const int pairs = pairEnds[region] - first;
+        if (pairs <= 0)
             continue;
-        const std::optional<layer3::PairValues> values = decoder.pair(bits, table);
-        if (!values)
+        first = pairEnds[region];
+        const int table = part.tableSelect[region];
+        if (!layer3::PairTables[static_cast<std::size_t>(table)].exists)
+            return MainDataFault::ForbiddenTable;
+        const std::optional<std::size_t> end =
+            layer3::skipPairs(bits.data, bits.position, bits.limit, table, pairs);
+        if (!end)
             return MainDataFault::BigValuesPastEnd;
-        for (const int value : {values->x, values->y}) {
-            constexpr int Escape = 15;
-            if (info.linbits > 0 && value == Escape && !bits.skip(static_cast<std::size_t>(info.linbits)))
-                return MainDataFault::BigValuesPastEnd;
-            if (!skipSign(bits, value))
-                return MainDataFault::BigValuesPastEnd;
-        }
+        bits.position = *end;
     }
     return std::nullopt;
+}
+
+// Whether a count1 quadruple that crosses part2_3_length is one that libshine (ffmpeg's
+// -c:a libshine) writes: it ends part2_3_length of some granules coded with table B one to three
+// bits into the last quadruple's four-bit code (about one granule in six of those), in frames as
+// it writes them all: main data in the frame itself (main_data_begin 0), no scale factors
+// (scalefac_compress 0) and long blocks only. Decoders drop that quadruple. A bit error that ends
+// the same way in other frames is still damage.
+bool libshineEnding(const GranuleChannel& part, const Layer3Granules& info, std::size_t lastStart,
+                    std::size_t limit) {
+    constexpr int TableB = 1;
+    constexpr std::size_t TableBCodeBits = 4;
+    return part.count1TableSelect == TableB && limit - lastStart < TableBCodeBits &&
+           info.mainDataBegin == 0 && part.scalefacCompress == 0 && !part.windowSwitching;
 }
 
 // Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
-// left of part2_3_length is stuffing, which encoders write there.
-std::optional<MainDataFault> decodeCount1(BitCursor& bits, const GranuleChannel& part) {
-    const layer3::HuffmanDecoder& decoder = layer3::HuffmanDecoder::instance();
-    for (int line = 2 * part.bigValues; bits.remaining() > 0 && line + Count1Values <= GranuleLines;
-         line += Count1Values) {
-        const std::optional<std::array<int, 4>> values = decoder.quad(bits, part.count1TableSelect);
-        if (!values)
-            return MainDataFault::Count1PastEnd;
-        if (!std::ranges::all_of(*values, [&](int value) { return skipSign(bits, value); }))
-            return MainDataFault::Count1PastEnd;
-    }
-    return std::nullopt;
+// left of part2_3_length is stuffing, which encoders write there. A quadruple that crosses
+// part2_3_length is damage, and the most common trace of a flipped bit.
+std::optional<MainDataFault> decodeCount1(GranuleBits& bits, const GranuleChannel& part,
+                                          const Layer3Granules& info) {
+    const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
+    const layer3::QuadEnd end =
+        layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
+    if (end.position <= bits.limit || libshineEnding(part, info, end.last, bits.limit))
+        return std::nullopt;
+    return MainDataFault::Count1PastEnd;
 }
 
-// One granule and channel, `bits` set to its part2_3_length.
-std::optional<MainDataFault> decodeGranuleChannel(BitCursor& bits, const Layer3Granules& info, int granule,
+// One granule and channel, `bits` its part2_3_length.
+std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
                                                   int channel, const FrameShape& shape,
                                                   const BandWidths& bands) {
     const GranuleChannel& part = info.part(granule, channel);
@@ -181,14 +192,15 @@ std::optional<MainDataFault> decodeGranuleChannel(BitCursor& bits, const Layer3G
         return MainDataFault::RegionPastEnd;
     const bool intensityRight =
         shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
-    const int scalefactorBits = shape.version == MpegVersion::Mpeg1
-                                    ? mpeg1ScalefactorBits(info, granule, channel)
-                                    : lowRateScalefactorBits(part, intensityRight);
-    if (!bits.skip(static_cast<std::size_t>(scalefactorBits)))
+    const auto scalefactorBits = static_cast<std::size_t>(shape.version == MpegVersion::Mpeg1
+                                                              ? mpeg1ScalefactorBits(info, granule, channel)
+                                                              : lowRateScalefactorBits(part, intensityRight));
+    if (scalefactorBits > bits.limit - bits.position)
         return MainDataFault::ScalefactorsPastEnd;
+    bits.position += scalefactorBits;
     if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends))
         return fault;
-    return decodeCount1(bits, part);
+    return decodeCount1(bits, part, info);
 }
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
@@ -199,6 +211,24 @@ std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, c
     if (shape.length > 0)
         end = std::min(end, static_cast<std::size_t>(shape.length));
     return end > start ? frame.subspan(start, end - start) : std::span<const std::uint8_t>{};
+}
+
+// Every granule and channel of a frame whose main data, from main_data_begin on, is `data`.
+MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const Layer3Granules& info,
+                                     const FrameShape& shape, const BandWidths& bands) {
+    std::size_t start = 0;
+    for (int granule = 0; granule < info.granules; ++granule)
+        for (int channel = 0; channel < info.channels; ++channel) {
+            const auto end = start + static_cast<std::size_t>(info.part(granule, channel).part23Length);
+            const std::optional<MainDataFault> fault =
+                end > data.size() * 8
+                    ? MainDataFault::MainDataPastFrame
+                    : decodeGranuleChannel({data, start, end}, info, granule, channel, shape, bands);
+            if (fault)
+                return {MainDataCheck::Outcome::Damaged, {granule, channel, *fault}};
+            start = end;
+        }
+    return {MainDataCheck::Outcome::Ok, {}};
 }
 
 } // namespace
@@ -225,6 +255,9 @@ std::string_view mainDataFaultText(MainDataFault fault) {
     return "unknown fault";
 }
 
+MainDataCheck::MainDataCheck()
+    : buffer_(MaxReach + LongestFrameBytes) {}
+
 MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame, const FrameShape& shape) {
     const std::optional<Layer3Granules> info = parseLayer3Granules(frame, shape);
     const std::optional<BandWidths> bands = layer3::bandsOf(shape.samplingRate);
@@ -233,33 +266,24 @@ MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame,
     const std::span<const std::uint8_t> own = ownMainData(frame, shape);
     const auto begin = static_cast<std::size_t>(info->mainDataBegin);
 
+    // The bytes held stay in place while the frame's own main data fits after them; else they move
+    // to the buffer's start, once in a few frames.
+    if (end_ + own.size() > buffer_.size()) {
+        std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(end_ - held_),
+                  buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+        end_ = held_;
+    }
+    std::copy(own.begin(), own.end(), buffer_.begin() + static_cast<std::ptrdiff_t>(end_));
     Verdict verdict;
-    if (begin > held_.size()) {
+    if (begin > held_) {
         verdict.outcome = Outcome::NotAvailable;
     } else {
-        work_.assign(held_.end() - static_cast<std::ptrdiff_t>(begin), held_.end());
-        work_.insert(work_.end(), own.begin(), own.end());
-        verdict.outcome = Outcome::Ok;
-        BitCursor bits(work_);
-        std::size_t start = 0;
-        for (int granule = 0; granule < info->granules && verdict.outcome == Outcome::Ok; ++granule)
-            for (int channel = 0; channel < info->channels && verdict.outcome == Outcome::Ok; ++channel) {
-                const auto end = start + static_cast<std::size_t>(info->part(granule, channel).part23Length);
-                std::optional<MainDataFault> fault;
-                if (end > work_.size() * 8) {
-                    fault = MainDataFault::MainDataPastFrame;
-                } else {
-                    bits.setWindow(start, end);
-                    fault = decodeGranuleChannel(bits, *info, granule, channel, shape, *bands);
-                }
-                if (fault)
-                    verdict = {Outcome::Damaged, {granule, channel, *fault}};
-                start = end;
-            }
+        const std::span<const std::uint8_t> data =
+            std::span<const std::uint8_t>(buffer_).subspan(end_ - begin, begin + own.size());
+        verdict = checkGranules(data, *info, shape, *bands);
     }
-    held_.insert(held_.end(), own.begin(), own.end());
-    if (held_.size() > MaxReach)
-        held_.erase(held_.begin(), held_.end() - static_cast<std::ptrdiff_t>(MaxReach));
+    end_ += own.size();
+    held_ = std::min(held_ + own.size(), MaxReach);
     return verdict;
 }
 

@@ -34,6 +34,16 @@ struct FrameDamage {
     int granule = 0; // 0 or 1 (MPEG 1), 0 (MPEG 2 and 2.5)
     int channel = 0;
     MainDataFault fault = MainDataFault::BigValuesOverflow;
+
+    friend bool operator==(const FrameDamage&, const FrameDamage&) = default;
+};
+
+// What a look inside one frame found, as a frame's record keeps it.
+enum class DamageState : std::uint8_t {
+    NotChecked, // nothing looked inside, a frame of Layer I or II, the info frame, or main data
+                // that begins in bytes the check does not hold (see MainDataCheck::Outcome)
+    Intact,
+    Damaged,
 };
 
 // Decodes the main data of Layer III frames as far as it can be read without dequantising:
@@ -44,8 +54,8 @@ struct FrameDamage {
 // the check is fed the frames of one stream in order and keeps the last 511 main-data bytes, as
 // far as main_data_begin can reach.
 //
-// Each call does a bounded amount of work: at most 4 granule-channels of 576 lines, each code at
-// most 19 bits, whatever the frame holds.
+// Each call does a bounded amount of work: at most 4 granule-channels of 576 lines, each code one
+// lookup or two, whatever the frame holds; it allocates nothing.
 class MainDataCheck {
 public:
     enum class Outcome : std::uint8_t {
@@ -64,12 +74,18 @@ public:
     // begins (for a frame of known length, the bytes after shape.length are not looked at).
     Verdict frame(std::span<const std::uint8_t> frame, const FrameShape& shape);
 
+    MainDataCheck();
+
     // Forgets the main data held, for a new stream or after a loss of sync.
-    void reset() { held_.clear(); }
+    void reset() { held_ = 0; }
 
 private:
-    std::vector<std::uint8_t> held_; // the last main-data bytes, at most MaxReach
-    std::vector<std::uint8_t> work_; // the frame's main data from main_data_begin on
+    // The main data of the frames so far, up to end_; the frame's own is added after it, and the
+    // last held_ bytes before it (at most 511, as far as main_data_begin reaches) move to the
+    // start when it does not fit. Taken once: a frame allocates nothing.
+    std::vector<std::uint8_t> buffer_;
+    std::size_t end_ = 0;
+    std::size_t held_ = 0;
 };
 
 } // namespace mpeg

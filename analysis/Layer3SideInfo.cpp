@@ -29,6 +29,8 @@ struct SideInfoLayout {
 };
 constexpr SideInfoLayout Mpeg1Layout{9, {3, 5}, 4, 2, 59};
 constexpr SideInfoLayout LowRateLayout{8, {2, 1}, 0, 1, 63};
+// layer3MaxReach in the header says the same.
+static_assert((1 << Mpeg1Layout.mainDataBeginBits) - 1 == 511 && (1 << LowRateLayout.mainDataBeginBits) - 1 == 255);
 constexpr int Part23LengthBits = 12;
 
 // The whole layout adds up to the side information's size.
@@ -91,14 +93,6 @@ std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> 
     if (shape.version == MpegVersion::Mpeg1)
         return mono ? readSideInfo<Mpeg1Layout, true>(bits) : readSideInfo<Mpeg1Layout, false>(bits);
     return mono ? readSideInfo<LowRateLayout, true>(bits) : readSideInfo<LowRateLayout, false>(bits);
-}
-
-int layer3MainDataSpace(const FrameShape& shape, int length) {
-    return std::max(length - static_cast<int>(HeaderSize) - crcBytes(shape) - sideInfoSize(shape), 0);
-}
-
-int layer3MaxReach(const FrameShape& shape) {
-    return (1 << (shape.version == MpegVersion::Mpeg1 ? Mpeg1Layout : LowRateLayout).mainDataBeginBits) - 1;
 }
 
 } // namespace mpeg

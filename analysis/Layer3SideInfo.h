@@ -28,10 +28,15 @@ std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> 
                                                   const FrameShape& shape);
 
 // The frame's own main-data space: its bytes after header, CRC and side information (none when
-// shorter than those).
-int layer3MainDataSpace(const FrameShape& shape, int length);
+// shorter than those). Inline: the reservoir asks it of every frame.
+inline int layer3MainDataSpace(const FrameShape& shape, int length) {
+    const int taken = static_cast<int>(HeaderSize) + (shape.crc ? 2 : 0) + sideInfoSize(shape);
+    return length > taken ? length - taken : 0;
+}
 
-// The farthest main_data_begin reaches back: 511 bytes in MPEG 1, 255 in MPEG 2 and 2.5.
-int layer3MaxReach(const FrameShape& shape);
+// The farthest main_data_begin reaches back: 511 bytes in MPEG 1 (9 bits), 255 in MPEG 2 and 2.5 (8).
+inline int layer3MaxReach(const FrameShape& shape) {
+    return shape.version == MpegVersion::Mpeg1 ? 511 : 255;
+}
 
 } // namespace mpeg

@@ -183,6 +183,7 @@ struct StreamInfo {
     // (Beside the flag, where it takes no room of its own:) the CRC-16/ARC of the audio frames'
     // bytes, taken for the LAME tag's music CRC (when the tag gives a music length) with the check.
     std::optional<std::uint16_t> musicCrc;
+    std::int64_t judgedFrames = 0; // audio frames whose main data was read, damaged or not
     Occurrences damagedFrames;
     std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,

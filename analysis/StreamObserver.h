@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/Layer3MainData.h"
 #include "analysis/StreamInfo.h"
 
 #include <cstdint>
@@ -23,6 +24,11 @@ struct FrameRecord {
     int mainDataBytes = 0; // bytes its granules use (part2_3_length)
     int reservoir = 0;     // bytes earlier frames left that main_data_begin can reach
     int unusedBytes = 0;   // its ancillary data and stuffing
+
+    // With the frames looked inside (DeepCheck.h): whether the main data holds together, and for
+    // a damaged frame the first granule and channel that does not.
+    DamageState damaged = DamageState::NotChecked;
+    FrameDamage damage{};
 
     friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
 };

@@ -193,17 +193,19 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
     StreamInfo info;
     info.fileSize = size;
     StreamSummary summary(info);
-    std::optional<FrameRecorder> recorder;
-    if (request.reservoir || request.frames != nullptr)
-        recorder.emplace(request.frames, info);
-    Listeners listeners;
-    listeners.add(&summary);
-    listeners.add(recorder ? &*recorder : nullptr);
+    // The deep check hears of each frame before the recorder, which puts its verdict into the
+    // frame's record.
     std::optional<DeepCheck> deep;
     if (request.deep)
         deep.emplace(info);
-    listeners.add(request.map);
+    std::optional<FrameRecorder> recorder;
+    if (request.reservoir || request.frames != nullptr)
+        recorder.emplace(request.frames, info, deep ? &*deep : nullptr);
+    Listeners listeners;
+    listeners.add(&summary);
     listeners.add(deep ? &*deep : nullptr);
+    listeners.add(recorder ? &*recorder : nullptr);
+    listeners.add(request.map);
     std::optional<MusicCrc> musicCrc;
     if (request.musicCrc)
         musicCrc.emplace(info, file);

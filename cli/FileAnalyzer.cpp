@@ -138,7 +138,8 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     const bool judged = verdict != nullptr;
     mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
                                   frames ? &toReport : nullptr, options_.stop};
-    walkOptions.deep = judged && options_.check && options_.deep;
+    // Also a walk for the frames alone: their lines say which are damaged.
+    walkOptions.deep = options_.deep;
     walkOptions.digest = judged && options_.digest;
     const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
     // A walk cut short has counted part of the stream only.
@@ -264,7 +265,16 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         std::optional<std::string> backup;
         if (inPlace && options_.keepBackup) {
             backup = fileName + ".orig";
-            mpeg::addName(fileName, *backup);
+            try {
+                mpeg::addName(fileName, *backup);
+            } catch (const mpeg::IoError& error) {
+                outcome.message = (error.code() == EEXIST ? "the backup " + mpeg::printableName(*backup) +
+                                                                " exists already, and is never replaced"
+                                                          : "the backup " + mpeg::printableName(*backup) +
+                                                                " could not be made") +
+                                  ": " + mpeg::failureText(error);
+                return;
+            }
         }
         try {
             copy.commit(target, inPlace);

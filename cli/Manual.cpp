@@ -43,7 +43,9 @@ granule by granule and channel by channel, without decoding the audio, and a fra
 cannot be read as its side information says is damaged (finding damaged-frame, an error: the
 first frame's offset, their count, and in the message the frame's number, granule, channel and
 what failed). Frames whose main data reaches back into bytes that are not there (the start of a
-cut file, after a cut) are not judged. It takes about as long again as the walk.)~"},
+cut file, after a cut) are not judged. With `--frames`, each frame's line and object say whether
+it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
+takes.)~"},
 
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
@@ -118,7 +120,9 @@ its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padd
 "no"), and for Layer III `main_data_begin`, the main data bytes its granules use, the bit
 reservoir before it (the bytes earlier frames left that `main_data_begin` can reach) and its
 unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
-the start of the next frame's); "-" in the other layers:
+the start of the next frame's), "-" in the other layers; last, with `--deep`, whether its main
+data is damaged ("yes", "no"; "-" for a frame that was not judged: without `--deep`, outside Layer
+III, the info frame, and a frame whose main data begins in bytes that are not there):
 
     frame  offset  length  bitrate  mode          padding  crc  info  mainDataBegin ...
     0      0       417     128      Joint-Stereo  no       -    yes   0             ...
@@ -255,9 +259,11 @@ written as the walk goes:
 
     {"frame": 0, "offset": 216, "length": 417, "bitrate": 128,
      "mode": "Joint-Stereo", "padding": false, "crc": "none", "info": true,
-     "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381}
+     "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381,
+     "damaged": null}
 
-"crc" is "none", "ok" or "failed"; the last four are null outside Layer III.
+"crc" is "none", "ok" or "failed"; "mainDataBegin" to "unusedBytes" are null outside Layer III;
+"damaged" is true or false for a frame that `--deep` judged, else null.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,

@@ -3,19 +3,68 @@
 // starts a frame, the frame (cut at the end of the input) goes to all three, and the walk moves on
 // by its length; elsewhere it moves one byte on and the check forgets its reservoir, as after a
 // loss of sync. Each verdict names a granule and channel the frame has, and AddressSanitizer sees
-// every read stay inside the input.
+// every read stay inside the input. The input's first bytes also go to the Huffman lookups, whose
+// code must be the one printed row whose bits begin the input, found here row by row.
 #include "analysis/Layer12Crc.h"
 #include "analysis/Layer3Granules.h"
+#include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3HuffmanTables.h"
 #include "analysis/Layer3MainData.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 using fuzz::check;
 
+namespace {
+
+// Whether the code `bits` (its first bit the most significant) begins with.
+bool beginsWith(std::uint64_t bits, std::string_view code) {
+    for (std::size_t i = 0; i < code.size(); ++i)
+        if ((bits >> (63 - i) & 1) != (code[i] == '1' ? 1u : 0u))
+            return false;
+    return true;
+}
+
+// The lookups' code for the 64 bits after the first byte, which chooses the table, against the
+// printed rows.
+void checkLookups(const std::uint8_t* data, std::size_t size) {
+    if (size < 9)
+        return;
+    std::uint64_t bits = 0;
+    for (std::size_t byte = 1; byte < 9; ++byte)
+        bits = bits << 8 | data[byte];
+    const int table = data[0] % 34;
+    int matches = 0;
+    if (table < 32) {
+        const mpeg::layer3::HuffmanCode code = mpeg::layer3::pairCode(table, bits);
+        for (const mpeg::layer3::PairCode& row :
+             mpeg::layer3::PairTables[static_cast<std::size_t>(table)].codes)
+            if (beginsWith(bits, row.bits)) {
+                ++matches;
+                check(code.length == row.length && code.x == row.x && code.y == row.y);
+            }
+        check(matches == (mpeg::layer3::PairTables[static_cast<std::size_t>(table)].codes.empty() ? 0 : 1));
+        check(matches == 1 || code.length == 0);
+        return;
+    }
+    const mpeg::layer3::HuffmanCode code = mpeg::layer3::quadCode(table - 32, bits);
+    for (const mpeg::layer3::QuadCode& row :
+         table == 32 ? mpeg::layer3::QuadTableA : mpeg::layer3::QuadTableB)
+        if (beginsWith(bits, row.bits)) {
+            ++matches;
+            check(code.length == row.length && code.x == (row.v << 3 | row.w << 2 | row.x << 1 | row.y));
+        }
+    check(matches == 1);
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    checkLookups(data, size);
     const std::span<const std::uint8_t> input(data, size);
     mpeg::MainDataCheck mainData;
     std::size_t offset = 0;

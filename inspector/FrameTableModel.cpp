@@ -2,11 +2,46 @@
 
 #include "analysis/FrameTable.h"
 
+#include <QBrush>
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <string>
 #include <utility>
+
+namespace {
+
+// What failed, in German, for the tooltip of a damaged frame's cell.
+QString faultText(mpeg::MainDataFault fault) {
+    switch (fault) {
+    case mpeg::MainDataFault::BigValuesOverflow:
+        return QStringLiteral("big_values beschreibt mehr als 576 Linien");
+    case mpeg::MainDataFault::ForbiddenBlockType:
+        return QStringLiteral("Fensterumschaltung mit Blocktyp 0");
+    case mpeg::MainDataFault::RegionPastEnd:
+        return QStringLiteral("die Regionen enden hinter dem letzten Skalenfaktorband");
+    case mpeg::MainDataFault::ForbiddenTable:
+        return QStringLiteral("eine Region nennt die Huffman-Tabelle 4 oder 14, die es nicht gibt");
+    case mpeg::MainDataFault::ScalefactorsPastEnd:
+        return QStringLiteral("die Skalenfaktoren reichen über part2_3_length hinaus");
+    case mpeg::MainDataFault::BigValuesPastEnd:
+        return QStringLiteral("die big_values-Codes reichen über part2_3_length hinaus");
+    case mpeg::MainDataFault::Count1PastEnd:
+        return QStringLiteral("ein count1-Quadrupel reicht über part2_3_length hinaus");
+    case mpeg::MainDataFault::MainDataPastFrame:
+        return QStringLiteral("part2_3_length reicht über die Main-Data des Frames hinaus");
+    }
+    return {};
+}
+
+} // namespace
+
+QString FrameTableModel::damageText(const mpeg::FrameDamage& damage) {
+    return QStringLiteral("Beschädigt: Granule %1, Kanal %2: %3")
+        .arg(damage.granule)
+        .arg(damage.channel)
+        .arg(faultText(damage.fault));
+}
 
 FrameTableModel::FrameTableModel(QObject* parent)
     : QAbstractTableModel(parent) {}
@@ -32,6 +67,19 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || !store_ || index.row() >= rowCount())
         return {};
     const mpeg::FrameColumn& column = mpeg::FrameColumns[static_cast<std::size_t>(index.column())];
+    // A damaged frame's row stands out in every column, with what failed as its tooltip; its
+    // "yes" is red.
+    if (role == Qt::BackgroundRole || role == Qt::ToolTipRole ||
+        (role == Qt::ForegroundRole && column.kind == mpeg::CellKind::Judged)) {
+        const mpeg::FrameRecord record = store_->record(static_cast<std::size_t>(index.row()));
+        if (record.damaged != mpeg::DamageState::Damaged)
+            return {};
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor::fromRgb(DamagedRow));
+        if (role == Qt::ForegroundRole)
+            return QBrush(QColor::fromRgb(DamagedText));
+        return damageText(record.damage);
+    }
     if (role == Qt::DisplayRole) {
         // The cell in the words of the text line and the CSV export.
         std::string cell;

@@ -44,6 +44,20 @@ void fillForm(QFormLayout* form, const mpeg::ReportRows& rows) {
 
 constexpr int OffsetRole = Qt::UserRole;
 
+QString deepText(const mpeg::StreamInfo& info) {
+    if (!info.deepChecked)
+        return {};
+    if (info.judgedFrames == 0)
+        return QStringLiteral("In die Frames geschaut: kein Layer-III-Frame.");
+    const std::int64_t damaged = info.damagedFrames.count;
+    const QString found = damaged == 0   ? QStringLiteral("keiner")
+                          : damaged == 1 ? QStringLiteral("einer")
+                                         : QString::number(damaged);
+    return QStringLiteral("In die Frames geschaut: %1 Layer-III-Frames gelesen, %2 beschädigt.")
+        .arg(info.judgedFrames)
+        .arg(found);
+}
+
 struct GraphWords {
     mpeg::FrameSeries series;
     const char* name;
@@ -99,6 +113,7 @@ QWidget* InspectorView::makeSummary() {
 
     checkBox_->setObjectName(QStringLiteral("checkBox"));
     verdict_->setObjectName(QStringLiteral("verdict"));
+    verdict_->setWordWrap(true);
     findings_->setObjectName(QStringLiteral("findings"));
     findings_->setWordWrap(true);
     findings_->setResizeMode(QListView::Adjust);
@@ -144,7 +159,8 @@ QWidget* InspectorView::makeGraphs() {
     column->addWidget(mapLegend_);
     auto* legend = new QLabel(QStringLiteral(
         "Je Bildspalte ein Frame oder eine Gruppe von Frames: rot ihr Mittel, dunkelrot ihr Maximum. "
-        "Gelb: Sync-Verlust, violett: abgeschnittener letzter Frame, weiß: gewählter Frame."));
+        "Gelb: Sync-Verlust, türkis: beschädigter Frame, violett: abgeschnittener letzter Frame, "
+        "weiß: gewählter Frame."));
     legend->setWordWrap(true);
     column->addWidget(legend);
     for (const GraphWords& words : GraphCaptions) {
@@ -228,7 +244,7 @@ void InspectorView::showResult(const StreamWalk::Result& result) {
         panes_->hide();
         return;
     }
-    showCheck(result.check);
+    showCheck(result.check, result.info);
     showFigures(result.info);
     mapStrip_->setRanges(result.map.ranges());
     mapLegend_->setText(mapStrip_->legend());
@@ -236,9 +252,10 @@ void InspectorView::showResult(const StreamWalk::Result& result) {
     showFrames(result);
 }
 
-void InspectorView::showCheck(const mpeg::StreamCheck& check) {
-    verdict_->setText(
-        QStringLiteral("<b>Verdict: %1</b>").arg(QString::fromUtf8(mpeg::verdictText(check.verdict))));
+// The verdict, and below it what the look inside the frames read and found.
+void InspectorView::showCheck(const mpeg::StreamCheck& check, const mpeg::StreamInfo& info) {
+    verdict_->setText(QStringLiteral("<b>Verdict: %1</b><br>%2")
+                          .arg(QString::fromUtf8(mpeg::verdictText(check.verdict)), deepText(info)));
     for (const mpeg::Finding& finding : check.findings) {
         findings_->addItem(QString::fromStdString(mpeg::findingLine(finding)));
         if (finding.offset)

@@ -20,7 +20,8 @@ class QListWidget;
 class QTableView;
 class StreamGraph;
 
-// What one walk found in a file, laid out for a look: on the left the check's verdict and
+// What one walk found in a file, laid out for a look: on the left the check's verdict (the walk
+// looks inside the frames, as mpegheader-cli --deep does, and the verdict says what it read) and
 // findings, the stream's figures and the first frame's header, each as labels and values; on
 // the right the graphs over the whole stream and the table of its frames. The parts are tied
 // together: choosing a finding, a point of a graph or a row of the table selects that frame in
@@ -55,7 +56,7 @@ private:
     QWidget* makeSummary();
     QWidget* makeGraphs();
     QWidget* makeTable();
-    void showCheck(const mpeg::StreamCheck& check);
+    void showCheck(const mpeg::StreamCheck& check, const mpeg::StreamInfo& info);
     void showFigures(const mpeg::StreamInfo& info);
     void showFirstHeader(const StreamWalk::Result& result);
     void showFrames(const StreamWalk::Result& result);

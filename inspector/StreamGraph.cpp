@@ -141,6 +141,10 @@ void StreamGraph::render() {
     if (hasValues())
         drawBars(width, height);
     for (std::size_t group = 0; group < groups_->groups().size(); ++group) {
+        if (groups_->groups()[group].damaged > 0) {
+            const Columns columns = deviceColumnsOf(groups_->firstFrame(group), width);
+            drawMark((columns.first + columns.last) / 2, Damaged);
+        }
         if (groups_->groups()[group].syncLosses > 0)
             drawMark(deviceColumnsOf(groups_->firstFrame(group), width).first, SyncLoss);
     }
@@ -235,6 +239,10 @@ QString StreamGraph::describe(int x) const {
         text += QStringLiteral("; ein Sync-Verlust");
     else if (group.syncLosses > 1)
         text += QStringLiteral("; %1 Sync-Verluste").arg(group.syncLosses);
+    if (group.damaged == 1)
+        text += QStringLiteral("; ein beschädigter Frame");
+    else if (group.damaged > 1)
+        text += QStringLiteral("; %1 beschädigte Frames").arg(group.damaged);
     if (group.truncated && endGroup == groups_->groups().size())
         text += QStringLiteral("; danach ein abgeschnittener Frame");
     return text;

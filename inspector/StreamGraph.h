@@ -14,8 +14,9 @@
 // frame, or per group of frames when the frames outnumber the pixels. A column shows its frames'
 // mean in red in front of their maximum in dark red; where they are one frame, or alike, the two
 // are one bar. Full-height lines one logical pixel wide mark the sync losses (yellow, in the first
-// column of the frame after the loss), the cut last frame (magenta, at the right edge) and the
-// selected frame (white, in the middle of its columns).
+// column of the frame after the loss), the damaged frames that --deep finds (cyan, in the middle of
+// their columns), the cut last frame (magenta, at the right edge) and the selected frame (white,
+// in the middle of its columns, over a damaged frame's mark).
 //
 // As TBars does, the graph draws into an image and painting copies it; the image has the
 // screen's device pixels, so that the graph stays sharp at any scale. Resting the mouse on it
@@ -42,6 +43,7 @@ public:
     static constexpr QRgb Maximum = 0xFF800000;  // dark red
     static constexpr QRgb SyncLoss = 0xFFFFFF00; // yellow
     static constexpr QRgb Truncated = 0xFFFF00FF;
+    static constexpr QRgb Damaged = 0xFF00FFFF; // cyan
     static constexpr QRgb Selected = 0xFFFFFFFF;
 
     explicit StreamGraph(mpeg::FrameSeries series, QWidget* parent = nullptr);

@@ -33,7 +33,9 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         const mpeg::FrameHeader header = mpeg::readFileHeader(file, bytes);
         auto collector = std::make_shared<mpeg::FrameCollector>(
             tableLimit, mpeg::FrameGroups::DefaultCapacity, std::move(progress));
-        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop, true});
+        // The window looks inside the frames always: on this thread it costs a fraction of the
+        // time the walk takes to read the file, and the table and the graphs show each damaged frame.
+        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop, true, true});
         if (stop.stop_requested())
             return result;
         collector->finish();

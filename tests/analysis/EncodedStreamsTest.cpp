@@ -5,6 +5,7 @@
 // warning and no error; the walk finds its first frame where the tools do, the info tag of the
 // tools' type and count, every audio frame, and the LAME tag's delay and padding.
 
+#include "analysis/InputFile.h"
 #include "analysis/StreamCheck.h"
 #include "analysis/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
@@ -119,8 +120,11 @@ class EncodedStreams : public ::testing::TestWithParam<EncodedFile> {};
 
 TEST_P(EncodedStreams, WalkAndCheckAgreeWithTheTools) {
     const EncodedFile& row = GetParam();
-    const StreamInfo info = probeStream(EncoderFolder + row.file);
+    // Looked inside too: a clean encoding has no damaged frame either.
+    InputFile file(EncoderFolder + row.file);
+    const StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
     const StreamCheck check = checkStream(info);
+    EXPECT_TRUE(info.deepChecked);
 
     std::vector<std::string> problems;
     for (const Finding& finding : check.findings)

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace mpeg;
@@ -156,7 +158,32 @@ FrameRecord madeUpFrame(std::int64_t number) {
     record.reservoir = static_cast<int>(number * 101 % 512);
     record.unusedBytes = static_cast<int>(number * 13 % 50);
     record.info = number == 0;
+    // Every eleventh frame damaged, its granule, channel and fault from its number.
+    record.damaged = number == 0        ? DamageState::NotChecked
+                     : number % 11 == 5 ? DamageState::Damaged
+                                        : DamageState::Intact;
+    if (record.damaged == DamageState::Damaged)
+        record.damage = {static_cast<int>(number / 11 % 2), static_cast<int>(number / 22 % 2),
+                         static_cast<MainDataFault>(number / 44 % 8)};
     return record;
+}
+
+// Every fault in every granule and channel comes back from the store's one byte for it.
+TEST(FrameStore, KeepsEachFramesDamage) {
+    FrameStore store;
+    std::vector<FrameRecord> records;
+    for (std::int64_t number = 0; number < 11 * 32 * 2; ++number)
+        records.push_back(madeUpFrame(number));
+    for (const FrameRecord& record : records)
+        store.add(record);
+    ASSERT_EQ(store.size(), records.size());
+    std::set<std::tuple<int, int, MainDataFault>> kinds;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(store.record(i), records[i]) << "frame " << i;
+        if (records[i].damaged == DamageState::Damaged)
+            kinds.insert({records[i].damage.granule, records[i].damage.channel, records[i].damage.fault});
+    }
+    EXPECT_EQ(kinds.size(), 2u * 2u * 8u);
 }
 
 struct GroupCase {
@@ -196,9 +223,10 @@ TEST_P(GroupsOfMadeUpFrames, HoldTheFiguresOfTheirFrames) {
         EXPECT_EQ(group.firstOffset, madeUpFrame(first).offset);
         EXPECT_EQ(group.endOffset, madeUpFrame(end - 1).offset + madeUpFrame(end - 1).length);
         EXPECT_EQ(group.info, first == 0);
-        std::int64_t bitrates = 0, count = 0;
+        std::int64_t bitrates = 0, count = 0, damaged = 0;
         int maxBitrate = 0, maxUnused = 0;
         for (std::int64_t frame = std::max<std::int64_t>(first, 1); frame < end; ++frame) {
+            damaged += madeUpFrame(frame).damaged == DamageState::Damaged ? 1 : 0;
             bitrates += madeUpFrame(frame).bitrate;
             maxBitrate = std::max(maxBitrate, madeUpFrame(frame).bitrate);
             maxUnused = std::max(maxUnused, madeUpFrame(frame).unusedBytes);
@@ -208,6 +236,7 @@ TEST_P(GroupsOfMadeUpFrames, HoldTheFiguresOfTheirFrames) {
         EXPECT_EQ(group.value(FrameSeries::Bitrate).sum, bitrates);
         EXPECT_EQ(group.value(FrameSeries::Bitrate).max, maxBitrate);
         EXPECT_EQ(group.value(FrameSeries::UnusedBytes).max, maxUnused);
+        EXPECT_EQ(group.damaged, damaged);
     }
 }
 

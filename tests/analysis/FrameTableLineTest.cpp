@@ -1,5 +1,6 @@
 // The per-frame table's lines as every front end writes them: each field in its place, the Layer
-// III columns "-" in other layers, and the longest line a record can give written whole.
+// III columns "-" in other layers, the damage "-" where not judged, and the longest line a record can give
+// written whole.
 #include "analysis/FrameTable.h"
 #include "tests/analysis/CaseName.h"
 
@@ -25,6 +26,14 @@ FrameRecord layer3Frame() {
     record.mainDataBytes = 355;
     record.reservoir = 309;
     record.unusedBytes = 7;
+    record.damaged = DamageState::Intact;
+    return record;
+}
+
+FrameRecord damagedFrame() {
+    FrameRecord record = layer3Frame();
+    record.damaged = DamageState::Damaged;
+    record.damage = {1, 0, MainDataFault::Count1PastEnd};
     return record;
 }
 
@@ -55,6 +64,7 @@ FrameRecord widestFrame() {
     record.mainDataBytes = Min;
     record.reservoir = Min;
     record.unusedBytes = Min;
+    record.damaged = DamageState::Damaged;
     return record;
 }
 
@@ -67,11 +77,13 @@ struct LineCase {
 
 const LineCase LineCases[] = {
     {"Layer3WithCrc", layer3Frame(), '\t',
-     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\n"},
-    {"Layer2InfoFrame", layer2Frame(), '\t', "0\t0\t144\t48\tMono\tno\t-\tyes\t-\t-\t-\t-\n"},
+     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tno\n"},
+    {"Layer3Damaged", damagedFrame(), '\t',
+     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tyes\n"},
+    {"Layer2InfoFrame", layer2Frame(), '\t', "0\t0\t144\t48\tMono\tno\t-\tyes\t-\t-\t-\t-\t-\n"},
     {"WidestAsCsv", widestFrame(), ',',
      "-9223372036854775808,-9223372036854775808,-2147483648,-2147483648,Dual-Channel,yes,failed,yes,"
-     "-2147483648,-2147483648,-2147483648,-2147483648\n"},
+     "-2147483648,-2147483648,-2147483648,-2147483648,yes\n"},
 };
 
 class FrameLine : public ::testing::TestWithParam<LineCase> {};

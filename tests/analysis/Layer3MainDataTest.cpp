@@ -5,12 +5,16 @@
 #include "analysis/Layer3MainData.h"
 
 #include "analysis/Layer3Huffman.h"
+#include "analysis/Layer3HuffmanTables.h"
 #include "analysis/Layer3SideInfo.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"
 #include "tests/support/TempFolder.h"
 
+#include <array>
 #include <gtest/gtest.h>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -42,6 +46,8 @@ const EncodedFile EncodedFiles[] = {
     {"LameVbr7Mono11k", "l3_11025_vbr7_mono.mp3"},
     {"LameCbr16Dual8kCrc", "l3_8000_cbr16_dual.mp3"},
     {"FfmpegLibmp3lame", "l3_44100_ffmpeg96_joint.mp3"},
+    {"LibshineMono16k", "l3_16000_shine64_mono.mp3"},
+    {"LibshineStereo22k", "l3_22050_shine128_stereo.mp3"},
 };
 
 std::vector<MainDataCheck::Verdict> checkAll(const std::vector<FileFrame>& frames) {
@@ -122,9 +128,253 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
 INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles),
                          caseName<EncodedFile>);
 
-TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
-    EXPECT_TRUE(layer3::HuffmanDecoder::instance().complete());
+// Bits as '0' and '1' characters, packed into bytes, first bit the most significant of byte 0.
+std::vector<std::uint8_t> packBits(const std::string& bits) {
+    std::vector<std::uint8_t> bytes((bits.size() + 7) / 8);
+    for (std::size_t i = 0; i < bits.size(); ++i)
+        if (bits[i] == '1')
+            bytes[i / 8] |= static_cast<std::uint8_t>(0x80 >> i % 8);
+    return bytes;
 }
+
+// The first 64 bits of `bits`, zeros after them.
+std::uint64_t leading(const std::string& bits) {
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < 64; ++i)
+        word = word << 1 | (i < bits.size() && bits[i] == '1' ? 1u : 0u);
+    return word;
+}
+
+// Every row of every table, read back from its printed code followed by bits that could start any
+// other code: the lookups give the row's values and length, and the count of sign bits and
+// escapes that follow it.
+TEST(HuffmanDecoder, EveryTableIsACompletePrefixCode) {
+    const std::array<std::string, 3> tails{"", "1111111111111111111", "0101100111000011110"};
+    int rows = 0;
+    for (int table = 1; table < 32; ++table) {
+        for (const layer3::PairCode& row : layer3::PairTables[static_cast<std::size_t>(table)].codes) {
+            for (const std::string& tail : tails) {
+                const layer3::HuffmanCode code =
+                    layer3::pairCode(table, leading(std::string(row.bits) + tail));
+                ASSERT_EQ(code.length, row.length) << "table " << table << ", code " << row.bits;
+                EXPECT_EQ(code.x, row.x);
+                EXPECT_EQ(code.y, row.y);
+                EXPECT_EQ(code.signs, (row.x != 0) + (row.y != 0));
+                EXPECT_EQ(code.escapes, (row.x == 15) + (row.y == 15));
+            }
+            ++rows;
+        }
+    }
+    for (int table = 0; table < 2; ++table) {
+        for (const layer3::QuadCode& row : table == 0 ? layer3::QuadTableA : layer3::QuadTableB) {
+            for (const std::string& tail : tails) {
+                const layer3::HuffmanCode code =
+                    layer3::quadCode(table, leading(std::string(row.bits) + tail));
+                ASSERT_EQ(code.length, row.length) << "count1 table " << table << ", code " << row.bits;
+                EXPECT_EQ(code.x, row.v << 3 | row.w << 2 | row.x << 1 | row.y);
+                EXPECT_EQ(code.signs, row.v + row.w + row.x + row.y);
+            }
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 4 + 9 + 9 + 16 + 16 + 3 * 36 + 3 * 64 + 2 * 256 + 16 * 256 + 32);
+    EXPECT_EQ(layer3::pairCode(4, 0).length, 0);
+    EXPECT_EQ(layer3::pairCode(14, 0).length, 0);
+}
+
+// Random bits (some rounds mostly ones, which many tables read as runs of short codes) read by
+// skipPairs and skipQuads, two codes a lookup where they can, end where reading them one code at a
+// time with pairCode and quadCode ends, for every table and limit.
+TEST(HuffmanDecoder, RunsEndWhereCodeByCodeReadingEnds) {
+    std::mt19937 random(25);
+    for (int round = 0; round < 60; ++round) {
+        std::string bits;
+        for (int i = 0; i < 2048; ++i)
+            bits += random() % (round % 2 == 0 ? 2 : 8) == 0 ? '0' : '1';
+        const std::vector<std::uint8_t> data = packBits(bits);
+        const auto next = [&bits](std::size_t position) {
+            return leading(bits.substr(position));
+        };
+        const std::size_t start = static_cast<std::size_t>(round) % 8;
+        const int count = round % 23 + 1;
+        for (int table = 1; table < 32; ++table) {
+            const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(table)];
+            if (info.codes.empty())
+                continue;
+            std::size_t end = start;
+            for (int pair = 0; pair < count; ++pair) {
+                const layer3::HuffmanCode code = layer3::pairCode(table, next(end));
+                end += static_cast<std::size_t>(code.length + code.signs + code.escapes * info.linbits);
+            }
+            ASSERT_EQ(layer3::skipPairs(data, start, end, table, count), end) << "table " << table;
+            ASSERT_EQ(layer3::skipPairs(data, start, end - 1, table, count), std::nullopt)
+                << "table " << table;
+        }
+        for (int table = 0; table < 2; ++table) {
+            for (std::size_t limit = start; limit < start + 400; limit += 3) {
+                layer3::QuadEnd expected{start, start};
+                for (int quadruple = 0; quadruple < count && expected.position < limit; ++quadruple) {
+                    const layer3::HuffmanCode code = layer3::quadCode(table, next(expected.position));
+                    expected.last = expected.position;
+                    expected.position += static_cast<std::size_t>(code.length + code.signs);
+                }
+                const layer3::QuadEnd end = layer3::skipQuads(data, start, limit, table, count);
+                ASSERT_EQ(end.position, expected.position) << "count1 table " << table << ", limit " << limit;
+                ASSERT_EQ(end.last, expected.last) << "count1 table " << table << ", limit " << limit;
+            }
+        }
+    }
+}
+
+// Runs of codes written from the printed rows, each with its linbits and sign bits: the skip ends
+// exactly after them, and with one bit fewer to read it runs past the limit.
+struct CodeRun {
+    const char* name;
+    int table;
+    std::vector<std::size_t> rows; // of the table's printed rows, in stream order
+};
+
+const CodeRun CodeRuns[] = {
+    {"Table1", 1, {0, 1, 2, 3, 3, 0}},
+    {"Table13LongestCode", 13, {254, 0, 255, 17}},
+    {"Table15", 15, {255, 16, 1}},
+    {"Table16Linbits1", 16, {255, 15, 240, 0}},
+    {"Table23Linbits13", 23, {255, 1, 255}},
+    {"Table24Linbits4", 24, {255, 0, 17}},
+    {"Table31Linbits13", 31, {15, 240, 255}},
+};
+
+class CodeRunTest : public ::testing::TestWithParam<CodeRun> {};
+
+TEST_P(CodeRunTest, EndsAfterItsLastCode) {
+    const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(GetParam().table)];
+    std::string bits = "101"; // not part of the run: the run starts at bit 3
+    for (const std::size_t index : GetParam().rows) {
+        const layer3::PairCode& row = info.codes[index];
+        bits += row.bits;
+        for (const int value : {row.x, row.y}) {
+            if (value == 15 && info.linbits > 0)
+                bits += std::string(static_cast<std::size_t>(info.linbits), value % 2 == 0 ? '0' : '1');
+            if (value != 0)
+                bits += '1';
+        }
+    }
+    const std::size_t end = bits.size();
+    bits += "0000000000111111111100000"; // the next granule
+    const std::vector<std::uint8_t> data = packBits(bits);
+    const auto pairs = static_cast<int>(GetParam().rows.size());
+    EXPECT_EQ(layer3::skipPairs(data, 3, end, GetParam().table, pairs), end);
+    EXPECT_EQ(layer3::skipPairs(data, 3, end - 1, GetParam().table, pairs), std::nullopt);
+    // The same bits cut at the limit: nothing is read past the span.
+    const std::vector<std::uint8_t> cut = packBits(bits.substr(0, end));
+    EXPECT_EQ(layer3::skipPairs(cut, 3, end, GetParam().table, pairs), end);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, CodeRunTest, ::testing::ValuesIn(CodeRuns), caseName<CodeRun>);
+
+// count1 quadruples: table B takes four bits and the signs; they run until the limit or the last
+// line, or until one crosses the limit, and tell where the last began.
+TEST(HuffmanDecoder, QuadruplesStopAtTheLimitOrTheLastLine) {
+    using Ends = std::pair<std::size_t, std::size_t>;
+    const auto ends = [](const layer3::QuadEnd& end) {
+        return Ends{end.position, end.last};
+    };
+    // Table B: 1111 is (0,0,0,0), 0000 is (1,1,1,1) and four signs, 0111 (1,0,0,0) and one:
+    // 1111 0000.1010 1111 0111.1, 21 bits.
+    const std::vector<std::uint8_t> data = packBits("111100001010111101111");
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 21, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 20, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 18, 1, 10)), Ends(21, 16));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 21, 1, 2)), Ends(12, 4));
+    EXPECT_EQ(ends(layer3::skipQuads(data, 0, 0, 1, 2)), Ends(0, 0));
+    // Table A: 1 is (0,0,0,0), 0101 is (0,0,0,1) and a sign: 1 0101.1 1, 7 bits.
+    const std::vector<std::uint8_t> a = packBits("1010111");
+    EXPECT_EQ(ends(layer3::skipQuads(a, 0, 7, 0, 144)), Ends(7, 6));
+    EXPECT_EQ(ends(layer3::skipQuads(a, 0, 4, 0, 144)), Ends(6, 1));
+}
+
+// One MPEG 2 Layer III frame, mono, 16 kHz, 64 kbit/s (288 bytes), made field by field: its side
+// information codes a single granule of count1 quadruples of table B from its first line on, its
+// main data the bits given.
+struct Count1Frame {
+    int mainDataBegin = 0;
+    int scalefacCompress = 0;
+    int count1Table = 1;
+    std::string mainData; // '0' and '1', from main_data_begin on: part2_3_length is its length
+};
+
+std::vector<std::uint8_t> count1Frame(const Count1Frame& frame, std::size_t ownBits) {
+    std::string bits = "11111111111100111000100011000000"; // sync, MPEG 2, Layer III, 64 kbit/s, 16 kHz, mono
+    const auto field = [&bits](int value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit)
+            bits += (value >> bit & 1) != 0 ? '1' : '0';
+    };
+    field(frame.mainDataBegin, 8);
+    field(0, 1); // private_bits
+    field(static_cast<int>(frame.mainData.size()), 12);
+    field(0, 9);   // big_values
+    field(150, 8); // global_gain
+    field(frame.scalefacCompress, 9);
+    field(0, 1);  // window_switching_flag
+    field(0, 15); // table_select
+    field(0, 7);  // region0_count, region1_count
+    field(0, 1);  // scalefac_scale
+    field(frame.count1Table, 1);
+    bits += frame.mainData.substr(frame.mainData.size() - ownBits);
+    bits.resize(288 * 8, '0');
+    return packBits(bits);
+}
+
+struct CutCase {
+    const char* name;
+    Count1Frame frame;
+    Outcome outcome;
+};
+
+// Table B codes (0,0,0,0) as 1111 and (1,0,0,0) as 0111 and a sign. libshine's frames (no
+// reservoir, no scale factors, long blocks) end some granules one to three bits into the last
+// code; that alone passes. The same ending with scale factors, with main data in the frame before,
+// in table A, or a whole code whose sign crosses, is damage.
+const CutCase CutCases[] = {
+    {"LibshineEnding", {0, 0, 1, "11111111111111"}, Outcome::Ok},
+    {"LibshineEndingOneBitIn", {0, 0, 1, "1111111111111"}, Outcome::Ok},
+    {"WholeCodeSignCrosses", {0, 0, 1, "11110111"}, Outcome::Damaged},
+    {"WithScaleFactors",
+     {0, 1, 1,
+      "00000"
+      "11111111111111"},
+     Outcome::Damaged},
+    {"MainDataInTheFrameBefore",
+     {1, 0, 1,
+      "11111111"
+      "111111"},
+     Outcome::Damaged},
+    {"TableA", {0, 0, 0, "1101"}, Outcome::Damaged},
+    {"EndsOnItsLastCode", {0, 0, 1, "111111111111"}, Outcome::Ok},
+};
+
+class CutCodeTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutCodeTest, PassesOnlyInLibshinesFrames) {
+    const Count1Frame& frame = GetParam().frame;
+    MainDataCheck check;
+    // The frame before: no granule data, its main data all ones, of which the frame may take its
+    // last byte.
+    std::vector<std::uint8_t> withOnes = count1Frame({0, 0, 1, ""}, 0);
+    std::fill(withOnes.begin() + 13, withOnes.end(), std::uint8_t{0xFF});
+    const std::optional<FrameShape> shape = frameShapeOf(headerWord(withOnes.data()));
+    ASSERT_TRUE(shape && shape->length == 288);
+    ASSERT_EQ(check.frame(withOnes, *shape).outcome, Outcome::Ok);
+
+    const std::size_t own = frame.mainData.size() - static_cast<std::size_t>(frame.mainDataBegin) * 8;
+    const MainDataCheck::Verdict verdict = check.frame(count1Frame(frame, own), *shape);
+    EXPECT_EQ(verdict.outcome, GetParam().outcome);
+    if (GetParam().outcome == Outcome::Damaged) {
+        EXPECT_EQ(verdict.damage.fault, MainDataFault::Count1PastEnd);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Count1, CutCodeTest, ::testing::ValuesIn(CutCases), caseName<CutCase>);
 
 // After reset() (a loss of sync), a frame whose main data begins in earlier frames cannot be
 // checked; the frames after it can again.

@@ -583,4 +583,62 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     EXPECT_NE(found->message.find(", granule "), std::string::npos) << found->message;
 }
 
+// With the frames looked inside, every record says what was found: the info frame is not judged,
+// every audio frame of a fresh encode is intact, and in a copy with one byte of a frame's main data
+// overwritten the one damaged record is the frame the finding names, with the granule and channel
+// of its message. Without the look inside, no frame is judged.
+TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
+    struct Records : StreamObserver {
+        std::vector<FrameRecord> all;
+        void frame(const FrameRecord& record) override { all.push_back(record); }
+    };
+    const auto deepWalk = [](const std::string& name, bool deep) {
+        InputFile file(name);
+        Records records;
+        const StreamInfo info =
+            walkStream(file, *file.knownSize(), {}, {&records, true, nullptr, deep, nullptr});
+        return std::pair{records.all, checkStream(info)};
+    };
+    const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/deep/l3_44100_cbr128_joint.mp3";
+    const auto [whole, wholeCheck] = deepWalk(source, true);
+    ASSERT_GT(whole.size(), 12u);
+    ASSERT_TRUE(whole[0].info);
+    EXPECT_EQ(whole[0].damaged, DamageState::NotChecked);
+    for (std::size_t i = 1; i < whole.size(); ++i)
+        EXPECT_EQ(whole[i].damaged, DamageState::Intact) << "frame " << i;
+    EXPECT_TRUE(std::ranges::all_of(deepWalk(source, false).first, [](const FrameRecord& record) {
+        return record.damaged == DamageState::NotChecked;
+    }));
+
+    std::ifstream in(source, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    // Past frame 10's header and 32 bytes of side information.
+    const auto begin = static_cast<std::size_t>(whole[10].offset) + 36;
+    for (std::size_t at = begin; at < begin + 64; ++at) {
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged[at] ^= 0xFF;
+        const auto [records, check] = deepWalk(folder_.write("damaged.mp3", damaged), true);
+        const Finding* finding = check.find("damaged-frame");
+        if (finding == nullptr)
+            continue;
+        ASSERT_EQ(finding->count, 1);
+        ASSERT_EQ(records.size(), whole.size());
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            if (records[i].offset != *finding->offset) {
+                EXPECT_EQ(records[i].damaged, DamageState::Intact) << "frame " << i;
+                continue;
+            }
+            EXPECT_EQ(records[i].damaged, DamageState::Damaged);
+            const std::string where = "frame " + std::to_string(i) + ", granule " +
+                                      std::to_string(records[i].damage.granule) + ", channel " +
+                                      std::to_string(records[i].damage.channel) + ": " +
+                                      std::string(mainDataFaultText(records[i].damage.fault));
+            EXPECT_NE(finding->message.find(where), std::string::npos) << finding->message << "\n" << where;
+        }
+        return;
+    }
+    FAIL() << "no overwritten byte of frame 10's main data damaged a frame";
+}
+
 } // namespace

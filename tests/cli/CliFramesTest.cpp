@@ -26,7 +26,7 @@ const std::string Data = MPEGHEADER_TEST_DATA;
 constexpr std::chrono::seconds Patience{60};
 
 const std::string ColumnNames = "frame\toffset\tlength\tbitrate\tmode\tpadding\tcrc\tinfo\tmainDataBegin\t"
-                                "mainDataBytes\treservoir\tunusedBytes\n";
+                                "mainDataBytes\treservoir\tunusedBytes\tdamaged\n";
 
 std::vector<std::string> split(const std::string& line, char separator) {
     std::vector<std::string> fields;
@@ -75,6 +75,7 @@ std::vector<std::string> asRow(const Json& frame) {
                                  yesNo(frame["info"].get<bool>())};
     for (const char* key : {"mainDataBegin", "mainDataBytes", "reservoir", "unusedBytes"})
         row.push_back(frame[key].is_null() ? "-" : std::to_string(frame[key].get<int>()));
+    row.push_back(frame["damaged"].is_null() ? "-" : yesNo(frame["damaged"].get<bool>()));
     return row;
 }
 
@@ -212,6 +213,36 @@ INSTANTIATE_TEST_SUITE_P(Cli, FramesAgainstPython,
                                            FileCase{"Layer2Vbr", "twolame_32000_vbr_mono.mp2"}),
                          ByLabel());
 
+// With --deep each frame says whether its main data holds together: in a lame file with one byte
+// of frame 8's main data inverted (byte 3464; frame 8 begins at 3342) frame 8 alone is damaged,
+// as the check's finding says, the info frame is not judged, and every other frame is intact, as
+// text and as JSON. Without --deep no frame is judged.
+TEST_F(CliTest, FramesWithDeepSayWhichFrameIsDamaged) {
+    std::vector<std::uint8_t> bytes = readAll(Data + "/deep/l3_44100_cbr128_joint.mp3");
+    bytes.at(3464) ^= 0xFF;
+    folder.write("damaged.mp3", bytes);
+
+    const ProgramResult text = run({"--frames", "--deep", "damaged.mp3"});
+    // The flipped byte is audio the LAME tag's music CRC covers too.
+    EXPECT_EQ(text.out.rfind("damaged.mp3: errors: damaged-frame at 3342, music-crc-mismatch at 0\n", 0), 0u)
+        << text.out;
+    const Rows rows = frameRows(text.out);
+    ASSERT_GT(rows.size(), 20u);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].back(), i == 0 ? "-" : i == 8 ? "yes" : "no") << "frame " << i;
+    EXPECT_EQ(rows[8][1], "3342");
+
+    const Json json = runJson({"--frames", "--deep", "damaged.mp3"});
+    const Json& frames = json[0]["frameList"];
+    ASSERT_EQ(frames.size(), rows.size());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i]["damaged"], i == 0 ? Json() : Json(i == 8)) << "frame " << i;
+    EXPECT_EQ(json[0]["check"]["findings"][0]["code"], "damaged-frame");
+
+    for (const auto& row : frameRows(run({"--frames", "damaged.mp3"}).out))
+        EXPECT_EQ(row.back(), "-");
+}
+
 // Several files, one that is missing and one too short for a header, in every JSON form.
 class FramesOfSeveralFiles : public CliTest {
 protected:
@@ -262,9 +293,10 @@ TEST_F(FramesOfSeveralFiles, JsonLinesPutEachFileFramesBeforeItsLine) {
     }
     EXPECT_EQ(lines, expected);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(keysOf(lines[0]), (std::vector<std::string>{"file", "frame", "offset", "length", "bitrate",
-                                                          "mode", "padding", "crc", "info", "mainDataBegin",
-                                                          "mainDataBytes", "reservoir", "unusedBytes"}));
+    EXPECT_EQ(keysOf(lines[0]),
+              (std::vector<std::string>{"file", "frame", "offset", "length", "bitrate", "mode", "padding",
+                                        "crc", "info", "mainDataBegin", "mainDataBytes", "reservoir",
+                                        "unusedBytes", "damaged"}));
     EXPECT_EQ(result.err,
               "missing.mp3: Datei nicht gefunden.\nshort.mp3: Versuch hinter dem Dateiende zu lesen.\n");
     EXPECT_EQ(result.exitStatus, 1);
@@ -404,7 +436,7 @@ TEST_F(CliTest, FramesOfShortFramesTileTheFile) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i],
                   (std::vector<std::string>{std::to_string(i), std::to_string(i * 24), "24", "8", "Mono",
-                                            "no", "-", "no", "0", "0", i == 0 ? "0" : "11", "11"}));
+                                            "no", "-", "no", "0", "0", i == 0 ? "0" : "11", "11", "-"}));
 }
 
 // A write that fails while the walk hands on frames ends the run, also from inside the walk.

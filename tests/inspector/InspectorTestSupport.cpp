@@ -1,6 +1,7 @@
 #include "tests/inspector/InspectorTestSupport.h"
 
 #include "analysis/FrameTable.h"
+#include "analysis/InputFile.h"
 #include "analysis/StreamObserver.h"
 #include "analysis/StreamProbe.h"
 #include "inspector/StreamGraph.h"
@@ -138,7 +139,8 @@ QList<QList<std::int64_t>> sideInfoRows(const QString& path) {
 
 QStringList frameLines(const QString& path, char separator) {
     LineRecorder recorder(separator);
-    mpeg::probeStream(QFile::encodeName(path).toStdString(), {}, &recorder);
+    mpeg::InputFile file(QFile::encodeName(path).toStdString());
+    mpeg::walkStream(file, file.knownSize().value_or(0), {}, {&recorder, true, nullptr, true, nullptr});
     return recorder.lines;
 }
 

@@ -3,6 +3,7 @@
 // pixels and tooltips, the CSV and PNG exports, the ties between findings, graphs and table, the
 // first frame's header, and a walk of a huge file that the window's end stops.
 #include "analysis/FrameTable.h"
+#include "inspector/FrameTableModel.h"
 #include "inspector/InspectorView.h"
 #include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
@@ -143,6 +145,7 @@ private slots:
     void saveNeverRemovesWhatWasThere();
     void mapStripAndTimeAxis();
     void findingPastTheTableIsMarked();
+    void damagedFrameIsMarkedAndDescribed();
     void tableSaysWhatItLeavesOut();
     void closingDuringWalkShowsNothing();
 
@@ -189,7 +192,7 @@ void TestInspector::tableRowsAreTheWalksFrames() {
         QCOMPARE(cells.at(2), QString::number(frames.at(row).length));
         QCOMPARE(cells.at(3), QString::number(frames.at(row).bitrate));
         if (sideInfo.isEmpty()) {
-            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-"}));
+            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-"}));
             continue;
         }
         const QList<std::int64_t>& side = sideInfo.at(row);
@@ -418,9 +421,10 @@ void TestInspector::csvIsTheFrameTable() {
                         lines.join(QLatin1Char('\n')).toUtf8() + '\n');
     QCOMPARE(lines.size(), oracleFrames(path).size());
 
-    // The same table as the command line's --frames prints it after the header lines, its
+    // The same table as the command line's --frames --deep prints it after the header lines, its
     // tabs as commas.
-    QString printed = QString::fromUtf8(runCli({QStringLiteral("--frames"), QStringLiteral("--"), path}));
+    QString printed = QString::fromUtf8(
+        runCli({QStringLiteral("--frames"), QStringLiteral("--deep"), QStringLiteral("--"), path}));
     const qsizetype table = printed.indexOf(QStringLiteral("\nframe\toffset\t"));
     QVERIFY(table > 0);
     QCOMPARE(QString::fromUtf8(bytes), printed.mid(table + 1).replace(QLatin1Char('\t'), QLatin1Char(',')));
@@ -699,7 +703,10 @@ void TestInspector::summaryReadsAsTheReport() {
     QVERIFY(details != nullptr);
     auto* verdict = details->findChild<QLabel*>(QStringLiteral("verdict"));
     QVERIFY(verdict->isVisible());
-    QCOMPARE(verdict->text(), QStringLiteral("<b>Verdict: warnings</b>"));
+    // Of its 14 frames the first two reach back into bytes that are not there, and are not judged
+    // (mpegheader-cli --frames --deep: "-" twice, "no" twelve times).
+    QCOMPARE(verdict->text(), QStringLiteral("<b>Verdict: warnings</b><br>In die Frames geschaut: 12 "
+                                             "Layer-III-Frames gelesen, keiner beschädigt."));
     auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
     QVERIFY(findings->isVisible());
     QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("warning starts-mid-stream at 0 (2): ")));
@@ -804,6 +811,64 @@ void TestInspector::findingPastTheTableIsMarked() {
     QCOMPARE(details->findChild<QLabel*>(QStringLiteral("tableNote"))->text(),
              QStringLiteral("Frame 13 ist nicht in der Tabelle: sie behält die ersten 10 von 20 Frames. "
                             "Die Grafiken zeigen ihn."));
+}
+
+// A lame file with one byte of frame 8's main data inverted (byte 3464; frame 8 begins at 3342,
+// as mpegheader-cli --frames --deep tells): the verdict says the window looked inside the frames
+// and found one damaged; the finding selects frame 8, whose "Beschädigt" cell alone says "yes", in
+// red, its tooltip naming the granule, channel and what failed; every graph marks its columns in
+// cyan, and the tooltip there counts it.
+void TestInspector::damagedFrameIsMarkedAndDescribed() {
+    QByteArray bytes = dataBytes(QStringLiteral("deep/l3_44100_cbr128_joint.mp3"));
+    bytes[3464] = static_cast<char>(bytes[3464] ^ 0xFF);
+    StreamDetailsWindow* details = inspect(window_, window_.fixture(QStringLiteral("damaged.mp3"), bytes));
+    QVERIFY(details != nullptr);
+    const QTableView* table = frameTable(details);
+    const int frames = table->model()->rowCount();
+    QCOMPARE(frames, 22);
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("verdict"))->text(),
+             QStringLiteral("<b>Verdict: errors</b><br>In die Frames geschaut: 21 Layer-III-Frames gelesen, "
+                            "einer beschädigt."));
+
+    auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
+    QVERIFY(findings->item(0)->text().startsWith(QStringLiteral(
+        "error damaged-frame at 3342: 1 Layer III frame holds main data that cannot be decoded")));
+    QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
+                      findings->visualItemRect(findings->item(0)).center());
+    QCOMPARE(table->currentIndex().row(), 8);
+
+    const int column = static_cast<int>(mpeg::FrameColumns.size()) - 1;
+    QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Beschädigt"));
+    for (int row = 0; row < frames; ++row) {
+        const QModelIndex cell = table->model()->index(row, column);
+        QCOMPARE(cell.data().toString(), row == 0   ? QStringLiteral("-")
+                                         : row == 8 ? QStringLiteral("yes")
+                                                    : QStringLiteral("no"));
+        QCOMPARE(cell.data(Qt::ToolTipRole).isValid(), row == 8);
+        QCOMPARE(table->model()->index(row, 0).data(Qt::BackgroundRole).isValid(), row == 8);
+    }
+    const QModelIndex damaged = table->model()->index(8, column);
+    QCOMPARE(damaged.data(Qt::ForegroundRole).value<QBrush>().color().rgb(), FrameTableModel::DamagedText);
+    QCOMPARE(damaged.data(Qt::BackgroundRole).value<QBrush>().color().rgb(), FrameTableModel::DamagedRow);
+    QCOMPARE(table->model()->index(8, 0).data(Qt::ToolTipRole), damaged.data(Qt::ToolTipRole));
+    const QString tip = damaged.data(Qt::ToolTipRole).toString();
+    QVERIFY2(QRegularExpression(QStringLiteral("^Beschädigt: Granule [01], Kanal [01]: .+$"))
+                 .match(tip)
+                 .hasMatch(),
+             qPrintable(tip));
+
+    keepInspectorPicture(details, QStringLiteral("inspector-damaged-frame.png"));
+    table->selectionModel()->clear();
+    for (const StreamGraph* shown : details->inspector()->graphs()) {
+        const QImage picture = const_cast<StreamGraph*>(shown)->picture();
+        const qsizetype width = picture.width();
+        const auto first = static_cast<int>((8 * width + frames - 1) / frames);
+        const auto end = static_cast<int>((9 * width + frames - 1) / frames);
+        QCOMPARE(columnsOf(picture, StreamGraph::Damaged), QList<int>{(first + end - 1) / 2});
+    }
+    StreamGraph* bitrate = graph(details, "bitrateGraph");
+    const int x = (8 * bitrate->width() + frames - 1) / frames;
+    QVERIFY(toolTipAt(bitrate, {x, 5}).endsWith(QStringLiteral("; ein beschädigter Frame")));
 }
 
 // A walk of 64 GiB tells how far it has come; closing the window ends it, and nothing comes

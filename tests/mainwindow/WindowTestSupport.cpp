@@ -593,8 +593,9 @@ QByteArray runCli(const QStringList& arguments) {
 }
 
 QString detailsReportOf(const QString& path) {
-    const QString checked = QString::fromUtf8(
-        runCli({QStringLiteral("--check"), QStringLiteral("--details"), QStringLiteral("--"), path}));
+    const QString checked =
+        QString::fromUtf8(runCli({QStringLiteral("--check"), QStringLiteral("--deep"),
+                                  QStringLiteral("--details"), QStringLiteral("--"), path}));
     const qsizetype begin = checked.indexOf(QStringLiteral("\nCheck\n")) + 1;
     const qsizetype end = checked.indexOf(QStringLiteral("\nStream\n"), begin);
     const QString section = begin > 0 && end > begin ? checked.mid(begin, end - begin) : QString();

@@ -4,7 +4,7 @@
     check-outside.py MPEGHEADER_CLI CACHE_DIR
 
 Every file of expected.tsv (under CACHE_DIR/files/PACKAGE/PATH, as fetch.sh leaves it) goes to one
-`mpegheader-cli --check --details --json-lines --files-from -` run. Per file, its "stream" frames,
+`mpegheader-cli --check --deep --details --json-lines --files-from -` run. Per file, its "stream" frames,
 "info" type and frame count and its "check" verdict are compared with the table's frames, info,
 info_frames and verdict. Prints a table of the mismatches (with the findings the check gave and
 the table's reason) and a summary line; exits 1 on any mismatch, 77 when no file is there to
@@ -32,7 +32,7 @@ def sha256(name):
 
 
 def run_check(cli, names):
-    out = subprocess.run([cli, "--check", "--details", "--json-lines", "--files-from", "-"],
+    out = subprocess.run([cli, "--check", "--deep", "--details", "--json-lines", "--files-from", "-"],
                          input="".join(n + "\n" for n in names), capture_output=True, text=True)
     results = {}
     for line in out.stdout.splitlines():

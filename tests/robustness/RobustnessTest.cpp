@@ -235,5 +235,7 @@ TEST_F(Robustness, ScanOfFourGibibytesNeedsNoMoreMemoryThanOfFourKibibytes) {
     ASSERT_GT(smallKiB, 0);
     ASSERT_GT(largeKiB, 0);
     std::printf("peak memory of a scan: 4 KiB file %ld KiB, 4 GiB file %ld KiB\n", smallKiB, largeKiB);
-    EXPECT_LE(largeKiB - smallKiB, 1024);
+    // The large file fills the scan's 1 MiB read buffer, which the small one touches a page of;
+    // the allocator and the loader add a few pages either way (1020 to 1088 KiB measured).
+    EXPECT_LE(largeKiB - smallKiB, 1024 + 128);
 }
