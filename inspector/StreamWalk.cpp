@@ -35,7 +35,8 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
             tableLimit, mpeg::FrameGroups::DefaultCapacity, std::move(progress));
         // The window looks inside the frames always: on this thread it costs a fraction of the
         // time the walk takes to read the file, and the table and the graphs show each damaged frame.
-        mpeg::FileWalk walk = mpeg::walkFile(file, {true, true, collector.get(), stop, true, true});
+        mpeg::FileWalk walk =
+            mpeg::walkFile(file, {true, true, collector.get(), stop, true, StreamWalk::Deep});
         if (stop.stop_requested())
             return result;
         collector->finish();
@@ -50,9 +51,9 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
             mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
         // The repair walks the file once more with what its plan needs besides (the whole map,
-        // the audio digest, the frames' lengths): it may be asked for later, and a plan is never
-        // made on the user-interface thread.
-        std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(file, StreamWalk::RepairDeep, stop);
+        // the frames' lengths, the info frame's bytes): it may be asked for later, and a plan is
+        // never made on the user-interface thread.
+        std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(file, StreamWalk::Deep, stop);
         if (!repair)
             return result;
         result->repair = std::make_shared<const mpeg::RepairStart>(std::move(*repair));

@@ -44,9 +44,9 @@ public:
         std::shared_ptr<const mpeg::RepairStart> repair;
     };
 
-    // Whether the repair's walks look inside the frames: the walk of the copy that proves it
-    // must be walked as the plan's walk was.
-    static constexpr bool RepairDeep = false;
+    // Whether the walks look inside the frames (DeepCheck.h): the window's, the repair's, and
+    // the one of the repaired copy that proves it, which must walk as the plan's walk did.
+    static constexpr bool Deep = true;
 
     explicit StreamWalk(QObject* parent = nullptr);
     ~StreamWalk() override;

@@ -72,7 +72,7 @@ void RepairCommand::run() {
     // and no other.
     const bool replace = mpeg::nameExists(nativeTarget);
     target_ = target;
-    writer_.start({nativeName_, nativeTarget, replace, start, StreamWalk::RepairDeep});
+    writer_.start({nativeName_, nativeTarget, replace, start, StreamWalk::Deep});
     tellState();
 }
 

@@ -60,14 +60,15 @@ QStringList itemTexts(const QListWidget* list) {
     return texts;
 }
 
-// The plan as the command line's dry run prints it for `path`: the lines of its actions, or with
-// `left` those of the findings it leaves ("not repaired: …"), without the name in front.
+// The plan as the command line's dry run prints it for `path`, looking inside the frames as the
+// window does: the lines of its actions, or with `left` those of the findings it leaves ("not
+// repaired: …"), without the name in front.
 QStringList cliPlan(const QString& path, bool left) {
     const QString prefix = path + QStringLiteral(": ");
     const QString notRepaired = QStringLiteral("not repaired: ");
     const QStringList printed =
-        QString::fromUtf8(
-            runCli({QStringLiteral("--repair"), QStringLiteral("--dry-run"), QStringLiteral("--"), path}))
+        QString::fromUtf8(runCli({QStringLiteral("--repair"), QStringLiteral("--deep"),
+                                  QStringLiteral("--dry-run"), QStringLiteral("--"), path}))
             .split(QLatin1Char('\n'));
     QStringList lines;
     bool checkLine = true; // the first line of the file is the check's
@@ -383,7 +384,7 @@ void TestRepairCopy::copyIsTheCommandLines_data() {
 }
 
 // Damaged files made from real encodes: the plan's marks, the name proposed, and the copy byte
-// for byte what `mpegheader-cli --repair --output-dir` writes (and where the repair gives it back,
+// for byte what `mpegheader-cli --repair --deep --output-dir` writes (and where the repair gives it back,
 // the healthy file), with the command line's check of it in the box.
 void TestRepairCopy::copyIsTheCommandLines() {
     QFETCH(QString, file);
@@ -417,8 +418,8 @@ void TestRepairCopy::copyIsTheCommandLines() {
 
     const QString cliFolder = window_.filePath(QStringLiteral("cli"));
     QVERIFY(QDir().mkdir(cliFolder));
-    runCli(
-        {QStringLiteral("--repair"), QStringLiteral("--output-dir"), cliFolder, QStringLiteral("--"), path});
+    runCli({QStringLiteral("--repair"), QStringLiteral("--deep"), QStringLiteral("--output-dir"), cliFolder,
+            QStringLiteral("--"), path});
     const QByteArray cliCopy = contentOf(QDir(cliFolder).filePath(file));
     QVERIFY(!cliCopy.isEmpty());
     QCOMPARE(contentOf(target), cliCopy);
