@@ -39,8 +39,8 @@ public:
         std::optional<mpeg::HeaderBytes> firstAudioHeader;
         // The frames for the table and the graphs.
         std::shared_ptr<const mpeg::FrameCollector> frames;
-        // The repair's own walk of the file and its plan, made after the walk above on the same
-        // worker (FileRepair.h); absent after a failure.
+        // The repair's first walk of the file and its plan, made on the same worker from the walk
+        // above (FileRepair.h); absent after a failure.
         std::shared_ptr<const mpeg::RepairStart> repair;
     };
 

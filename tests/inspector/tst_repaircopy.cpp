@@ -159,6 +159,7 @@ private slots:
     void copyIsTheCommandLines_data();
     void copyIsTheCommandLines();
     void replacesOnlyAConfirmedFile();
+    void planOfMoreRangesThanTheWindowMaps();
     void keyboardReachesTheCommand();
     void openFileIsRefused_data();
     void openFileIsRefused();
@@ -453,6 +454,44 @@ void TestRepairCopy::replacesOnlyAConfirmedFile() {
     QCOMPARE(contentOf(target), dataBytes(Healthy));
     QCOMPARE(entriesOf(window_.folderPath()),
              (QStringList{QStringLiteral("damaged.mp3"), QStringLiteral("old.mp3")}));
+}
+
+// 600 runs of junk between the frames: more ranges than the window's map keeps. The plan comes
+// from a walk that maps them all, and its copy is the frames alone.
+void TestRepairCopy::planOfMoreRangesThanTheWindowMaps() {
+    const QByteArray frames = dataBytes(QStringLiteral("l3_44100_128_joint.mp3"));
+    QByteArray junk;
+    for (int i = 0; i < 20; ++i)
+        junk.append(static_cast<char>((i * 37 + 11) % 251));
+    const QString path = window_.fixture(QStringLiteral("many.mp3"), (frames + junk).repeated(600) + frames);
+    StreamDetailsWindow* details = inspect(window_, path);
+    QVERIFY(details != nullptr);
+    const auto* windowMap = details->findChild<MapStrip*>(QStringLiteral("mapStrip"));
+    QCOMPARE(windowMap->ranges().size(), std::size_t{1000});
+
+    QSignalSpy ended(details->repairCommand(), &RepairCommand::ended);
+    const QString target = window_.filePath(QStringLiteral("many-repariert.mp3"));
+    PlanSeen seen;
+    std::size_t ranges = 0;
+    ModalDriver driver;
+    driver
+        .answerDialog(
+            PlanDialog,
+            [&seen, &ranges](QDialog* dialog) {
+                seen = lookAtPlan(dialog);
+                ranges = dialog->findChild<MapStrip*>(QStringLiteral("repairMap"))->ranges().size();
+            },
+            QDialogButtonBox::Save)
+        .saveFile(target)
+        .closeBox();
+    QTest::mouseClick(commandButton(details, RepairEntry), Qt::LeftButton);
+    QVERIFY(ended.count() == 1 || ended.wait(20000));
+    QCOMPARE(driver.problems(), QString());
+    QCOMPARE(ranges, std::size_t{1201});
+    QCOMPARE(seen.actions.size(), 600);
+    QCOMPARE(seen.actions, cliPlan(path, false));
+    QCOMPARE(seen.marks.size(), std::size_t{600});
+    QCOMPARE(contentOf(target), frames.repeated(601));
 }
 
 // Ctrl+Shift+S brings the plan, which has the keys in its list of changes; Tab goes on to the
