@@ -187,6 +187,13 @@ bool nameExists(const std::string& name) {
     return ::lstat(name.c_str(), &info) == 0;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 void addName(const std::string& existing, const std::string& added) {
     if (::link(existing.c_str(), added.c_str()) != 0)
         throw IoError::fromErrno(errno);

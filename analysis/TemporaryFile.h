@@ -61,6 +61,10 @@ bool isRegularFile(const std::string& name);
 // Whether anything (a file, a folder, a dangling link) has the name `name`.
 bool nameExists(const std::string& name);
 
+// Whether the names `a` and `b` both stand for one file (the same device and inode), through
+// links, hard links and other spellings of its path alike. False when either names nothing.
+bool sameFile(const std::string& a, const std::string& b);
+
 // Gives the file `existing` the further name `added` (a hard link), which must not exist yet:
 // 17 (EEXIST) when it does. Other failures throw IoError too.
 void addName(const std::string& existing, const std::string& added);

@@ -58,6 +58,7 @@ QString MapStrip::nameOf(mpeg::RangeKind kind) {
 
 void MapStrip::setRanges(std::vector<mpeg::MapRange> ranges) {
     ranges_ = std::move(ranges);
+    marks_.clear();
     end_ = ranges_.empty() ? 0 : ranges_.back().offset + ranges_.back().length;
     update();
 }
@@ -76,11 +77,32 @@ QString MapStrip::legend() const {
 
 MapStrip::Span MapStrip::spanOf(std::size_t index, int width) const {
     const mpeg::MapRange& range = ranges_[index];
-    const auto x = [this, width](std::int64_t offset) {
-        return static_cast<int>(offset * width / std::max<std::int64_t>(end_, 1));
+    return bytesSpan(range.offset, range.length, width);
+}
+
+MapStrip::Span MapStrip::bytesSpan(std::int64_t offset, std::int64_t length, int width) const {
+    const auto x = [this, width](std::int64_t at) {
+        return static_cast<int>(at * width / std::max<std::int64_t>(end_, 1));
     };
-    const int from = x(range.offset);
-    return {from, std::max(x(range.offset + range.length), from + MinimumWidth)};
+    const int from = x(offset);
+    return {from, std::max(x(offset + length), from + MinimumWidth)};
+}
+
+void MapStrip::setMarks(std::vector<Mark> marks) {
+    marks_ = std::move(marks);
+    update();
+}
+
+// A mark at the very end of the file still shows whole, inside the strip.
+MapStrip::Span MapStrip::markSpan(std::size_t index) const {
+    Span span = bytesSpan(marks_[index].offset, marks_[index].length, width());
+    const int shift = std::max(span.to - std::max(width(), MinimumWidth), 0);
+    return {span.from - shift, span.to - shift};
+}
+
+QPair<int, int> MapStrip::markColumns(std::size_t index) const {
+    const Span span = markSpan(index);
+    return {span.from, span.to};
 }
 
 const mpeg::MapRange* MapStrip::rangeAt(int x) const {
@@ -126,6 +148,28 @@ void MapStrip::paintEvent(QPaintEvent* /*event*/) {
         const Span span = spanOf(i, width());
         painter.fillRect(QRect(span.from, 0, span.to - span.from, height()), colorOf(ranges_[i].kind));
     }
+    for (std::size_t i = 0; i < marks_.size(); ++i)
+        paintMark(painter, markSpan(i));
+}
+
+// Diagonal lines and a frame of whole logical pixels, filled rather than stroked: at any whole
+// scale factor they cover whole device pixels, in two colours only.
+void MapStrip::paintMark(QPainter& painter, Span span) const {
+    constexpr int Spacing = 4; // logical pixels from one line to the next
+    const QRect box(span.from, 0, span.to - span.from, height());
+    const QColor hatch = QColor::fromRgb(Hatch);
+    // Pixel (x, y) lies on a line where x + y is a multiple of Spacing: the lines run from
+    // bottom left to top right, at the same places whatever the mark's extent.
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left() + (Spacing - (box.left() + y) % Spacing) % Spacing; x <= box.right();
+             x += Spacing)
+            painter.fillRect(QRect(x, y, 1, 1), hatch);
+    }
+    const QColor outline = QColor::fromRgb(Outline);
+    painter.fillRect(QRect(box.left(), box.top(), box.width(), 1), outline);
+    painter.fillRect(QRect(box.left(), box.bottom(), box.width(), 1), outline);
+    painter.fillRect(QRect(box.left(), box.top(), 1, box.height()), outline);
+    painter.fillRect(QRect(box.right(), box.top(), 1, box.height()), outline);
 }
 
 void MapStrip::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/FileMap.h"
+#include "analysis/FileRepair.h"
 #include "analysis/FrameCollector.h"
 #include "analysis/FrameHeader.h"
 #include "analysis/StreamCheck.h"
@@ -38,7 +39,14 @@ public:
         std::optional<mpeg::HeaderBytes> firstAudioHeader;
         // The frames for the table and the graphs.
         std::shared_ptr<const mpeg::FrameCollector> frames;
+        // The repair's first walk of the file and its plan, made on the same worker from the walk
+        // above (FileRepair.h); absent after a failure.
+        std::shared_ptr<const mpeg::RepairStart> repair;
     };
+
+    // Whether the walks look inside the frames (DeepCheck.h): the window's, the repair's, and
+    // the one of the repaired copy that proves it, which must walk as the plan's walk did.
+    static constexpr bool Deep = true;
 
     explicit StreamWalk(QObject* parent = nullptr);
     ~StreamWalk() override;

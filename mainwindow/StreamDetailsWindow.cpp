@@ -4,6 +4,7 @@
 #include "inspector/InspectorView.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/Application.h"
+#include "mainwindow/RepairCommand.h"
 #include "mainwindow/SaveFile.h"
 
 #include <QAction>
@@ -80,7 +81,8 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     , tabs_(new QTabWidget)
     , inspector_(new InspectorView)
     , text_(new QPlainTextEdit)
-    , copyButton_(new QPushButton(QStringLiteral("Kopieren"))) {
+    , copyButton_(new QPushButton(QStringLiteral("Kopieren")))
+    , repair_(new RepairCommand(this)) {
     setObjectName(QStringLiteral("StreamDetailsWindow"));
     busyBar_->setFormat(QStringLiteral("%p %"));
     auto* busyRow = new QHBoxLayout;
@@ -109,11 +111,18 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     saveGraphAction_ = addCommand(QStringLiteral("Grafik speichern …"), QKeySequence(Qt::CTRL | Qt::Key_S),
                                   &StreamDetailsWindow::saveGraph);
     inspector_->addGraphAction(saveGraphAction_);
+    repairAction_ =
+        addCommand(QStringLiteral("Reparierte Kopie speichern …"),
+                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &StreamDetailsWindow::saveRepairedCopy);
+    repairAction_->setEnabled(false);
+    connect(repair_, &RepairCommand::availableChanged, repairAction_, &QAction::setEnabled);
+    connect(repair_, &RepairCommand::writingChanged, this, &StreamDetailsWindow::showWriting);
+    connect(repair_, &RepairCommand::progressed, this, &StreamDetailsWindow::showProgress);
     auto* closeButton = new QPushButton(QStringLiteral("Schließen"));
     connect(closeButton, &QPushButton::clicked, this, &QWidget::close);
     auto* buttonRow = new QHBoxLayout;
     // Tool buttons: they show their command's text and are enabled as the command is.
-    for (QAction* action : {exportAction_, saveGraphAction_}) {
+    for (QAction* action : {exportAction_, saveGraphAction_, repairAction_}) {
         auto* button = new QToolButton;
         button->setDefaultAction(action);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -157,6 +166,7 @@ void StreamDetailsWindow::showFile(const QString& shownName, const std::string& 
 
 void StreamDetailsWindow::startWalk() {
     stopWalk();
+    repair_->setFile(nativeName_, nullptr);
     text_->clear();
     inspector_->clear();
     walk_.start(nativeName_);
@@ -183,6 +193,7 @@ void StreamDetailsWindow::endWalk(const std::shared_ptr<const StreamWalk::Result
     text_->setPlainText(result->report);
     inspector_->showResult(*result);
     setBusy(false);
+    repair_->setFile(nativeName_, result->repair);
     emit walkEnded();
 }
 
@@ -235,7 +246,22 @@ void StreamDetailsWindow::saveGraph() {
         throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
 }
 
+void StreamDetailsWindow::saveRepairedCopy() {
+    repair_->run();
+}
+
+// While a repaired copy is written, the row that tells of the walk tells of it.
+void StreamDetailsWindow::showWriting(bool writing) {
+    busyLabel_->setText(writing ? QStringLiteral("Reparierte Kopie wird geschrieben und geprüft …")
+                                : QStringLiteral("Datei wird gelesen …"));
+    busyLabel_->setVisible(writing);
+    busyBar_->setVisible(writing);
+    busyBar_->setRange(0, 1000);
+    busyBar_->setValue(0);
+}
+
 void StreamDetailsWindow::closeEvent(QCloseEvent* event) {
     stopWalk();
+    repair_->stop();
     QWidget::closeEvent(event);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 class InspectorView;
+class RepairCommand;
 class QAction;
 class QLabel;
 class QPlainTextEdit;
@@ -22,7 +23,8 @@ class QTabWidget;
 // (InspectorView); the second ("Bericht") holds the check's verdict and findings, the header
 // report and the stream report as the command line prints them, in a read-only text view that can
 // be selected and copied. The table exports as CSV ("Frames exportieren …"), a graph as PNG
-// ("Grafik speichern …").
+// ("Grafik speichern …"); a file whose walk planned a repair saves a repaired copy ("Reparierte
+// Kopie speichern …", RepairCommand), written on a worker of its own while the window says so.
 //
 // The walk over the file runs on a worker thread, since a large file takes long; meanwhile the
 // window says that it reads and how far it has come. Choosing another file stops the walk of the
@@ -53,6 +55,7 @@ public:
     InspectorView* inspector() const { return inspector_; }
     // How many frames the next walks keep for the table; the graphs show all.
     void setTableLimit(std::size_t limit) { walk_.setTableLimit(limit); }
+    RepairCommand* repairCommand() const { return repair_; }
 
 signals:
     // The walk for the shown file has ended and its result is on show.
@@ -72,6 +75,8 @@ private:
     void copyAll();
     void exportFrames();
     void saveGraph();
+    void saveRepairedCopy();
+    void showWriting(bool writing);
 
     QLabel* busyLabel_;
     QProgressBar* busyBar_;
@@ -81,6 +86,8 @@ private:
     QPushButton* copyButton_;
     QAction* exportAction_ = nullptr;
     QAction* saveGraphAction_ = nullptr;
+    QAction* repairAction_ = nullptr;
+    RepairCommand* repair_;
 
     QString shownName_;
     std::string nativeName_;

@@ -561,4 +561,21 @@ TEST(TemporaryFile, AFolderThatIsNotThereFails) {
     EXPECT_THROW(TemporaryFile(folder / "missing", "a.mp3"), IoError);
 }
 
+// The open file under another name is still the open file: a symbolic link, a hard link and a
+// path through "." all name it; a copy of its bytes does not.
+TEST(TemporaryFile, SameFileKnowsAFileByItsInode) {
+    TempFolder folder;
+    const std::string file = folder.write("a.mp3", Bytes(5, 9));
+    const std::string copy = folder.write("b.mp3", Bytes(5, 9));
+    std::filesystem::create_symlink(file, folder / "link.mp3");
+    addName(file, folder / "hard.mp3");
+    EXPECT_TRUE(sameFile(file, file));
+    EXPECT_TRUE(sameFile(file, folder / "link.mp3"));
+    EXPECT_TRUE(sameFile(folder / "hard.mp3", file));
+    EXPECT_TRUE(sameFile(file, folder / "./a.mp3"));
+    EXPECT_FALSE(sameFile(file, copy));
+    EXPECT_FALSE(sameFile(file, folder / "missing.mp3"));
+    EXPECT_FALSE(sameFile(folder / "missing.mp3", folder / "missing.mp3"));
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QToolButton>
+#include <csignal>
 #include <string>
 
 namespace inspectortest {
@@ -58,6 +60,17 @@ QByteArray dataBytes(const QString& name) {
     return file.readAll();
 }
 
+QByteArray withJunkAfterId3v2(const QByteArray& file, int count) {
+    // The tag's size stands in bytes 6 to 9, seven bits each, and leaves out its ten-byte header.
+    qsizetype end = 10;
+    for (int i = 6; i < 10; ++i)
+        end += qsizetype{static_cast<unsigned char>(file.at(i)) & 0x7F} << (7 * (9 - i));
+    QByteArray junk;
+    for (int i = 0; i < count; ++i)
+        junk.append(static_cast<char>((i * 37 + 11) % 251));
+    return file.left(end) + junk + file.mid(end);
+}
+
 StreamDetailsWindow* inspect(windowtest::WindowFixture& window, const QString& path) {
     const QString problems = windowtest::runHeaderCommand(window.form(), path);
     if (!problems.isEmpty()) {
@@ -81,6 +94,14 @@ StreamDetailsWindow* inspect(windowtest::WindowFixture& window, const QString& p
     for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::sendPostedEvents();
     return details;
+}
+
+QToolButton* commandButton(const StreamDetailsWindow* details, const QString& text) {
+    for (auto* button : details->findChildren<QToolButton*>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
 }
 
 QTableView* frameTable(const StreamDetailsWindow* details) {
@@ -154,6 +175,21 @@ QList<int> columnsOf(const QImage& picture, QRgb color) {
             columns.append(x);
     }
     return columns;
+}
+
+FullDisk::FullDisk()
+    : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &limit_);
+}
+
+FullDisk::~FullDisk() {
+    ::setrlimit(RLIMIT_FSIZE, &limit_);
+    std::signal(SIGXFSZ, handler_);
+}
+
+bool FullDisk::fill() {
+    const rlimit nothing{0, limit_.rlim_max};
+    return ::setrlimit(RLIMIT_FSIZE, &nothing) == 0;
 }
 
 } // namespace inspectortest

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <sys/resource.h>
 
 class QTableView;
+class QToolButton;
 class StreamDetailsWindow;
 class StreamGraph;
 
@@ -21,6 +23,9 @@ QString dataFile(const QString& name);
 // the form's context menu and waits until their walk has ended. A failure fails the test
 // function; check QTest::currentTestFailed() after it.
 StreamDetailsWindow* inspect(windowtest::WindowFixture& window, const QString& path);
+
+// The window's tool button for the command `text` ("Frames exportieren …").
+QToolButton* commandButton(const StreamDetailsWindow* details, const QString& text);
 
 // The frame table and a graph of the window ("bitrateGraph", "reservoirGraph", "unusedGraph").
 QTableView* frameTable(const StreamDetailsWindow* details);
@@ -48,6 +53,11 @@ QByteArray id3Tag();
 // The bytes of a file in tests/data.
 QByteArray dataBytes(const QString& name);
 
+// `file`, which begins with an ID3v2 tag, with `count` bytes put in after the tag that are
+// neither tag nor frame (none of them 0xFF, so that no frame header can start among them): what
+// a repair drops again.
+QByteArray withJunkAfterId3v2(const QByteArray& file, int count);
+
 // The height of the bar in device column `x` of a graph's picture: the rows from the bottom up
 // that are not its background.
 int barHeight(const QImage& picture, int x);
@@ -56,5 +66,21 @@ int meanHeight(const QImage& picture, int x);
 
 // The device columns of a picture in which every row has colour `color`.
 QList<int> columnsOf(const QImage& picture, QRgb color);
+
+// A full disk for as long as it lives, once filled: a file size limit of 0 with SIGXFSZ ignored,
+// so that opening a file succeeds and every write fails (EFBIG). The limit holds for every thread.
+class FullDisk {
+public:
+    FullDisk();
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool fill();
+
+private:
+    void (*handler_)(int);
+    rlimit limit_{};
+};
 
 } // namespace inspectortest

@@ -26,8 +26,6 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace windowtest;
@@ -37,14 +35,6 @@ namespace {
 
 const QString ExportEntry = QStringLiteral("Frames exportieren …");
 const QString SaveGraphEntry = QStringLiteral("Grafik speichern …");
-
-QToolButton* commandButton(const StreamDetailsWindow* details, const QString& text) {
-    for (auto* button : details->findChildren<QToolButton*>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 // The audio frames of lame_vbr_v2.mp3 (24 of them, 32 to 192 kbit/s; its first frame is the
 // info frame) a hundred times over: 2400 frames, more than a graph has pixels. The first of them
@@ -111,31 +101,6 @@ QMap<QString, QString> formRows(const QGroupBox* box) {
     }
     return rows;
 }
-
-// A full disk for as long as it lives, once filled: a file size limit of 0 with SIGXFSZ ignored,
-// so that opening a file succeeds and every write fails (EFBIG).
-class FullDisk {
-public:
-    FullDisk()
-        : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &limit_);
-    }
-    ~FullDisk() {
-        ::setrlimit(RLIMIT_FSIZE, &limit_);
-        std::signal(SIGXFSZ, handler_);
-    }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-
-    bool fill() {
-        const rlimit nothing{0, limit_.rlim_max};
-        return ::setrlimit(RLIMIT_FSIZE, &nothing) == 0;
-    }
-
-private:
-    void (*handler_)(int);
-    rlimit limit_{};
-};
 
 void keepInspectorPicture(StreamDetailsWindow* details, const QString& name) {
     const QString folder = qEnvironmentVariable("MPEGHEADER_PICTURE_DIR");

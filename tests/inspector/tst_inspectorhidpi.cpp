@@ -1,14 +1,17 @@
 // The inspector's graphs on a screen of twice the pixel density (CTest runs this with
 // QT_SCALE_FACTOR=2): each graph draws into a picture of the screen's device pixels, twice its
 // logical size, and shows exactly that picture; every column is a sharp stack of whole device
-// pixels in the graph's colours, and every line is two device pixels wide.
+// pixels in the graph's colours, and every line is two device pixels wide. The repair's map strip
+// hatches and outlines the bytes it changes in whole device pixels too.
 #include "inspector/InspectorView.h"
+#include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/StreamDetailsWindow.h"
 #include "tests/inspector/InspectorTestSupport.h"
 
 #include <QDir>
 #include <QSet>
+#include <QToolButton>
 
 using namespace windowtest;
 using namespace inspectortest;
@@ -67,6 +70,7 @@ private slots:
 
     void graphsAreSharp_data();
     void graphsAreSharp();
+    void repairMarksAreSharp();
 
 private:
     WindowFixture window_;
@@ -128,6 +132,65 @@ void TestInspectorHiDpi::graphsAreSharp() {
     if (!folder.isEmpty())
         details->grab().save(
             QDir(folder).filePath(QStringLiteral("inspector-at-scale-2-%1.png").arg(lossLines)));
+}
+
+// The 300 bytes of junk after the ID3v2 tag, marked on the plan's strip: every device pixel is a
+// range's colour, the hatch's black or the outline's white, and the outline is two device pixels
+// wide on each side.
+void TestInspectorHiDpi::repairMarksAreSharp() {
+    const QString path =
+        window_.fixture(QStringLiteral("damaged.mp3"),
+                        withJunkAfterId3v2(dataBytes(QStringLiteral("stream/lame_id3v2_id3v1.mp3")), 300));
+    StreamDetailsWindow* details = inspect(window_, path);
+    QVERIFY(details != nullptr);
+    QImage picture;
+    QPair<int, int> columns;
+    QSet<QRgb> palette{MapStrip::Hatch, MapStrip::Outline};
+    ModalDriver driver;
+    driver.answerDialog(
+        QStringLiteral("repairPlan"),
+        [&](QDialog* dialog) {
+            auto* strip = dialog->findChild<MapStrip*>(QStringLiteral("repairMap"));
+            const QPixmap grabbed = strip->grab();
+            QCOMPARE(grabbed.devicePixelRatio(), Ratio);
+            picture = grabbed.toImage().convertToFormat(QImage::Format_RGB32);
+            columns = strip->markColumns(0);
+            for (const mpeg::MapRange& range : strip->ranges())
+                palette.insert(MapStrip::colorOf(range.kind).rgb());
+        },
+        QDialogButtonBox::Cancel);
+    QTest::mouseClick(commandButton(details, QStringLiteral("Reparierte Kopie speichern …")), Qt::LeftButton);
+    QCOMPARE(driver.problems(), QString());
+    QVERIFY(!picture.isNull());
+
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            QVERIFY2(palette.contains(picture.pixel(x, y)),
+                     qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+    const int left = 2 * columns.first;
+    const int right = 2 * columns.second - 1;
+    const int bottom = picture.height() - 1;
+    for (int x = left; x <= right; ++x) {
+        for (const int y : {0, 1, bottom - 1, bottom})
+            QCOMPARE(picture.pixel(x, y), MapStrip::Outline);
+    }
+    for (int y = 0; y <= bottom; ++y) {
+        for (const int x : {left, left + 1, right - 1, right})
+            QCOMPARE(picture.pixel(x, y), MapStrip::Outline);
+    }
+    // Inside the outline the hatch's lines are two device pixels wide: runs of black in a row.
+    for (int y = 2; y <= bottom - 2; ++y) {
+        int run = 0;
+        for (int x = left + 2; x <= right - 2; ++x) {
+            if (picture.pixel(x, y) == MapStrip::Hatch) {
+                ++run;
+                continue;
+            }
+            QVERIFY2(run == 0 || run == 2 || x - run == left + 2,
+                     qPrintable(QStringLiteral("row %1").arg(y)));
+            run = 0;
+        }
+    }
 }
 
 int main(int argc, char* argv[]) {

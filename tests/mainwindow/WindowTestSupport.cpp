@@ -58,6 +58,30 @@ ModalDriver& ModalDriver::saveFile(const QString& path) {
     return *this;
 }
 
+ModalDriver& ModalDriver::replaceFile(const QString& path) {
+    steps_.append({Kind::FileDialog, [this, path](QWidget* modal) {
+                       answerReplace(static_cast<QFileDialog*>(modal), path);
+                   }});
+    steps_.append({Kind::MessageBox, [this](QWidget* modal) {
+                       answerBox(static_cast<QMessageBox*>(modal), QMessageBox::Yes);
+                   }});
+    return *this;
+}
+
+ModalDriver& ModalDriver::answerDialog(const QString& name, std::function<void(QDialog*)> look,
+                                       QDialogButtonBox::StandardButton press) {
+    steps_.append({Kind::Dialog,
+                   [this, look = std::move(look), press](QWidget* modal) {
+                       auto* dialog = static_cast<QDialog*>(modal);
+                       if (look)
+                           look(dialog);
+                       if (press != QDialogButtonBox::NoButton && dialog->isVisible())
+                           pressDialogButton(dialog, press);
+                   },
+                   name});
+    return *this;
+}
+
 ModalDriver& ModalDriver::chooseMenuEntry(const QString& entry) {
     steps_.append({Kind::Menu, [this, entry](QWidget* popup) {
                        answerMenu(static_cast<QMenu*>(popup), entry);
@@ -102,7 +126,10 @@ void ModalDriver::poll() {
     const bool isBox = qobject_cast<QMessageBox*>(modal) != nullptr;
     if (!steps_.isEmpty()) {
         const Kind next = steps_.first().kind;
-        if ((next == Kind::FileDialog && isFileDialog) || (next == Kind::MessageBox && isBox)) {
+        const bool isNamedDialog = qobject_cast<QDialog*>(modal) != nullptr && !isFileDialog && !isBox &&
+                                   modal->objectName() == steps_.first().name;
+        if ((next == Kind::FileDialog && isFileDialog) || (next == Kind::MessageBox && isBox) ||
+            (next == Kind::Dialog && isNamedDialog)) {
             const Step step = steps_.takeFirst();
             step.act(modal);
             return;
@@ -177,6 +204,24 @@ void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path,
     pressDialogButton(dialog, confirm);
 }
 
+void ModalDriver::answerReplace(QFileDialog* dialog, const QString& path) {
+    proposedFiles_.append(dialog->selectedFiles().value(0));
+    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    QPushButton* save = buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
+    if (nameField == nullptr || save == nullptr) {
+        unexpected_.append(QStringLiteral("the dialog has no file name field or Save button"));
+        dismiss(dialog);
+        return;
+    }
+    if (!nameField->hasFocus())
+        QTest::mouseClick(nameField, Qt::LeftButton);
+    nameField->setText(path);
+    // The question comes inside the press, in a loop of its own: press from outside this poll,
+    // which must be free to run again and answer it.
+    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+}
+
 // Presses one of the dialog's own buttons, as the user would; a dialog that stays open is noted
 // and dismissed.
 void ModalDriver::pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which) {
@@ -191,13 +236,13 @@ void ModalDriver::pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardB
     }
 }
 
-void ModalDriver::answerBox(QMessageBox* box) {
+void ModalDriver::answerBox(QMessageBox* box, QMessageBox::StandardButton press) {
     BoxSeen seen{box->text(), box->windowTitle(), box->icon(), {}, box->windowModality()};
     for (QAbstractButton* button : box->buttons())
         seen.buttons.append(box->standardButton(button));
     boxes_.append(seen);
-    if (QAbstractButton* ok = box->button(QMessageBox::Ok))
-        QTest::mouseClick(ok, Qt::LeftButton);
+    if (QAbstractButton* button = box->button(press))
+        QTest::mouseClick(button, Qt::LeftButton);
     if (box->isVisible())
         dismiss(box);
 }
@@ -214,6 +259,7 @@ QString ModalDriver::problems() const {
     for (const Step& step : steps_)
         all.append(step.kind == Kind::FileDialog   ? QStringLiteral("no open-file dialog came")
                    : step.kind == Kind::MessageBox ? QStringLiteral("no message box came")
+                   : step.kind == Kind::Dialog     ? QStringLiteral("no dialog \"%1\" came").arg(step.name)
                                                    : QStringLiteral("no menu came"));
     return all.join(QStringLiteral("; "));
 }

@@ -65,6 +65,14 @@ public:
     ModalDriver& closeBox();
     // A file dialog in save mode: type path and press its Save button.
     ModalDriver& saveFile(const QString& path);
+    // A file dialog in save mode, for a name that exists: type path, press its Save button, and
+    // answer the dialog's question whether to replace the file with Yes (a box, noted as
+    // closeBox() notes it).
+    ModalDriver& replaceFile(const QString& path);
+    // A dialog of the tool's own, by its object name: let `look` see it, then press its button
+    // `press`. With QDialogButtonBox::NoButton, `look` answers the dialog itself.
+    ModalDriver& answerDialog(const QString& name, std::function<void(QDialog*)> look,
+                              QDialogButtonBox::StandardButton press);
     // A context menu: note its entries, then click the one whose text is `entry`.
     ModalDriver& chooseMenuEntry(const QString& entry);
     // A context menu: note its entries, then close it without choosing.
@@ -80,17 +88,19 @@ public:
     const QStringList& proposedFiles() const { return proposedFiles_; }
 
 private:
-    enum class Kind { FileDialog, MessageBox, Menu };
+    enum class Kind { FileDialog, MessageBox, Menu, Dialog };
     struct Step {
         Kind kind;
         std::function<void(QWidget*)> act;
+        QString name = {}; // of a Dialog
     };
 
     void poll();
     bool pollMenu();
     void answerFileDialog(QFileDialog* dialog, const QString& path, QDialogButtonBox::StandardButton confirm);
+    void answerReplace(QFileDialog* dialog, const QString& path);
     void answerMenu(QMenu* menu, const QString& entry);
-    void answerBox(QMessageBox* box);
+    void answerBox(QMessageBox* box, QMessageBox::StandardButton press = QMessageBox::Ok);
     void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which);
     static void dismiss(QWidget* modal);
 

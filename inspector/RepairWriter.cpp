@@ -1,0 +1,183 @@
+#include "inspector/RepairWriter.h"
+
+#include "analysis/ByteSink.h"
+#include "analysis/InputFile.h"
+#include "analysis/IoError.h"
+#include "analysis/ReportText.h"
+#include "analysis/TemporaryFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace {
+
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string lastPart(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Passes the copy's bytes on, copied by the system where the file can, and tells how far they
+// have come whenever the figure changes: at most a thousand times a copy.
+class CountingSink final : public mpeg::CopySink {
+public:
+    CountingSink(mpeg::CopySink& sink, std::int64_t total, std::function<void(int)> progress)
+        : sink_(sink)
+        , total_(total)
+        , progress_(std::move(progress)) {}
+
+    void write(std::span<const std::uint8_t> bytes) override {
+        sink_.write(bytes);
+        count(static_cast<std::int64_t>(bytes.size()));
+    }
+
+    void copy(mpeg::InputFile& source, std::int64_t offset, std::int64_t length) override {
+        sink_.copy(source, offset, length);
+        count(length);
+    }
+
+    std::string readablePath() const override { return sink_.readablePath(); }
+    void finish(unsigned mode) override { sink_.finish(mode); }
+
+private:
+    void count(std::int64_t bytes) {
+        done_ += bytes;
+        const auto permille =
+            total_ > 0 ? static_cast<int>(std::min<std::int64_t>(done_ * 1000 / total_, 1000)) : 1000;
+        if (permille != told_) {
+            told_ = permille;
+            progress_(permille);
+        }
+    }
+
+    mpeg::CopySink& sink_;
+    std::int64_t total_;
+    std::function<void(int)> progress_;
+    std::int64_t done_ = 0;
+    int told_ = -1;
+};
+
+// The failure's message, and for the ways writing a new file fails what the number means: "E/A-
+// Fehler 28" alone does not tell a user that the disk is full.
+QString writeFailure(const mpeg::IoError& error) {
+    const char* meaning = nullptr;
+    switch (error.code()) {
+    case ENOSPC:
+        meaning = "auf dem Datenträger ist kein Platz mehr";
+        break;
+    case EFBIG:
+        meaning = "die Datei würde größer, als das System dem Programm erlaubt";
+        break;
+#ifdef EDQUOT
+    case EDQUOT:
+        meaning = "das Speicherkontingent ist erschöpft";
+        break;
+#endif
+    case EROFS:
+        meaning = "das Dateisystem lässt sich nur lesen";
+        break;
+    case EEXIST:
+        meaning = "eine Datei dieses Namens ist inzwischen entstanden";
+        break;
+    default:
+        return QString::fromStdString(mpeg::failureText(error));
+    }
+    return QString::fromStdString(mpeg::asSentence(std::string(error.what()) + ": " + meaning));
+}
+
+// Runs on the worker thread: the copy written, proven and named, or why not. A stop gives an
+// outcome nobody reads; the temporary file goes with it.
+std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& order,
+                                                 const std::stop_token& stop,
+                                                 const std::function<void(int)>& progress) {
+    auto outcome = std::make_shared<RepairWriter::Outcome>();
+    try {
+        mpeg::InputFile source(order.source);
+        mpeg::TemporaryFile copy(folderOf(order.target), lastPart(order.target));
+        CountingSink counted(copy, order.start->plan.copySize, progress);
+        // Written, flushed with the original's permission bits and walked again as the plan's walk
+        // was; the audio of both files is digested while the copy is written.
+        const mpeg::RepairProof proof =
+            mpeg::writeAndProveCopy(source, *order.start, counted, source.mode(), order.deep, stop);
+        if (stop.stop_requested())
+            return outcome;
+        if (!proof.holds) {
+            // The library's reason may end in a figure in brackets: a full stop all the same.
+            std::string why = "Die Kopie ist nicht, was der Plan verspricht: " + proof.failure;
+            outcome->why = QString::fromStdString(why.ends_with('.') ? why : why + '.');
+            return outcome;
+        }
+        // The window refused the open file as the target; a name that has come to stand for it
+        // since is refused here.
+        if (order.replace && mpeg::sameFile(order.source, order.target)) {
+            outcome->why = QStringLiteral("Der gewählte Name steht für die geöffnete Datei.");
+            return outcome;
+        }
+        copy.commit(order.target, order.replace);
+        outcome->written = true;
+        outcome->copyCheck = proof.check;
+    } catch (const mpeg::IoError& error) {
+        outcome->why = writeFailure(error);
+    } catch (const std::exception& error) {
+        // A failed allocation has no better message than its own.
+        outcome->why = QString::fromStdString(mpeg::asSentence(error.what()));
+    }
+    return outcome;
+}
+
+} // namespace
+
+RepairWriter::RepairWriter(QObject* parent)
+    : QObject(parent) {
+    // Sent on the worker thread, taken on this object's.
+    connect(this, &RepairWriter::progressPosted, this, &RepairWriter::tellProgress, Qt::QueuedConnection);
+    connect(this, &RepairWriter::endPosted, this, &RepairWriter::end, Qt::QueuedConnection);
+}
+
+RepairWriter::~RepairWriter() {
+    // Every copy must end before this object does: a copy posts its outcome to it.
+    for (auto& [copy, thread] : threads_)
+        thread.request_stop();
+    threads_.clear();
+}
+
+void RepairWriter::tellProgress(quint64 copy, int permille) {
+    if (copy == current_)
+        emit progressed(permille);
+}
+
+void RepairWriter::start(Order order) {
+    stop();
+    const std::uint64_t copy = ++last_;
+    current_ = copy;
+    threads_.emplace(copy, std::jthread([this, copy, order = std::move(order)](const std::stop_token& stop) {
+                         auto progress = [this, copy](int permille) {
+                             emit progressPosted(copy, permille);
+                         };
+                         emit endPosted(copy, writeCopy(order, stop, progress));
+                     }));
+}
+
+void RepairWriter::stop() {
+    if (const auto running = threads_.find(current_); running != threads_.end())
+        running->second.request_stop();
+    current_ = 0;
+}
+
+void RepairWriter::end(quint64 copy, const std::shared_ptr<const Outcome>& outcome) {
+    // The thread posted this as its last act: joining it takes no time.
+    threads_.erase(copy);
+    if (copy != current_)
+        return;
+    current_ = 0;
+    emit finished(outcome);
+}
