@@ -163,8 +163,12 @@ std::vector<std::string_view> severeCodes(const StreamCheck& check) {
 
 std::string codeList(const std::vector<std::string_view>& codes) {
     std::string text;
-    for (const std::string_view code : codes)
-        text += (text.empty() ? "" : ", ") + std::string(code);
+    for (const std::string_view code : codes) {
+        // Appended piece by piece: GCC 12 takes a concatenation here for an oversized copy at -O3.
+        if (!text.empty())
+            text += ", ";
+        text += code;
+    }
     return text.empty() ? "none" : text;
 }
 
