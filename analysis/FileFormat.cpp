@@ -64,31 +64,24 @@ std::string waveName(std::uint32_t tag) {
 FileFormat recognizeWave(const ReadAt& readAt, std::int64_t fileSize, std::int64_t start) {
     std::optional<std::uint32_t> tag;
     FileFormat format;
-    std::int64_t at = start + FirstChunk;
-    for (int chunk = 0; chunk < MaxChunks && at + ChunkHeaderSize <= fileSize; ++chunk) {
-        std::array<std::uint8_t, ChunkHeaderSize> header{};
-        if (readAt(at, header.data(), header.size()) != header.size())
-            break;
-        const std::int64_t body = at + ChunkHeaderSize;
-        const std::int64_t size = littleEndian(header.data() + 4, 4);
-        const std::string_view id(reinterpret_cast<const char*>(header.data()), 4);
-        if (id == "fmt ") {
+    for (const RiffChunk& chunk : riffChunks(readAt, fileSize, start)) {
+        const std::int64_t body = chunk.offset + ChunkHeaderSize;
+        if (chunk.id == "fmt ") {
             std::array<std::uint8_t, 2> bytes{};
-            if (size >= 2 && readAt(body, bytes.data(), bytes.size()) == bytes.size())
+            if (chunk.size >= 2 && readAt(body, bytes.data(), bytes.size()) == bytes.size())
                 tag = littleEndian(bytes.data(), 2);
-            if (tag == ExtensibleTag && size >= SubFormatAt + 2 &&
+            if (tag == ExtensibleTag && chunk.size >= SubFormatAt + 2 &&
                 readAt(body + SubFormatAt, bytes.data(), bytes.size()) == bytes.size())
                 tag = littleEndian(bytes.data(), 2);
-        } else if (id == "data") {
+        } else if (chunk.id == "data") {
             if (tag == Mpeg12Tag || tag == Mpeg3Tag) {
                 // A data chunk cut short by the end of the file still holds what is there.
                 format.dataStart = body;
-                format.dataEnd = std::min(body + size, fileSize);
+                format.dataEnd = body + chunk.size;
                 return format;
             }
             break;
         }
-        at = body + size + (size & 1);
     }
     format.other = tag ? waveName(*tag) : "RIFF/WAVE";
     return format;

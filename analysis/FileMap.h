@@ -26,6 +26,12 @@ struct MapRange {
 // "truncated-frame", "riff", "other-format": the words scripts rely on.
 std::string_view rangeKindText(RangeKind kind);
 
+// Whether a range of `kind` is a tag: ID3v2, ID3v1, APE or Lyrics3.
+constexpr bool isTag(RangeKind kind) {
+    return kind == RangeKind::Id3v2 || kind == RangeKind::Id3v1 || kind == RangeKind::Ape ||
+           kind == RangeKind::Lyrics3;
+}
+
 // The map of a walked file: every byte accounted for, in file order, as ranges that cover the
 // file without gap or overlap (the part the walk reached: a pipe's data up to its end). Each run
 // of audio frames that follow one another is one range. A file that breaks its chain millions of

@@ -5,14 +5,12 @@
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/RepairSurvey.h"
+#include "analysis/RunReader.h"
 #include "analysis/Sha256.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
-#include <future>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
 namespace mpeg {
@@ -30,7 +28,7 @@ ReadAt readerOf(InputFile& file) {
     };
 }
 
-// The walks of a repair judge and map; the audio digest is taken beside them (digestOf).
+// The walks of a repair judge and map; the audio digest is taken beside them (RunsDigest).
 WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* listener) {
     WalkOptions options;
     options.check = true;
@@ -40,11 +38,6 @@ WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* lis
     options.stop = stop;
     options.listener = listener;
     return options;
-}
-
-bool isTag(RangeKind kind) {
-    return kind == RangeKind::Id3v2 || kind == RangeKind::Id3v1 || kind == RangeKind::Ape ||
-           kind == RangeKind::Lyrics3;
 }
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.
@@ -62,81 +55,75 @@ bool sameBytes(InputFile& a, std::int64_t aOffset, InputFile& b, std::int64_t bO
     return true;
 }
 
-// How far a copy being written has come, for a reader that follows the writer.
-class Written {
+// The audio digest, as AudioDigest takes it during a walk, of runs of frames handed on to it,
+// taken on a RunReader: beside the walk of the copy, or behind its writing. Nothing after a stop.
+class RunsDigest {
 public:
-    void advance(std::int64_t bytes) {
-        {
-            const std::lock_guard lock(mutex_);
-            bytes_ += bytes;
-        }
-        changed_.notify_all();
+    RunsDigest(InputFile& file, const std::stop_token& stop)
+        : reader_(file, [this](std::span<const std::uint8_t> bytes) { sha_.add(bytes); })
+        , onStop_(stop, [this] { reader_.abandon(); }) {}
+
+    void add(const MapRange& run) { reader_.add(run.offset, run.offset + run.length); }
+    void addAll(const std::vector<MapRange>& runs) {
+        for (const MapRange& run : runs)
+            add(run);
     }
-    // The writing is over: whole, or given up.
-    void close() {
-        {
-            const std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        changed_.notify_all();
-    }
-    // Waits until the first `end` bytes are written; false when the writing was given up first.
-    bool awaitBytes(std::int64_t end) const {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return bytes_ >= end || closed_; });
-        return bytes_ >= end;
+    std::optional<Sha256::Digest> finish() {
+        if (!reader_.finish())
+            return std::nullopt;
+        return sha_.finish();
     }
 
 private:
-    mutable std::mutex mutex_;
-    mutable std::condition_variable changed_;
-    std::int64_t bytes_ = 0;
-    bool closed_ = false;
+    Sha256 sha_;
+    RunReader reader_;
+    std::stop_callback<std::function<void()>> onStop_;
 };
 
-// A ByteSink that tells a Written what has gone through it.
-class CountingSink : public ByteSink {
+// A sink that hands each run of audio frames of the copy to its digest once it is written, and
+// tells how many bytes have gone through it.
+class FollowingSink : public ByteSink {
 public:
-    CountingSink(ByteSink& sink, Written& written)
+    FollowingSink(ByteSink& sink, const std::vector<MapRange>& runs, RunsDigest& digest,
+                  const std::function<void(std::int64_t)>& progress)
         : sink_(sink)
-        , written_(written) {}
+        , runs_(runs)
+        , digest_(digest)
+        , progress_(progress) {}
 
     void write(std::span<const std::uint8_t> bytes) override {
         sink_.write(bytes);
-        written_.advance(static_cast<std::int64_t>(bytes.size()));
+        advance(static_cast<std::int64_t>(bytes.size()));
     }
     void copy(InputFile& source, std::int64_t offset, std::int64_t length) override {
         sink_.copy(source, offset, length);
-        written_.advance(length);
+        advance(length);
     }
 
 private:
-    ByteSink& sink_;
-    Written& written_;
-};
-
-// The SHA-256 of the runs of audio frames `runs` of `file`: the audio digest, as AudioDigest takes
-// it during a walk, taken here on a thread of its own beside the walk. Nothing after a stop.
-std::optional<Sha256::Digest> digestOf(InputFile& file, const std::vector<MapRange>& runs,
-                                       const std::stop_token& stop, const Written* written = nullptr) {
-    Sha256 sha;
-    std::vector<std::uint8_t> buffer(ReadPiece);
-    for (const MapRange& run : runs) {
-        for (std::int64_t done = 0; done < run.length;) {
-            if (stop.stop_requested())
-                return std::nullopt;
-            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.length - done, ReadPiece));
-            if (written != nullptr &&
-                !written->awaitBytes(run.offset + done + static_cast<std::int64_t>(count)))
-                return std::nullopt;
-            if (file.readAt(run.offset + done, buffer.data(), count) != count)
-                throw IoError(IoError::ReadPastEnd);
-            sha.add(std::span(buffer).first(count));
-            done += static_cast<std::int64_t>(count);
+    // The parts of the runs that lie in the bytes just written, from `written_` to its new end.
+    void advance(std::int64_t bytes) {
+        const std::int64_t end = written_ + bytes;
+        for (; next_ < runs_.size() && runs_[next_].offset < end; ++next_) {
+            const MapRange& run = runs_[next_];
+            const std::int64_t from = std::max(run.offset, written_);
+            const std::int64_t to = std::min(run.offset + run.length, end);
+            digest_.add({RangeKind::Audio, from, to - from, 0, {}});
+            if (to < run.offset + run.length)
+                break; // the rest of this run comes with later bytes
         }
+        written_ = end;
+        if (progress_)
+            progress_(written_);
     }
-    return sha.finish();
-}
+
+    ByteSink& sink_;
+    const std::vector<MapRange>& runs_;
+    RunsDigest& digest_;
+    const std::function<void(std::int64_t)>& progress_;
+    std::size_t next_ = 0;
+    std::int64_t written_ = 0;
+};
 
 std::vector<MapRange> audioRuns(const FileMap& map) {
     std::vector<MapRange> runs;
@@ -239,17 +226,14 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
 
 namespace {
 
-using DigestFuture = std::future<std::optional<Sha256::Digest>>;
-
-// The second walk and the judgement, the digests of both files' audio taken on threads of their
-// own meanwhile (or before).
+// The second walk and the judgement; the digests of both files' audio are taken meanwhile.
 RepairProof judgeCopy(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
-                      const std::stop_token& stop, DigestFuture& originalDigest, DigestFuture& copyDigest) {
+                      const std::stop_token& stop, RunsDigest& originalDigest, RunsDigest& copyDigest) {
     RepairProof proof;
     const RepairPlan& plan = start.plan;
     FileWalk walk = walkFile(copy, repairWalk(deep, stop, nullptr));
-    const std::optional<Sha256::Digest> kept = originalDigest.get();
-    const std::optional<Sha256::Digest> copied = copyDigest.get();
+    const std::optional<Sha256::Digest> kept = originalDigest.finish();
+    const std::optional<Sha256::Digest> copied = copyDigest.finish();
     using Fault = RepairProof::Fault;
     if (stop.stop_requested() || !walk.check || !walk.map || !kept || !copied) {
         proof.fault = Fault::Stopped;
@@ -285,43 +269,28 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
                         const std::stop_token& stop) {
     // The audio of both files is digested while the copy is walked: the copy's where the plan
     // put its runs of frames, which the walk must then find there.
-    DigestFuture originalDigest =
-        std::async(std::launch::async, [&] { return digestOf(original, audioRuns(start.map), stop); });
-    DigestFuture copyDigest =
-        std::async(std::launch::async, [&] { return digestOf(copy, start.plan.audio, stop); });
+    RunsDigest originalDigest(original, stop);
+    originalDigest.addAll(audioRuns(start.map));
+    RunsDigest copyDigest(copy, stop);
+    copyDigest.addAll(start.plan.audio);
     return judgeCopy(copy, original, start, deep, stop, originalDigest, copyDigest);
 }
 
 RepairProof writeAndProveCopy(InputFile& source, const RepairStart& start, CopySink& copy, unsigned mode,
-                              bool deep, const std::stop_token& stop) {
+                              bool deep, const std::stop_token& stop,
+                              const std::function<void(std::int64_t)>& progress) {
     InputFile written(copy.readablePath());
-    Written progress;
-    DigestFuture originalDigest =
-        std::async(std::launch::async, [&] { return digestOf(source, audioRuns(start.map), stop); });
-    DigestFuture copyDigest =
-        std::async(std::launch::async, [&] { return digestOf(written, start.plan.audio, stop, &progress); });
-    // The threads end before this function does, whatever happens to the writing.
-    bool whole = false;
-    try {
-        CountingSink counted(copy, progress);
-        whole = writeRepairedCopy(source, start.plan, counted, stop);
-        progress.close();
-        if (whole)
-            copy.finish(mode);
-    } catch (...) {
-        progress.close();
-        originalDigest.wait();
-        copyDigest.wait();
-        throw;
-    }
-    if (!whole) {
-        originalDigest.wait();
-        copyDigest.wait();
+    RunsDigest originalDigest(source, stop);
+    originalDigest.addAll(audioRuns(start.map));
+    RunsDigest copyDigest(written, stop);
+    FollowingSink following(copy, start.plan.audio, copyDigest, progress);
+    if (!writeRepairedCopy(source, start.plan, following, stop)) {
         RepairProof proof;
         proof.fault = RepairProof::Fault::Stopped;
         proof.failure = "stopped";
         return proof;
     }
+    copy.finish(mode);
     RepairProof proof = judgeCopy(written, source, start, deep, stop, originalDigest, copyDigest);
     written.close();
     return proof;

@@ -6,6 +6,8 @@
 #include "analysis/StreamInfo.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -73,7 +75,9 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
 // files' audio is digested while the copy is written, the copy's a piece behind the writing, so
 // that the walk of the copy is all that is left after the flush. A stop request gives a proof
 // that does not hold (Fault::Stopped); failures to write or read throw IoError.
+// `progress`, where given, hears how many bytes of the copy are written, now and then.
 RepairProof writeAndProveCopy(InputFile& source, const RepairStart& start, CopySink& copy, unsigned mode,
-                              bool deep, const std::stop_token& stop);
+                              bool deep, const std::stop_token& stop,
+                              const std::function<void(std::int64_t)>& progress = {});
 
 } // namespace mpeg

@@ -25,11 +25,12 @@ const char* messageOf(IoError::Cause cause) {
 } // namespace
 
 IoError::IoError(Cause cause)
-    : IoError(cause, messageOf(cause)) {}
+    : IoError(cause, messageOf(cause), true) {}
 
-IoError::IoError(int code, const std::string& message)
+IoError::IoError(int code, const std::string& message, bool situation)
     : std::runtime_error(message)
-    , code_(code) {}
+    , code_(code)
+    , situation_(situation) {}
 
 IoError IoError::fromErrno(int errorNumber) {
     switch (errorNumber) {
@@ -45,7 +46,7 @@ IoError IoError::fromErrno(int errorNumber) {
     case EISDIR:
         return IoError(AccessDenied);
     default:
-        return {errorNumber, "E/A-Fehler " + std::to_string(errorNumber)};
+        return {errorNumber, "E/A-Fehler " + std::to_string(errorNumber), false};
     }
 }
 

@@ -33,11 +33,14 @@ public:
     static IoError fromErrno(int errorNumber);
 
     int code() const noexcept { return code_; }
+    // Whether this is the situation `cause`, not a system error that shares its number.
+    bool is(Cause cause) const noexcept { return situation_ && code_ == cause; }
 
 private:
-    IoError(int code, const std::string& message);
+    IoError(int code, const std::string& message, bool situation);
 
     int code_;
+    bool situation_; // one of the five situations, not the system's own number
 };
 
 // A message as a sentence: a full stop is appended when its last character sorts after "."

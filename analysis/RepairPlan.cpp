@@ -32,19 +32,10 @@ constexpr std::string_view ApeSignature = "APETAGEX", Lyrics3Signature = "LYRICS
 constexpr std::int64_t Id3v1Size = 128;
 constexpr std::size_t ScanPiece = std::size_t{64} << 10;
 
-bool isTag(RangeKind kind) {
-    return kind == RangeKind::Id3v2 || kind == RangeKind::Id3v1 || kind == RangeKind::Ape ||
-           kind == RangeKind::Lyrics3;
-}
-
 bool matchesAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
     return at + text.size() <= bytes.size() &&
            std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                       [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
-}
-
-std::string offsetText(std::int64_t offset) {
-    return std::to_string(offset);
 }
 
 // The repaired stream as the copy will hold it: where its first frame begins, where its audio
@@ -236,8 +227,8 @@ void Planner::decideJunk(std::size_t index) {
         bytesText(range.length) + (padding ? " of zeros" : "") + " that are neither tag nor frame";
     if (const auto tag = tagInside(range)) {
         keep_[index] = true;
-        const std::string kept = "the bytes at " + offsetText(range.offset) + " hold a tag at " +
-                                 offsetText(*tag) + ", and a tag is never dropped";
+        const std::string kept = "the bytes at " + std::to_string(range.offset) + " hold a tag at " +
+                                 std::to_string(*tag) + ", and a tag is never dropped";
         (range.place == JunkPlace::BeforeFirstFrame                         ? leadingKept_
          : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? trailingKept_
                                                                             : breakKept_) = kept;
@@ -256,7 +247,8 @@ void Planner::decideJunk(std::size_t index) {
         range.place == JunkPlace::BetweenFrames && trailing ? JunkPlace::AfterLastFrame : range.place;
     if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
         (place == JunkPlace::AfterLastFrame ? trailingKept_ : breakKept_) =
-            "the bytes at " + offsetText(range.offset) + " lie beside frames of another stream, which stay";
+            "the bytes at " + std::to_string(range.offset) +
+            " lie beside frames of another stream, which stay";
         return;
     }
     switch (place) {
@@ -269,7 +261,7 @@ void Planner::decideJunk(std::size_t index) {
     case JunkPlace::BetweenFrames: {
         const auto& cuts = survey_.cutLosses();
         if (std::binary_search(cuts.begin(), cuts.end(), range.offset)) {
-            breakKept_ = "the frame before " + offsetText(range.offset) +
+            breakKept_ = "the frame before " + std::to_string(range.offset) +
                          " is cut short (a frame of the stream begins inside it): dropping the bytes "
                          "would join the frames, but not bring back what the cut took";
             return;
@@ -343,8 +335,8 @@ void Planner::decideRiff() {
             id3 = chunk;
             continue;
         }
-        riffKept_ = "the RIFF/WAVE file holds a \"" + chunk.id + "\" chunk at " + offsetText(chunk.offset) +
-                    ", which a bare stream cannot keep";
+        riffKept_ = "the RIFF/WAVE file holds a \"" + chunk.id + "\" chunk at " +
+                    std::to_string(chunk.offset) + ", which a bare stream cannot keep";
         return;
     }
     if (id3) {
@@ -353,8 +345,8 @@ void Planner::decideRiff() {
         const std::vector<std::uint8_t> head = read(body, static_cast<std::int64_t>(Id3v2HeaderSize));
         const auto header = parseId3v2Header(head);
         if (!header || header->totalSize > id3->size) {
-            riffKept_ =
-                "the \"" + id3->id + "\" chunk at " + offsetText(id3->offset) + " holds no whole ID3v2 tag";
+            riffKept_ = "the \"" + id3->id + "\" chunk at " + std::to_string(id3->offset) +
+                        " holds no whole ID3v2 tag";
             return;
         }
         if (info_.id3v2Count > 0) {
@@ -370,9 +362,9 @@ void Planner::decideRiff() {
             keep_[i] = false;
     act("unwrap-riff", first->offset, info_.riffData.value_or(0) - first->offset,
         "MPEG audio in a RIFF/WAVE file becomes a bare stream" +
-            (riffTag_
-                 ? ", the ID3v2 tag of its \"id3 \" chunk at " + offsetText(riffTag_->offset) + " in front"
-                 : std::string()));
+            (riffTag_ ? ", the ID3v2 tag of its \"id3 \" chunk at " + std::to_string(riffTag_->offset) +
+                            " in front"
+                      : std::string()));
 }
 
 // Places every kept range in the copy: where the stream begins there, where the marked frames

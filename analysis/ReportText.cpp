@@ -14,6 +14,17 @@ namespace mpeg {
 
 namespace {
 
+// A finding's code, where it first occurs and how often: "sync-loss at 2089 (2)".
+std::string occurrenceText(std::string_view code, const std::optional<std::int64_t>& offset,
+                           std::int64_t count) {
+    std::string text(code);
+    if (offset)
+        text += " at " + std::to_string(*offset);
+    if (count > 1)
+        text += " (" + std::to_string(count) + ")";
+    return text;
+}
+
 // The window's labels, in the order of the thirteen header texts.
 constexpr std::array<std::string_view, HeaderTextCount> HeaderLabels{
     "Sync Word", "MPEG Version", "MPEG Layer",  "Protected", "Bitrate",       "Sampling Rate", "Padding Bit",
@@ -277,12 +288,7 @@ std::string mapReport(const FileMap& map) {
 }
 
 std::string findingSummary(const Finding& finding) {
-    std::string text(finding.code);
-    if (finding.offset)
-        text += " at " + std::to_string(*finding.offset);
-    if (finding.count > 1)
-        text += " (" + std::to_string(finding.count) + ")";
-    return text;
+    return occurrenceText(finding.code, finding.offset, finding.count);
 }
 
 std::string findingLine(const Finding& finding) {
@@ -312,12 +318,7 @@ std::string repairActionText(const RepairAction& action) {
 }
 
 std::string unrepairedText(const UnrepairedFinding& finding) {
-    std::string text(finding.code);
-    if (finding.offset)
-        text += " at " + std::to_string(*finding.offset);
-    if (finding.count > 1)
-        text += " (" + std::to_string(finding.count) + ")";
-    return text + ": " + finding.reason;
+    return occurrenceText(finding.code, finding.offset, finding.count) + ": " + finding.reason;
 }
 
 std::string checkLine(std::string_view fileName, const StreamCheck& check) {

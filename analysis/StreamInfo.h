@@ -180,8 +180,8 @@ struct StreamInfo {
     // With the frames looked inside (DeepCheck.h): the Layer III frames whose main data cannot be
     // decoded as their side information says, and what failed in the first of them.
     bool deepChecked = false;
-    // (Beside the flag, where it takes no room of its own:) the CRC-16/ARC of the audio frames'
-    // bytes, taken for the LAME tag's music CRC (when the tag gives a music length) with the check.
+    // The CRC-16/ARC of the audio frames' bytes, taken for the LAME tag's music CRC (when the tag
+    // gives a music length) with the check. Beside the flag above, it takes no room of its own.
     std::optional<std::uint16_t> musicCrc;
     std::int64_t judgedFrames = 0; // audio frames whose main data was read, damaged or not
     Occurrences damagedFrames;

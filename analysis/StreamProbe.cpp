@@ -212,7 +212,7 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
     listeners.add(musicCrc ? &*musicCrc : nullptr);
     std::optional<AudioDigest> digest;
     if (request.digest)
-        digest.emplace(info);
+        digest.emplace(info, file);
     listeners.add(digest ? &*digest : nullptr);
     listeners.add(request.listener);
     try {

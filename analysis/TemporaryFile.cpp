@@ -65,8 +65,24 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name)
     named_ = true;
 }
 
+TemporaryFile TemporaryFile::toBecome(const std::string& target) {
+    return {folderOf(target), lastPartOf(target)};
+}
+
 TemporaryFile::~TemporaryFile() {
     drop();
+}
+
+std::string folderOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+std::string lastPartOf(const std::string& name) {
+    const std::size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
 void TemporaryFile::write(std::span<const std::uint8_t> bytes) {

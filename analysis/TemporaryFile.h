@@ -20,6 +20,8 @@ public:
     // A new empty file in `folder`, for a file to be named `name` there, readable and writable by
     // its owner alone until finish().
     TemporaryFile(const std::string& folder, const std::string& name);
+    // The same for a file to be named `target` in the end: in its folder, after its last part.
+    static TemporaryFile toBecome(const std::string& target);
     ~TemporaryFile() override;
 
     TemporaryFile(const TemporaryFile&) = delete;
@@ -54,6 +56,10 @@ private:
     bool named_ = false; // it has a name in the folder (name_) that must go
     bool committed_ = false;
 };
+
+// The folder a name stands in ("." for a bare name, "/" at the top) and its last part.
+std::string folderOf(const std::string& name);
+std::string lastPartOf(const std::string& name);
 
 // Whether `name` is a regular file itself, not a symbolic link to one, nor anything else.
 bool isRegularFile(const std::string& name);

@@ -158,30 +158,11 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
 
 namespace {
 
-// The last part of a name: what a copy in another folder is called.
-std::string lastPart(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-std::string folderOf(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-// Why a copy could not be written, in words, with the system's message.
-// Whether `error` is the situation `cause`, not a system error of the same number (EIO is 5 too).
-bool isCause(const mpeg::IoError& error, mpeg::IoError::Cause cause) {
-    return error.code() == cause && std::string_view(error.what()) == mpeg::IoError(cause).what();
-}
-
 std::string writeFailureText(const mpeg::IoError& error, const std::string& folder,
                              const std::string& target) {
-    if (isCause(error, mpeg::IoError::AccessDenied))
+    if (error.is(mpeg::IoError::AccessDenied))
         return "no permission to write into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
-    if (isCause(error, mpeg::IoError::FileNotFound) || isCause(error, mpeg::IoError::PathNotFound))
+    if (error.is(mpeg::IoError::FileNotFound) || error.is(mpeg::IoError::PathNotFound))
         return "there is no folder " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
     std::string why;
     switch (error.code()) {
@@ -241,9 +222,9 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
 void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
                              const mpeg::RepairStart& start, RepairOutcome& outcome, mpeg::Verdict& verdict) {
     const bool inPlace = options_.repair == Options::Repair::InPlace;
-    const std::string folder = inPlace ? folderOf(fileName) : options_.outputDir;
-    const std::string name = lastPart(fileName);
-    const std::string target = inPlace ? fileName : (folder.ends_with('/') ? folder : folder + "/") + name;
+    const std::string folder = inPlace ? mpeg::folderOf(fileName) : options_.outputDir;
+    const std::string target =
+        inPlace ? fileName : (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
     outcome.result = RepairOutcome::Result::NotWritten;
     try {
         if (inPlace && !mpeg::isRegularFile(fileName)) {
@@ -253,7 +234,7 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
         // A name that is taken fails now, not after the work; the commit checks again.
         if (!inPlace && mpeg::nameExists(target))
             throw mpeg::IoError::fromErrno(EEXIST);
-        mpeg::TemporaryFile copy(folder, name);
+        mpeg::TemporaryFile copy = mpeg::TemporaryFile::toBecome(target);
         const mpeg::RepairProof proof =
             mpeg::writeAndProveCopy(file, start, copy, file.mode(), options_.deep, options_.stop);
         if (options_.stop.stop_requested())

@@ -1,6 +1,5 @@
 #include "inspector/RepairWriter.h"
 
-#include "analysis/ByteSink.h"
 #include "analysis/InputFile.h"
 #include "analysis/IoError.h"
 #include "analysis/ReportText.h"
@@ -13,58 +12,6 @@
 #include <utility>
 
 namespace {
-
-std::string folderOf(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : name.substr(0, slash);
-}
-
-std::string lastPart(const std::string& name) {
-    const std::size_t slash = name.find_last_of('/');
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
-// Passes the copy's bytes on, copied by the system where the file can, and tells how far they
-// have come whenever the figure changes: at most a thousand times a copy.
-class CountingSink final : public mpeg::CopySink {
-public:
-    CountingSink(mpeg::CopySink& sink, std::int64_t total, std::function<void(int)> progress)
-        : sink_(sink)
-        , total_(total)
-        , progress_(std::move(progress)) {}
-
-    void write(std::span<const std::uint8_t> bytes) override {
-        sink_.write(bytes);
-        count(static_cast<std::int64_t>(bytes.size()));
-    }
-
-    void copy(mpeg::InputFile& source, std::int64_t offset, std::int64_t length) override {
-        sink_.copy(source, offset, length);
-        count(length);
-    }
-
-    std::string readablePath() const override { return sink_.readablePath(); }
-    void finish(unsigned mode) override { sink_.finish(mode); }
-
-private:
-    void count(std::int64_t bytes) {
-        done_ += bytes;
-        const auto permille =
-            total_ > 0 ? static_cast<int>(std::min<std::int64_t>(done_ * 1000 / total_, 1000)) : 1000;
-        if (permille != told_) {
-            told_ = permille;
-            progress_(permille);
-        }
-    }
-
-    mpeg::CopySink& sink_;
-    std::int64_t total_;
-    std::function<void(int)> progress_;
-    std::int64_t done_ = 0;
-    int told_ = -1;
-};
 
 // The failure's message, and for the ways writing a new file fails what the number means: "E/A-
 // Fehler 28" alone does not tell a user that the disk is full.
@@ -102,12 +49,20 @@ std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& orde
     auto outcome = std::make_shared<RepairWriter::Outcome>();
     try {
         mpeg::InputFile source(order.source);
-        mpeg::TemporaryFile copy(folderOf(order.target), lastPart(order.target));
-        CountingSink counted(copy, order.start->plan.copySize, progress);
+        mpeg::TemporaryFile copy = mpeg::TemporaryFile::toBecome(order.target);
+        // Told at most a thousand times a copy: whenever the figure changes.
+        const std::int64_t total = order.start->plan.copySize;
+        int told = -1;
+        const auto written = [&](std::int64_t bytes) {
+            const int permille =
+                total > 0 ? static_cast<int>(std::min<std::int64_t>(bytes * 1000 / total, 1000)) : 1000;
+            if (permille != std::exchange(told, permille))
+                progress(permille);
+        };
         // Written, flushed with the original's permission bits and walked again as the plan's walk
         // was; the audio of both files is digested while the copy is written.
         const mpeg::RepairProof proof =
-            mpeg::writeAndProveCopy(source, *order.start, counted, source.mode(), order.deep, stop);
+            mpeg::writeAndProveCopy(source, *order.start, copy, source.mode(), order.deep, stop, written);
         if (stop.stop_requested())
             return outcome;
         if (!proof.holds) {
