@@ -3,7 +3,7 @@
 // through 16 KiB that stay in the first-level cache, the register carried from one to the next
 // as the stream check carries it. GB are 10^9 bytes.
 
-#include "analysis/Crc16Arc.h"
+#include "analysis/checksum/Crc16Arc.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

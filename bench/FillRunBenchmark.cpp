@@ -1,7 +1,7 @@
 // The cost of measuring one block's filler run, by the length of the run: 2 for most blocks of
 // an encoded file, a few dozen for lame's padding, 417 for silence and all-0x00 files.
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 
 #include <benchmark/benchmark.h>
 #include <random>

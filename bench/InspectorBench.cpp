@@ -14,7 +14,7 @@
 // frames (72 bytes: MPEG 2.5 Layer III, 8 kbit/s, 8 kHz), 954 million of them, made up rather
 // than read, and prints how much memory they took.
 
-#include "analysis/FrameCollector.h"
+#include "analysis/view/FrameCollector.h"
 #include "bench/Timing.h"
 #include "inspector/InspectorView.h"
 #include "mainwindow/StreamDetailsWindow.h"

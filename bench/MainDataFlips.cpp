@@ -22,9 +22,9 @@
 // --time checks every frame of FILE (read from disk each run) and runs `mpg123 -t -q FILE`, and
 // prints the median wall time of each over `runs` runs (default 5).
 
-#include "analysis/Layer12Crc.h"
-#include "analysis/Layer3MainData.h"
-#include "analysis/Layer3SideInfo.h"
+#include "analysis/format/Layer12Crc.h"
+#include "analysis/layer3/Layer3MainData.h"
+#include "analysis/format/Layer3SideInfo.h"
 #include "bench/Timing.h"
 #include "tests/analysis/FileFrames.h"
 

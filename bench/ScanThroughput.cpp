@@ -9,7 +9,7 @@
 // sparse file of 4 GiB to show that the memory needed does not grow with the file.
 // The files are removed at the end.
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 #include "bench/Timing.h"
 
 #include <algorithm>

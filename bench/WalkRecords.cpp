@@ -11,9 +11,9 @@
 // tests/data/stream/lame_cbr128.mp3: its frames, the Info frame left out, repeated; one Info-free
 // stream of real side information and bit reservoir.
 
-#include "analysis/FrameTable.h"
-#include "analysis/StreamObserver.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/view/FrameTable.h"
+#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/StreamProbe.h"
 #include "bench/Timing.h"
 
 #include <algorithm>

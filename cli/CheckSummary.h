@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/StreamCheck.h"
+#include "analysis/check/StreamCheck.h"
 
 #include <array>
 #include <cstdint>

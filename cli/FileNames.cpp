@@ -1,6 +1,6 @@
 #include "cli/FileNames.h"
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 
 #include <algorithm>
 #include <filesystem>

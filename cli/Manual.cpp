@@ -1,6 +1,6 @@
 #include "cli/Manual.h"
 
-#include "analysis/StreamCheck.h"
+#include "analysis/check/StreamCheck.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "cli/Report.h"
 
-#include "analysis/PrintableName.h"
-#include "analysis/ReportText.h"
+#include "analysis/report/PrintableName.h"
+#include "analysis/report/ReportText.h"
 
 #include <array>
 

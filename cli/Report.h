@@ -1,12 +1,12 @@
 #pragma once
 
-#include "analysis/FileMap.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/IoError.h"
-#include "analysis/RepairPlan.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamInfo.h"
-#include "analysis/StreamObserver.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/io/IoError.h"
+#include "analysis/repair/RepairPlan.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/StreamObserver.h"
 
 #include <cstdint>
 #include <optional>

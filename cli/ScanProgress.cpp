@@ -1,6 +1,6 @@
 #include "cli/ScanProgress.h"
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 #include "cli/Console.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "cli/TextReport.h"
 
-#include "analysis/BlockScan.h"
-#include "analysis/FrameTable.h"
-#include "analysis/PrintableName.h"
-#include "analysis/ReportText.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/view/FrameTable.h"
+#include "analysis/report/PrintableName.h"
+#include "analysis/report/ReportText.h"
 #include "cli/Console.h"
 
 #include <array>

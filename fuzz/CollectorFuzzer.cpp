@@ -4,8 +4,8 @@
 // on, the table gives back the first frames exactly as handed on (nothing is lost in its 16-bit
 // fields), and every group holds the figures of exactly its frames, the sync losses and the cut
 // frame included.
-#include "analysis/FrameCollector.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/view/FrameCollector.h"
+#include "analysis/walk/StreamProbe.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

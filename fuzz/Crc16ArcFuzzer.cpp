@@ -3,7 +3,7 @@
 // the input cut in two with the register carried across. Bytes of the input choose the cut and
 // the preset; each piece is copied into an allocation of its own size, so that a read past either
 // end is outside it.
-#include "analysis/Crc16Arc.h"
+#include "analysis/checksum/Crc16Arc.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>

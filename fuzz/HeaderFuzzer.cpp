@@ -1,6 +1,6 @@
 // libFuzzer target: any four bytes decode to thirteen texts, and the sync flag says exactly
 // whether the twelve sync bits are all set.
-#include "analysis/FrameHeader.h"
+#include "analysis/format/FrameHeader.h"
 
 #include <cstdint>
 #include <cstdlib>

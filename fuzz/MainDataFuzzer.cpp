@@ -5,11 +5,11 @@
 // loss of sync. Each verdict names a granule and channel the frame has, and AddressSanitizer sees
 // every read stay inside the input. The input's first bytes also go to the Huffman lookups, whose
 // code must be the one printed row whose bits begin the input, found here row by row.
-#include "analysis/Layer12Crc.h"
-#include "analysis/Layer3Granules.h"
-#include "analysis/Layer3Huffman.h"
-#include "analysis/Layer3HuffmanTables.h"
-#include "analysis/Layer3MainData.h"
+#include "analysis/format/Layer12Crc.h"
+#include "analysis/layer3/Layer3Granules.h"
+#include "analysis/layer3/Layer3Huffman.h"
+#include "analysis/layer3/Layer3HuffmanTables.h"
+#include "analysis/layer3/Layer3MainData.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

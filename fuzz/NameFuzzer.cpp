@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a file name come out of printableName as valid UTF-8 without a
 // control character, and the escapes read back to exactly the bytes that went in.
-#include "analysis/PrintableName.h"
+#include "analysis/report/PrintableName.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <cstdint>

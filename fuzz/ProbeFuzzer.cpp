@@ -8,13 +8,13 @@
 // follow each other inside the file, hold Layer III figures the side information can give, and
 // are as many as it counts. The check's findings lie inside the file, one per code, and the
 // verdict is the worst of their severities.
-#include "analysis/FileMap.h"
-#include "analysis/FrameShape.h"
-#include "analysis/InputFile.h"
-#include "analysis/LookaheadReader.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamObserver.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/LookaheadReader.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/StreamProbe.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

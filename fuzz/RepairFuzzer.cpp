@@ -4,10 +4,10 @@
 // refusing and safe.
 
 #include "FuzzSupport.h"
-#include "analysis/ByteSink.h"
-#include "analysis/FileRepair.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
+#include "analysis/io/ByteSink.h"
+#include "analysis/repair/FileRepair.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
 
 #include <algorithm>
 #include <cstdint>

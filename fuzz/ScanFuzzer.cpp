@@ -3,7 +3,7 @@
 //   2 bytes  stop request after this many blocks (0xFFFF: never)
 //   rest     the file's contents
 // and the scan's reports are checked against a plain recount of the same bytes.
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>

@@ -6,11 +6,11 @@
 // - The info-frame tags read from its start (as the frame of its first 4 bytes, or of a fixed
 //   header when they are none) keep to the image's bytes, which the sanitizers watch, and hold
 //   only values that their fields can give; so does the frame CRC check.
-#include "analysis/FrameCrc.h"
-#include "analysis/FrameShape.h"
-#include "analysis/Id3v2Tag.h"
-#include "analysis/InfoFrame.h"
-#include "analysis/TrailingTags.h"
+#include "analysis/format/FrameCrc.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/tags/Id3v2Tag.h"
+#include "analysis/tags/InfoFrame.h"
+#include "analysis/tags/TrailingTags.h"
 
 #include <algorithm>
 #include <array>

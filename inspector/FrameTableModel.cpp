@@ -1,6 +1,6 @@
 #include "inspector/FrameTableModel.h"
 
-#include "analysis/FrameTable.h"
+#include "analysis/view/FrameTable.h"
 
 #include <QBrush>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FrameStore.h"
+#include "analysis/view/FrameStore.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -8,7 +8,7 @@
 #include <memory>
 
 // The kept frames of a walk as a table: one row per frame, the columns of the command line's
-// --frames and of the CSV export (analysis/FrameTable.h), their cells in the same words, each made
+// --frames and of the CSV export (analysis/view/FrameTable.h), their cells in the same words, each made
 // by the column's own writer as the view asks for it, per role and column; nothing is held per row.
 // A damaged frame's row is pale red, its "yes" red, and its tooltip says where and what failed.
 class FrameTableModel : public QAbstractTableModel {

@@ -1,7 +1,7 @@
 #include "inspector/InspectorView.h"
 
-#include "analysis/FrameTable.h"
-#include "analysis/ReportText.h"
+#include "analysis/view/FrameTable.h"
+#include "analysis/report/ReportText.h"
 #include "inspector/FrameTableModel.h"
 #include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FileMap.h"
+#include "analysis/walk/FileMap.h"
 
 #include <QColor>
 #include <QPair>

@@ -1,7 +1,7 @@
 #include "inspector/RepairDialog.h"
 
-#include "analysis/FileRepair.h"
-#include "analysis/ReportText.h"
+#include "analysis/repair/FileRepair.h"
+#include "analysis/report/ReportText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -1,9 +1,9 @@
 #include "inspector/RepairWriter.h"
 
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/ReportText.h"
-#include "analysis/TemporaryFile.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
+#include "analysis/report/ReportText.h"
+#include "analysis/io/TemporaryFile.h"
 
 #include <algorithm>
 #include <cerrno>

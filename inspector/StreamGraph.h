@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FrameGroups.h"
+#include "analysis/view/FrameGroups.h"
 
 #include <QImage>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "inspector/StreamWalk.h"
 
-#include "analysis/FileAnalysis.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/RepairSurvey.h"
-#include "analysis/ReportText.h"
+#include "analysis/check/FileAnalysis.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
+#include "analysis/repair/RepairSurvey.h"
+#include "analysis/report/ReportText.h"
 
 #include <exception>
 #include <utility>

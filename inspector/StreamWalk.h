@@ -1,11 +1,11 @@
 #pragma once
 
-#include "analysis/FileMap.h"
-#include "analysis/FileRepair.h"
-#include "analysis/FrameCollector.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/repair/FileRepair.h"
+#include "analysis/view/FrameCollector.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <QObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "mainwindow/Application.h"
 
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "mainwindow/GraphReadout.h"
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "mainwindow/StreamDetailsWindow.h"
 
-#include "analysis/FrameTable.h"
+#include "analysis/view/FrameTable.h"
 #include "inspector/InspectorView.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/Application.h"

@@ -1,9 +1,9 @@
 #include "mainwindow/TForm1.h"
 
-#include "analysis/BlockScan.h"
-#include "analysis/HeaderDecoder.h"
-#include "analysis/InputFile.h"
-#include "analysis/ReportText.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/form/HeaderDecoder.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/report/ReportText.h"
 #include "mainwindow/Application.h"
 #include "mainwindow/NativeFileName.h"
 #include "mainwindow/SaveFile.h"

@@ -6,7 +6,8 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/test}"
 "$root/scripts/deps.sh" clang-tidy cppcheck
 
-sources="^$root/(analysis|bars|inspector|mainwindow|cli|cli/manual)/[^/]*\\.cpp\$"
+# Every source of the tool's own folders, at any depth (the core sits in rooms below analysis/).
+sources="^$root/(analysis|bars|inspector|mainwindow|cli)/.*\\.cpp\$"
 echo "== clang-tidy"
 run-clang-tidy -quiet -p "$build" -j "$(nproc)" "$sources" >"$build/clang-tidy.log" 2>&1 || {
     sed 's/\x1b\[[0-9;]*m//g' "$build/clang-tidy.log" | grep -E 'error:|warning:' | sort -u
@@ -17,6 +18,6 @@ echo "clean"
 
 echo "== cppcheck"
 cppcheck --library=qt --enable=warning,performance,portability,style --std=c++20 --inline-suppr \
-    --error-exitcode=1 --quiet -I "$root/analysis" -I "$root/bars" \
+    --error-exitcode=1 --quiet -I "$root" \
     "$root/analysis" "$root/bars" "$root/inspector" "$root/mainwindow" "$root/cli" "$root/fuzz"
 echo "clean"

@@ -1,7 +1,7 @@
-#include "analysis/FileAnalysis.h"
+#include "analysis/check/FileAnalysis.h"
 
-#include "analysis/InputFile.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/walk/StreamProbe.h"
 
 namespace mpeg {
 

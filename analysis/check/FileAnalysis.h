@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/FileMap.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>
 #include <optional>

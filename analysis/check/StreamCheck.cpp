@@ -1,6 +1,6 @@
-#include "analysis/StreamCheck.h"
+#include "analysis/check/StreamCheck.h"
 
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 #include <algorithm>
 #include <array>

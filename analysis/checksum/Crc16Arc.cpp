@@ -1,4 +1,4 @@
-#include "analysis/Crc16Arc.h"
+#include "analysis/checksum/Crc16Arc.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "analysis/Sha256.h"
+#include "analysis/checksum/Sha256.h"
 
 #include <openssl/evp.h>
 #include <stdexcept>

@@ -1,7 +1,7 @@
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 
-#include "analysis/BufferedReader.h"
-#include "analysis/InputFile.h"
+#include "analysis/io/BufferedReader.h"
+#include "analysis/io/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

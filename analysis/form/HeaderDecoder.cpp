@@ -1,4 +1,4 @@
-#include "analysis/HeaderDecoder.h"
+#include "analysis/form/HeaderDecoder.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/FrameHeader.h"
-#include "analysis/InputFile.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/io/InputFile.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "analysis/BitCursor.h"
+#include "analysis/format/BitCursor.h"
 
 #include <algorithm>
 

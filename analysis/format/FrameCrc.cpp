@@ -1,6 +1,6 @@
-#include "analysis/FrameCrc.h"
+#include "analysis/format/FrameCrc.h"
 
-#include "analysis/Crc16Arc.h"
+#include "analysis/checksum/Crc16Arc.h"
 
 #include <array>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "analysis/FrameHeader.h"
+#include "analysis/format/FrameHeader.h"
 
 #include <string_view>
 #include <utility>

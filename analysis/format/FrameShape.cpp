@@ -1,6 +1,6 @@
-#include "analysis/FrameShape.h"
+#include "analysis/format/FrameShape.h"
 
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 #include <cstdint>
 #include <optional>

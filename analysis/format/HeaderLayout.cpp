@@ -1,4 +1,4 @@
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 namespace mpeg {
 

@@ -1,7 +1,7 @@
-#include "analysis/Layer12Crc.h"
+#include "analysis/format/Layer12Crc.h"
 
-#include "analysis/BitCursor.h"
-#include "analysis/FrameCrc.h"
+#include "analysis/format/BitCursor.h"
+#include "analysis/format/FrameCrc.h"
 
 #include <array>
 #include <span>

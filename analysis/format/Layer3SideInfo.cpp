@@ -1,4 +1,4 @@
-#include "analysis/Layer3SideInfo.h"
+#include "analysis/format/Layer3SideInfo.h"
 
 #include <algorithm>
 #include <array>

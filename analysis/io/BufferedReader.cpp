@@ -1,6 +1,6 @@
-#include "analysis/BufferedReader.h"
+#include "analysis/io/BufferedReader.h"
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 
 #include <cerrno>
 #include <fcntl.h>

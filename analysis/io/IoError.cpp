@@ -1,4 +1,4 @@
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
-#include "analysis/LookaheadReader.h"
+#include "analysis/io/LookaheadReader.h"
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 
 #include <algorithm>
 #include <cstring>

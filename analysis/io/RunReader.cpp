@@ -1,7 +1,7 @@
-#include "analysis/RunReader.h"
+#include "analysis/io/RunReader.h"
 
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
 
 #include <algorithm>
 #include <vector>

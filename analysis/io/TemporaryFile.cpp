@@ -1,7 +1,7 @@
-#include "analysis/TemporaryFile.h"
+#include "analysis/io/TemporaryFile.h"
 
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
 
 #include <array>
 #include <cerrno>

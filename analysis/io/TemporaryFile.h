@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/ByteSink.h"
+#include "analysis/io/ByteSink.h"
 
 #include <cstdint>
 #include <string>

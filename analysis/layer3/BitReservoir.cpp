@@ -1,4 +1,4 @@
-#include "analysis/BitReservoir.h"
+#include "analysis/layer3/BitReservoir.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/Layer3SideInfo.h"
+#include "analysis/format/Layer3SideInfo.h"
 
 namespace mpeg {
 

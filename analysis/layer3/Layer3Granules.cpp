@@ -1,6 +1,6 @@
-#include "analysis/Layer3Granules.h"
+#include "analysis/layer3/Layer3Granules.h"
 
-#include "analysis/BitCursor.h"
+#include "analysis/format/BitCursor.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "analysis/Layer3Huffman.h"
+#include "analysis/layer3/Layer3Huffman.h"
 
-#include "analysis/Layer3HuffmanTables.h"
+#include "analysis/layer3/Layer3HuffmanTables.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "analysis/Layer3MainData.h"
+#include "analysis/layer3/Layer3MainData.h"
 
-#include "analysis/Layer3Bands.h"
-#include "analysis/Layer3Huffman.h"
-#include "analysis/Layer3HuffmanTables.h"
+#include "analysis/layer3/Layer3Bands.h"
+#include "analysis/layer3/Layer3Huffman.h"
+#include "analysis/layer3/Layer3HuffmanTables.h"
 
 #include <algorithm>
 #include <array>

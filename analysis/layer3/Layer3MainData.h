@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/FrameShape.h"
-#include "analysis/Layer3Granules.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/layer3/Layer3Granules.h"
 
 #include <cstdint>
 #include <span>

@@ -1,12 +1,12 @@
-#include "analysis/FileRepair.h"
+#include "analysis/repair/FileRepair.h"
 
-#include "analysis/ByteSink.h"
-#include "analysis/FileAnalysis.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/RepairSurvey.h"
-#include "analysis/RunReader.h"
-#include "analysis/Sha256.h"
+#include "analysis/io/ByteSink.h"
+#include "analysis/check/FileAnalysis.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
+#include "analysis/repair/RepairSurvey.h"
+#include "analysis/io/RunReader.h"
+#include "analysis/checksum/Sha256.h"
 
 #include <algorithm>
 #include <functional>

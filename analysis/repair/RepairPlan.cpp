@@ -1,11 +1,11 @@
-#include "analysis/RepairPlan.h"
+#include "analysis/repair/RepairPlan.h"
 
-#include "analysis/Crc16Arc.h"
-#include "analysis/FileFormat.h"
-#include "analysis/Id3v2Tag.h"
-#include "analysis/InfoFrame.h"
-#include "analysis/InfoFrameWriter.h"
-#include "analysis/RepairSurvey.h"
+#include "analysis/checksum/Crc16Arc.h"
+#include "analysis/tags/FileFormat.h"
+#include "analysis/tags/Id3v2Tag.h"
+#include "analysis/tags/InfoFrame.h"
+#include "analysis/tags/InfoFrameWriter.h"
+#include "analysis/repair/RepairSurvey.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
-#include "analysis/RepairSurvey.h"
+#include "analysis/repair/RepairSurvey.h"
 
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/FrameShape.h"
-#include "analysis/InfoFrame.h"
-#include "analysis/WalkListener.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/tags/InfoFrame.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "analysis/PrintableName.h"
+#include "analysis/report/PrintableName.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "analysis/ReportText.h"
+#include "analysis/report/ReportText.h"
 
-#include "analysis/IoError.h"
-#include "analysis/PrintableName.h"
+#include "analysis/io/IoError.h"
+#include "analysis/report/PrintableName.h"
 
 #include <algorithm>
 #include <array>

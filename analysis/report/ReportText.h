@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analysis/FileMap.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/RepairPlan.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/repair/RepairPlan.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <string>
 #include <string_view>

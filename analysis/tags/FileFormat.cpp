@@ -1,4 +1,4 @@
-#include "analysis/FileFormat.h"
+#include "analysis/tags/FileFormat.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/TrailingTags.h"
+#include "analysis/tags/TrailingTags.h"
 
 #include <cstdint>
 #include <optional>

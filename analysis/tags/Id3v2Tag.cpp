@@ -1,4 +1,4 @@
-#include "analysis/Id3v2Tag.h"
+#include "analysis/tags/Id3v2Tag.h"
 
 namespace mpeg {
 

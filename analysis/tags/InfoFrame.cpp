@@ -1,6 +1,6 @@
-#include "analysis/InfoFrame.h"
+#include "analysis/tags/InfoFrame.h"
 
-#include "analysis/FrameCrc.h"
+#include "analysis/format/FrameCrc.h"
 
 #include <algorithm>
 #include <array>

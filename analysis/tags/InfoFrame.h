@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/FrameShape.h"
-#include "analysis/StreamInfo.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "analysis/InfoFrameWriter.h"
+#include "analysis/tags/InfoFrameWriter.h"
 
-#include "analysis/FrameShape.h"
+#include "analysis/format/FrameShape.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,6 +1,6 @@
-#include "analysis/TrailingTags.h"
+#include "analysis/tags/TrailingTags.h"
 
-#include "analysis/Id3v2Tag.h"
+#include "analysis/tags/Id3v2Tag.h"
 
 #include <algorithm>
 #include <array>

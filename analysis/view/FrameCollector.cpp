@@ -1,6 +1,6 @@
-#include "analysis/FrameCollector.h"
+#include "analysis/view/FrameCollector.h"
 
-#include "analysis/LookaheadReader.h"
+#include "analysis/io/LookaheadReader.h"
 
 #include <algorithm>
 #include <utility>

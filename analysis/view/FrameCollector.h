@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/FrameGroups.h"
-#include "analysis/FrameStore.h"
-#include "analysis/StreamObserver.h"
+#include "analysis/view/FrameGroups.h"
+#include "analysis/view/FrameStore.h"
+#include "analysis/walk/StreamObserver.h"
 
 #include <cstddef>
 #include <cstdint>

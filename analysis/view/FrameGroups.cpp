@@ -1,4 +1,4 @@
-#include "analysis/FrameGroups.h"
+#include "analysis/view/FrameGroups.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "analysis/FrameStore.h"
+#include "analysis/view/FrameStore.h"
 
 #include <algorithm>
 #include <limits>

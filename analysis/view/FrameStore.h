@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/HeaderLayout.h"
-#include "analysis/StreamObserver.h"
+#include "analysis/format/HeaderLayout.h"
+#include "analysis/walk/StreamObserver.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "analysis/FrameTable.h"
+#include "analysis/view/FrameTable.h"
 
-#include "analysis/HeaderLayout.h"
+#include "analysis/format/HeaderLayout.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/StreamObserver.h"
+#include "analysis/walk/StreamObserver.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "analysis/AudioDigest.h"
+#include "analysis/walk/AudioDigest.h"
 
 namespace mpeg {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/RunReader.h"
-#include "analysis/Sha256.h"
-#include "analysis/StreamInfo.h"
-#include "analysis/WalkListener.h"
+#include "analysis/io/RunReader.h"
+#include "analysis/checksum/Sha256.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "analysis/DeepCheck.h"
+#include "analysis/walk/DeepCheck.h"
 
 namespace mpeg {
 

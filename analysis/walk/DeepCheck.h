@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/Layer3MainData.h"
-#include "analysis/StreamInfo.h"
-#include "analysis/WalkListener.h"
+#include "analysis/layer3/Layer3MainData.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "analysis/FileMap.h"
+#include "analysis/walk/FileMap.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/WalkListener.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 #include <optional>

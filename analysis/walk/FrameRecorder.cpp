@@ -1,6 +1,6 @@
-#include "analysis/FrameRecorder.h"
+#include "analysis/walk/FrameRecorder.h"
 
-#include "analysis/Layer3SideInfo.h"
+#include "analysis/format/Layer3SideInfo.h"
 
 namespace mpeg {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/BitReservoir.h"
-#include "analysis/DeepCheck.h"
-#include "analysis/StreamObserver.h"
-#include "analysis/WalkListener.h"
+#include "analysis/layer3/BitReservoir.h"
+#include "analysis/walk/DeepCheck.h"
+#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "analysis/MusicCrc.h"
+#include "analysis/walk/MusicCrc.h"
 
-#include "analysis/Crc16Arc.h"
-#include "analysis/InfoFrame.h"
+#include "analysis/checksum/Crc16Arc.h"
+#include "analysis/tags/InfoFrame.h"
 
 namespace mpeg {
 

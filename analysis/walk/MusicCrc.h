@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/RunReader.h"
-#include "analysis/StreamInfo.h"
-#include "analysis/WalkListener.h"
+#include "analysis/io/RunReader.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/StreamInfo.h"
 
 namespace mpeg {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/FrameShape.h"
+#include "analysis/format/FrameShape.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/Layer3MainData.h"
-#include "analysis/StreamInfo.h"
+#include "analysis/layer3/Layer3MainData.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>
 

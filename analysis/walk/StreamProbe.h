@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>
 #include <stop_token>

@@ -1,4 +1,4 @@
-#include "analysis/StreamSummary.h"
+#include "analysis/walk/StreamSummary.h"
 
 #include <algorithm>
 #include <cmath>

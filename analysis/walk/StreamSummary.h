@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/StreamInfo.h"
-#include "analysis/WalkListener.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "analysis/StreamWalker.h"
+#include "analysis/walk/StreamWalker.h"
 
-#include "analysis/FrameCrc.h"
-#include "analysis/Layer12Crc.h"
-#include "analysis/LookaheadReader.h"
+#include "analysis/format/FrameCrc.h"
+#include "analysis/format/Layer12Crc.h"
+#include "analysis/io/LookaheadReader.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/FrameShape.h"
-#include "analysis/InfoFrame.h"
-#include "analysis/StreamInfo.h"
-#include "analysis/WalkListener.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/tags/InfoFrame.h"
+#include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // The bit cursor under the side-information and main-data readers: fields across byte bounds,
 // and a limit that no read, skip or peek gets past.
 
-#include "analysis/BitCursor.h"
+#include "analysis/format/BitCursor.h"
 
 #include <array>
 #include <gtest/gtest.h>

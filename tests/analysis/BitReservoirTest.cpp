@@ -2,10 +2,10 @@
 // an independent parse of the same files (tests/data/stream/sideinfo.py, written from the
 // standard's bit tables in Python) and against mp3guessenc's figures for them.
 
-#include "analysis/BitReservoir.h"
+#include "analysis/layer3/BitReservoir.h"
 
-#include "analysis/StreamObserver.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"
 

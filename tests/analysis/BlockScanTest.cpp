@@ -1,9 +1,9 @@
 // The filler run of one block, and the scan that groups blocks into columns.
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 
-#include "analysis/BufferedReader.h"
-#include "analysis/InputFile.h"
+#include "analysis/io/BufferedReader.h"
+#include "analysis/io/InputFile.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/ScanRecorder.h"

@@ -1,8 +1,8 @@
 // Reading a file in pieces through a buffer gives back the file, whatever the sizes.
 
-#include "analysis/BufferedReader.h"
+#include "analysis/io/BufferedReader.h"
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>

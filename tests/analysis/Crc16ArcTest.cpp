@@ -3,7 +3,7 @@
 // every length up to 600 bytes at every offset in a cache line, a stream cut into pieces at
 // random points, and inputs of several MiB.
 
-#include "analysis/Crc16Arc.h"
+#include "analysis/checksum/Crc16Arc.h"
 
 #include "tests/analysis/CaseName.h"
 

@@ -1,7 +1,7 @@
 // Real files made by lame, twolame and ffmpeg (see tests/data/README.md), read from disk.
 
-#include "analysis/BlockScan.h"
-#include "analysis/HeaderDecoder.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/form/HeaderDecoder.h"
 #include "tests/analysis/ScanRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 
 #include <optional>
 

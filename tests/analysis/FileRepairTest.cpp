@@ -2,15 +2,15 @@
 // healthy original byte for byte where a perfect repair gives it back, the second walk's proof,
 // and the writing through a file that has no name until it is committed.
 
-#include "analysis/FileRepair.h"
+#include "analysis/repair/FileRepair.h"
 
 #include "CaseName.h"
 #include "FileFrames.h"
-#include "analysis/ByteSink.h"
-#include "analysis/Crc16Arc.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/TemporaryFile.h"
+#include "analysis/io/ByteSink.h"
+#include "analysis/checksum/Crc16Arc.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
+#include "analysis/io/TemporaryFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>

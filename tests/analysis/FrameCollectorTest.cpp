@@ -1,12 +1,12 @@
 // What a view keeps of a walk: the frames for a table, compact and bounded (FrameStore), and the
 // whole stream in groups for graphs (FrameGroups), filled by FrameCollector as the walk goes.
 
-#include "analysis/FrameCollector.h"
+#include "analysis/view/FrameCollector.h"
 
-#include "analysis/FrameGroups.h"
-#include "analysis/FrameStore.h"
-#include "analysis/LookaheadReader.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/view/FrameGroups.h"
+#include "analysis/view/FrameStore.h"
+#include "analysis/io/LookaheadReader.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The CRC-16 of MPEG audio frames and of the LAME tag, on catalogue check values and on frames
 // that lame wrote (see tests/data/README.md).
 
-#include "analysis/FrameCrc.h"
+#include "analysis/format/FrameCrc.h"
 
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"

@@ -1,8 +1,8 @@
 // Decoding four bytes into the thirteen header fields, their texts and the sync flag.
 
-#include "analysis/FrameHeader.h"
+#include "analysis/format/FrameHeader.h"
 
-#include "analysis/HeaderDecoder.h"
+#include "analysis/form/HeaderDecoder.h"
 #include "tests/analysis/CaseName.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The per-frame table's lines as every front end writes them: each field in its place, the Layer
 // III columns "-" in other layers, the damage "-" where not judged, and the longest line a record can give
 // written whole.
-#include "analysis/FrameTable.h"
+#include "analysis/view/FrameTable.h"
 #include "tests/analysis/CaseName.h"
 
 #include <gtest/gtest.h>

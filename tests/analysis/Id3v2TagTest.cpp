@@ -1,6 +1,6 @@
 // Reading the 10-byte ID3v2 header: identifier, version, syncsafe size and the v2.4 footer flag.
 
-#include "analysis/Id3v2Tag.h"
+#include "analysis/tags/Id3v2Tag.h"
 
 #include "tests/analysis/CaseName.h"
 

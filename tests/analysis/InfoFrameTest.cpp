@@ -2,9 +2,9 @@
 // lame and ffmpeg against what mutagen, mediainfo and ffprobe read in them (tests/data/README.md),
 // and frames built here to reach every field, layout and damage.
 
-#include "analysis/InfoFrame.h"
+#include "analysis/tags/InfoFrame.h"
 
-#include "analysis/FrameCrc.h"
+#include "analysis/format/FrameCrc.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,6 +1,6 @@
 // What an open file tells of its size, and moving its read position.
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/support/TempFolder.h"

@@ -2,13 +2,13 @@
 // other system error as "E/A-Fehler N", a real read error through the readers, and how a message
 // becomes a sentence.
 
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 
-#include "analysis/BlockScan.h"
-#include "analysis/BufferedReader.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/InputFile.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/io/BufferedReader.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/ScanRecorder.h"
 

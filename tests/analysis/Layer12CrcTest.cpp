@@ -2,7 +2,7 @@
 // script of their own (see tests/data/deep/README.md): every frame matches, and a flipped bit in
 // the protected fields fails the check.
 
-#include "analysis/Layer12Crc.h"
+#include "analysis/format/Layer12Crc.h"
 
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"

@@ -2,11 +2,11 @@
 // no damage in any frame of a fresh encode, and a flipped bit inside a granule's Huffman data
 // flagged at the frame whose granule it is.
 
-#include "analysis/Layer3MainData.h"
+#include "analysis/layer3/Layer3MainData.h"
 
-#include "analysis/Layer3Huffman.h"
-#include "analysis/Layer3HuffmanTables.h"
-#include "analysis/Layer3SideInfo.h"
+#include "analysis/layer3/Layer3Huffman.h"
+#include "analysis/layer3/Layer3HuffmanTables.h"
+#include "analysis/format/Layer3SideInfo.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"
 #include "tests/support/TempFolder.h"

@@ -1,9 +1,9 @@
 // Looking ahead through the reader's buffer gives the file's bytes, wherever the buffer's edges
 // fall, and nothing past the limit or the end.
 
-#include "analysis/LookaheadReader.h"
+#include "analysis/io/LookaheadReader.h"
 
-#include "analysis/InputFile.h"
+#include "analysis/io/InputFile.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // File names as text and messages show them: controls and bytes that are not UTF-8 escaped.
-#include "analysis/PrintableName.h"
+#include "analysis/report/PrintableName.h"
 
 #include "tests/analysis/CaseName.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 
 #include <cstdint>
 #include <functional>

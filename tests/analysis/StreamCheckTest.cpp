@@ -3,9 +3,9 @@
 // it does not deserve, files of other formats named like MP3 files, and clean encodings that
 // are "ok". tests/data/README.md says which independent tool confirms each finding.
 
-#include "analysis/StreamCheck.h"
+#include "analysis/check/StreamCheck.h"
 
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,7 +2,7 @@
 
 // Readable failure messages for the stream prober's results.
 
-#include "analysis/StreamInfo.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <ostream>
 #include <string>

@@ -3,7 +3,7 @@
 // for their kind, chains that end at the end of the audio, and the figures that must come from
 // the audio frames alone (mode, average bitrate).
 
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/analysis/StreamPrinters.h"

@@ -15,7 +15,7 @@
 // - Tag sizes include headers and footers; an ID3v2.4 footer is part of its tag.
 // - CRCs are counted over the audio frames (the Layer III ones with protection_bit 0).
 
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/StreamPrinters.h"
 

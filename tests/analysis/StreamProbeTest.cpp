@@ -1,14 +1,14 @@
 // The frame walk of the stream prober on streams built here frame by frame: where the first
 // frame is, what is counted, where the chain breaks and how the walk finds it again.
 
-#include "analysis/StreamProbe.h"
+#include "analysis/walk/StreamProbe.h"
 
-#include "analysis/FileMap.h"
-#include "analysis/FrameShape.h"
-#include "analysis/InputFile.h"
-#include "analysis/IoError.h"
-#include "analysis/StreamCheck.h"
-#include "analysis/StreamObserver.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/format/FrameShape.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/io/IoError.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/StreamObserver.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/support/TempFolder.h"

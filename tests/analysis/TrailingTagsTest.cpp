@@ -1,7 +1,7 @@
 // Finding the tags at the end of a file: file images built here from audio bytes and tags in
 // any order, read through a reader that records every read.
 
-#include "analysis/TrailingTags.h"
+#include "analysis/tags/TrailingTags.h"
 
 #include "tests/analysis/CaseName.h"
 

@@ -2,10 +2,10 @@
 // read waits in slices and calls the caller's WaitForData between them, which may give up. A
 // regular file never waits, and a pipe without a writer still reads as empty.
 
-#include "analysis/BlockScan.h"
-#include "analysis/FrameHeader.h"
-#include "analysis/InputFile.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/ScanRecorder.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,5 +1,5 @@
 // Many files in one run: one JSON object per line, folders walked, names read from a list.
-#include "analysis/PrintableName.h"
+#include "analysis/report/PrintableName.h"
 #include "tests/cli/CliTest.h"
 #include "tests/cli/RunningProgram.h"
 

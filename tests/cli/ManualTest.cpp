@@ -1,6 +1,6 @@
 #include "cli/Manual.h"
 
-#include "analysis/StreamCheck.h"
+#include "analysis/check/StreamCheck.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
 #include "cli/manual/GeneratedParts.h"

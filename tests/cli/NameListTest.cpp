@@ -1,6 +1,6 @@
 #include "cli/NameList.h"
 
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 #include "tests/cli/CliTest.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // The stream details as text (the report that every front end shows) and as the "stream" object
 // of the JSON output, on stream descriptions made by hand.
-#include "analysis/ReportText.h"
+#include "analysis/report/ReportText.h"
 #include "cli/Console.h"
 #include "cli/JsonReport.h"
 #include "tests/cli/CliTest.h"

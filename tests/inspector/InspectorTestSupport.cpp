@@ -1,9 +1,9 @@
 #include "tests/inspector/InspectorTestSupport.h"
 
-#include "analysis/FrameTable.h"
-#include "analysis/InputFile.h"
-#include "analysis/StreamObserver.h"
-#include "analysis/StreamProbe.h"
+#include "analysis/view/FrameTable.h"
+#include "analysis/io/InputFile.h"
+#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/StreamProbe.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/StreamDetailsWindow.h"
 

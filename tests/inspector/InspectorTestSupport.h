@@ -43,7 +43,7 @@ QList<OracleFrame> oracleFrames(const QString& path);
 // length, main_data_begin, main data bytes used, reservoir before it, unused bytes.
 QList<QList<std::int64_t>> sideInfoRows(const QString& path);
 
-// The frame table's lines (analysis/FrameTable.h) of the frames the walk hands on, the frames
+// The frame table's lines (analysis/view/FrameTable.h) of the frames the walk hands on, the frames
 // looked inside as the window's walk does, without line breaks, their fields joined by `separator`.
 QStringList frameLines(const QString& path, char separator);
 

@@ -2,7 +2,7 @@
 // frames against independent walks of the same files (frames.py, sideinfo.py), the graphs'
 // pixels and tooltips, the CSV and PNG exports, the ties between findings, graphs and table, the
 // first frame's header, and a walk of a huge file that the window's end stops.
-#include "analysis/FrameTable.h"
+#include "analysis/view/FrameTable.h"
 #include "inspector/FrameTableModel.h"
 #include "inspector/InspectorView.h"
 #include "inspector/MapStrip.h"

@@ -1,7 +1,7 @@
 // The window as it is stored and started: its controls, geometry, tab order, focus, position,
 // the bar graph's fit on resize, the application title, and the message box that reports a
 // failed command.
-#include "analysis/IoError.h"
+#include "analysis/io/IoError.h"
 #include "tests/mainwindow/WindowTestSupport.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // What the graph tells beyond its picture: the tooltip over a column, and its context menu,
 // which saves the picture and copies the latest scan's values. The values are checked against
 // what mpegheader-cli prints for the same file.
-#include "analysis/BlockScan.h"
+#include "analysis/form/BlockScan.h"
 #include "mainwindow/GraphReadout.h"
 #include "tests/mainwindow/WindowTestSupport.h"
 

@@ -1,8 +1,8 @@
 // Odd and hostile inputs: pipes, awkward file names, files that change while they are read,
 // files over 4 GiB, and the resources a long session of commands must not leak.
-#include "analysis/BlockScan.h"
-#include "analysis/HeaderDecoder.h"
-#include "analysis/IoError.h"
+#include "analysis/form/BlockScan.h"
+#include "analysis/form/HeaderDecoder.h"
+#include "analysis/io/IoError.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/TempFolder.h"
 
