@@ -1,6 +1,5 @@
 #include "analysis/format/FrameCrc.h"
 
-#include "analysis/checksum/Crc16Arc.h"
 
 #include <array>
 #include <numeric>
@@ -53,10 +52,6 @@ std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const 
                   mpegCrc16(frame.subspan(CoveredHeaderOffset, CoveredHeaderSize)));
     const auto stored = static_cast<std::uint16_t>(frame[CrcOffset] << 8 | frame[CrcOffset + 1]);
     return computed == stored;
-}
-
-std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes) {
-    return crc16Arc(bytes);
 }
 
 } // namespace mpeg

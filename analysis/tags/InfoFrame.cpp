@@ -1,6 +1,6 @@
 #include "analysis/tags/InfoFrame.h"
 
-#include "analysis/format/FrameCrc.h"
+#include "analysis/checksum/Crc16Arc.h"
 
 #include <algorithm>
 #include <array>
@@ -227,6 +227,10 @@ InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSha
 
 std::uint16_t ffmpegLameTagCrc(std::span<const std::uint8_t> frame, std::size_t crcAt) {
     return ffmpegTagCrc(frame, crcAt);
+}
+
+std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes) {
+    return crc16Arc(bytes);
 }
 
 } // namespace mpeg

@@ -1,14 +1,46 @@
 #pragma once
 
 #include "analysis/format/FrameShape.h"
-#include "analysis/walk/StreamInfo.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace mpeg {
+
+// The Xing/Info or VBRI tag that encoders put into the first frame of a stream instead of audio.
+// Xing stands in VBR streams, Info (the same layout) in CBR ones; VBRI is Fraunhofer's.
+struct InfoTag {
+    std::string type;                    // "Xing", "Info" or "VBRI"
+    std::optional<std::uint32_t> frames; // audio frames, the info frame not counted; absent when
+                                         // the tag does not give them
+    std::optional<std::uint32_t> bytes;  // stream bytes as the tag gives them
+    bool toc = false;                    // a seek table is present
+    std::optional<int> quality;          // the encoder's quality indicator, when given
+
+    friend bool operator==(const InfoTag&, const InfoTag&) = default;
+};
+
+// The LAME extension behind a Xing/Info tag: which encoder wrote the stream and how.
+struct EncoderTag {
+    std::string name;             // "LAME3.100": the 9-byte version string, blanks and NULs
+                                  // at its end cut off
+    std::string vbrMethod;        // "CBR", "ABR", "VBR rh", "VBR mtrh", "VBR mt", "VBR",
+                                  // "CBR 2-pass", "ABR 2-pass", "unknown"
+    std::optional<int> lowpassHz; // absent when the tag gives 0
+    int encoderDelay = 0;         // samples added before the audio
+    int encoderPadding = 0;       // samples added after it
+    bool tagCrcOk = false;        // the tag's own CRC-16 matches the frame's bytes before it
+    // What the encoder wrote of the whole stream: its bytes from the info frame's first to the last
+    // frame's end, and the CRC-16/ARC of the audio frames' bytes after the info frame. Both 0 where
+    // the tag leaves them out (FFmpeg writing to a pipe cannot go back to fill them in).
+    std::uint32_t musicLength = 0;
+    std::uint16_t musicCrc = 0;
+
+    friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
+};
 
 // Where the fields of an info frame's tags stand, in bytes from the frame's first byte: what a
 // rewrite of the counts changes in place.
@@ -46,6 +78,12 @@ struct InfoFrameTags {
 //
 // Reads only inside `frame`; a tag whose fields would pass its end is not taken.
 InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameShape& shape);
+
+// The CRC that the LAME tag stores over the bytes of its frame before the CRC itself (190 bytes
+// in MPEG 1 stereo with all four Xing fields; fewer where the side information is shorter or
+// fields are left out): CRC-16 with the same generator, bits taken least significant first,
+// preset 0 (the "CRC-16/ARC" of zlib-era tools).
+std::uint16_t lameTagCrc(std::span<const std::uint8_t> bytes);
 
 // The LAME tag's CRC as FFmpeg's muxer takes it: over the frame's first 190 bytes, the two at
 // `crcAt` (the CRC's own) read as 0, and 0 for bytes past the frame's end.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/walk/StreamInfo.h"
+#include "analysis/tags/TagInfo.h"
 
 #include <cstdint>
 #include <functional>

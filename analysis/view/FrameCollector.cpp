@@ -1,6 +1,6 @@
 #include "analysis/view/FrameCollector.h"
 
-#include "analysis/io/LookaheadReader.h"
+#include "analysis/walk/WalkListener.h"
 
 #include <algorithm>
 #include <utility>
@@ -39,7 +39,7 @@ void FrameCollector::truncatedFrame(std::int64_t /*offset*/) {
 }
 
 void FrameCollector::progress(std::int64_t offset, std::int64_t end) {
-    const bool known = end > 0 && end != LookaheadReader::NoLimit;
+    const bool known = end > 0 && end != UnknownEnd;
     end_ = known ? end : 0;
     if (!progress_)
         return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "analysis/format/FrameCrc.h"
 #include "analysis/format/FrameShape.h"
+#include "analysis/tags/InfoFrame.h"
+#include "analysis/tags/TagInfo.h"
 
 #include <array>
 #include <cstdint>
@@ -9,21 +12,6 @@
 #include <vector>
 
 namespace mpeg {
-
-// Whether a frame's CRC-16 was checked and matched: every protected frame is checked, over the
-// side information in Layer III and the bit allocation (and in Layer II the scale factor
-// selection) in Layers I and II.
-enum class CrcState : std::uint8_t { None, Ok, Failed };
-
-// A tag before, between or after the audio frames.
-struct TagInfo {
-    std::string type;        // "ID3v2.2", "ID3v2.3", "ID3v2.4", "ID3v1", "ID3v1.1", "APEv1", "APEv2",
-                             // "Lyrics3v2"
-    std::int64_t offset = 0; // of its first byte in the file
-    std::int64_t size = 0;   // bytes, header and footer included
-
-    friend bool operator==(const TagInfo&, const TagInfo&) = default;
-};
 
 // A place where the chain of frames broke: the walk expected a frame header at `offset` and
 // found none, and went on `skipped` bytes later at a confirmed frame (or at the end of the audio,
@@ -38,38 +26,6 @@ struct SyncLoss {
     bool cut = false;
 
     friend bool operator==(const SyncLoss&, const SyncLoss&) = default;
-};
-
-// The Xing/Info or VBRI tag that encoders put into the first frame of a stream instead of audio.
-// Xing stands in VBR streams, Info (the same layout) in CBR ones; VBRI is Fraunhofer's.
-struct InfoTag {
-    std::string type;                    // "Xing", "Info" or "VBRI"
-    std::optional<std::uint32_t> frames; // audio frames, the info frame not counted; absent when
-                                         // the tag does not give them
-    std::optional<std::uint32_t> bytes;  // stream bytes as the tag gives them
-    bool toc = false;                    // a seek table is present
-    std::optional<int> quality;          // the encoder's quality indicator, when given
-
-    friend bool operator==(const InfoTag&, const InfoTag&) = default;
-};
-
-// The LAME extension behind a Xing/Info tag: which encoder wrote the stream and how.
-struct EncoderTag {
-    std::string name;             // "LAME3.100": the 9-byte version string, blanks and NULs
-                                  // at its end cut off
-    std::string vbrMethod;        // "CBR", "ABR", "VBR rh", "VBR mtrh", "VBR mt", "VBR",
-                                  // "CBR 2-pass", "ABR 2-pass", "unknown"
-    std::optional<int> lowpassHz; // absent when the tag gives 0
-    int encoderDelay = 0;         // samples added before the audio
-    int encoderPadding = 0;       // samples added after it
-    bool tagCrcOk = false;        // the tag's own CRC-16 matches the frame's bytes before it
-    // What the encoder wrote of the whole stream: its bytes from the info frame's first to the last
-    // frame's end, and the CRC-16/ARC of the audio frames' bytes after the info frame. Both 0 where
-    // the tag leaves them out (FFmpeg writing to a pipe cannot go back to fill them in).
-    std::uint32_t musicLength = 0;
-    std::uint16_t musicCrc = 0;
-
-    friend bool operator==(const EncoderTag&, const EncoderTag&) = default;
 };
 
 enum class BitrateMode { Cbr, Vbr, FreeFormat };

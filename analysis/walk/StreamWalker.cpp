@@ -9,6 +9,9 @@
 
 namespace mpeg {
 
+// A reader whose end is not known yet tells the walk so by its limit.
+static_assert(UnknownEnd == LookaheadReader::NoLimit);
+
 namespace {
 
 // A header counts as the first frame of a stream only when this many frames follow it in a row,

@@ -5,6 +5,7 @@
 #include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
@@ -57,6 +58,9 @@ struct WalkedFrame {
     bool info = false;                   // the Xing/Info/VBRI frame, which holds no audio
     const InfoFrameTags* tags = nullptr; // its tags, for the info frame
 };
+
+// The end of the audio as progress tells it while it is not known: a pipe's.
+inline constexpr std::int64_t UnknownEnd = std::numeric_limits<std::int64_t>::max();
 
 // Hears what the walk finds, in file order: the tags before the audio, the ranges that are not
 // frames, every frame of the stream (the info frame first, when there is one), the sync losses

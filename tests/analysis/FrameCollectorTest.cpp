@@ -5,7 +5,7 @@
 
 #include "analysis/view/FrameGroups.h"
 #include "analysis/view/FrameStore.h"
-#include "analysis/io/LookaheadReader.h"
+#include "analysis/walk/WalkListener.h"
 #include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 
@@ -310,7 +310,7 @@ TEST(FrameCollector, TellsProgressInThousandthsOnlyWhenTheFigureChanges) {
     FrameCollector collector(10, 8, [&told](int permille) { told.push_back(permille); });
     for (const std::int64_t offset : {0, 1, 500, 999, 1000, 50'000, 50'001, 100'000})
         collector.progress(offset, 100'000);
-    collector.progress(200'000, LookaheadReader::NoLimit); // a pipe: its end is not known yet
+    collector.progress(200'000, UnknownEnd); // a pipe: its end is not known yet
     EXPECT_EQ(told, (std::vector<int>{0, 5, 9, 10, 500, 1000, -1}));
 }
 
