@@ -310,12 +310,12 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
     timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
-    const mpeg::FrameStore& store = frames_->store();
-    if (!store.complete()) {
+    const mpeg::FrameStore& records = frames_->store();
+    if (!records.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
                                            "fehlen in ihr und im CSV-Export. Die Grafiken zeigen alle.")
-                                .arg(store.size())
-                                .arg(store.total()));
+                                .arg(records.size())
+                                .arg(records.total()));
         tableNote_->show();
     }
 }
@@ -340,8 +340,8 @@ void InspectorView::chooseFinding(int row) {
 void InspectorView::selectFrameAt(std::int64_t offset) {
     if (!frames_)
         return;
-    const mpeg::FrameStore& store = frames_->store();
-    if (const auto frame = store.frameAt(offset); frame && store.offset(*frame) <= offset) {
+    const mpeg::FrameStore& records = frames_->store();
+    if (const auto frame = records.frameAt(offset); frame && records.offset(*frame) <= offset) {
         selectFrame(static_cast<std::int64_t>(*frame));
         return;
     }

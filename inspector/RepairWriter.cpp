@@ -123,8 +123,8 @@ void RepairWriter::start(Order order) {
 }
 
 void RepairWriter::stop() {
-    if (const auto running = threads_.find(current_); running != threads_.end())
-        running->second.request_stop();
+    if (const auto thread = threads_.find(current_); thread != threads_.end())
+        thread->second.request_stop();
     current_ = 0;
 }
 

@@ -61,6 +61,7 @@ void RepairCommand::run() {
     if (plan.exec() != QDialog::Accepted || start != start_)
         return;
     const QString target = askForTarget();
+    // cppcheck-suppress knownConditionTrueFalse ; the save dialog's event loop may replace start_
     if (target.isEmpty() || start != start_)
         return;
     if (const QString refused = refusal(target); !refused.isEmpty()) {

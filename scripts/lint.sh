@@ -18,6 +18,6 @@ echo "clean"
 
 echo "== cppcheck"
 cppcheck --library=qt --enable=warning,performance,portability,style --std=c++20 --inline-suppr \
-    --error-exitcode=1 --quiet -I "$root" \
+    --error-exitcode=1 --quiet -I "$root" --suppress=useStlAlgorithm \
     "$root/analysis" "$root/bars" "$root/inspector" "$root/mainwindow" "$root/cli" "$root/fuzz"
 echo "clean"

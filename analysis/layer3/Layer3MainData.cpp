@@ -168,7 +168,7 @@ bool libshineEnding(const GranuleChannel& part, const Layer3Granules& info, std:
 // Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
 // left of part2_3_length is stuffing, which encoders write there. A quadruple that crosses
 // part2_3_length is damage, and the most common trace of a flipped bit.
-std::optional<MainDataFault> decodeCount1(GranuleBits& bits, const GranuleChannel& part,
+std::optional<MainDataFault> decodeCount1(const GranuleBits& bits, const GranuleChannel& part,
                                           const Layer3Granules& info) {
     const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
     const layer3::QuadEnd end =
