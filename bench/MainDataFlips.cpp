@@ -23,8 +23,8 @@
 // prints the median wall time of each over `runs` runs (default 5).
 
 #include "analysis/format/Layer12Crc.h"
-#include "analysis/layer3/Layer3MainData.h"
 #include "analysis/format/Layer3SideInfo.h"
+#include "analysis/layer3/Layer3MainData.h"
 #include "bench/Timing.h"
 #include "tests/analysis/FileFrames.h"
 

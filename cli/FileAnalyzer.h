@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/format/FrameHeader.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/format/FrameHeader.h"
 #include "cli/CheckSummary.h"
 
 #include <cstdint>

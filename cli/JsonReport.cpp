@@ -1,8 +1,8 @@
 #include "cli/JsonReport.h"
 
-#include "analysis/view/FrameTable.h"
 #include "analysis/format/HeaderLayout.h"
 #include "analysis/report/ReportText.h"
+#include "analysis/view/FrameTable.h"
 #include "cli/Console.h"
 
 #include <algorithm>

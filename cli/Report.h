@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
+#include "analysis/check/StreamCheck.h"
 #include "analysis/format/FrameHeader.h"
 #include "analysis/io/IoError.h"
 #include "analysis/repair/RepairPlan.h"
-#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/StreamObserver.h"
 

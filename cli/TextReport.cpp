@@ -1,9 +1,9 @@
 #include "cli/TextReport.h"
 
 #include "analysis/form/BlockScan.h"
-#include "analysis/view/FrameTable.h"
 #include "analysis/report/PrintableName.h"
 #include "analysis/report/ReportText.h"
+#include "analysis/view/FrameTable.h"
 #include "cli/Console.h"
 
 #include <array>

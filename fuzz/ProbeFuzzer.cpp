@@ -8,11 +8,11 @@
 // follow each other inside the file, hold Layer III figures the side information can give, and
 // are as many as it counts. The check's findings lie inside the file, one per code, and the
 // verdict is the worst of their severities.
-#include "analysis/walk/FileMap.h"
+#include "analysis/check/StreamCheck.h"
 #include "analysis/format/FrameShape.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/LookaheadReader.h"
-#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
 #include "fuzz/FuzzSupport.h"

@@ -5,9 +5,9 @@
 
 #include "FuzzSupport.h"
 #include "analysis/io/ByteSink.h"
-#include "analysis/repair/FileRepair.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
+#include "analysis/repair/FileRepair.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "inspector/InspectorView.h"
 
-#include "analysis/view/FrameTable.h"
 #include "analysis/report/ReportText.h"
+#include "analysis/view/FrameTable.h"
 #include "inspector/FrameTableModel.h"
 #include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"

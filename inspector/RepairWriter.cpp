@@ -2,8 +2,8 @@
 
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
-#include "analysis/report/ReportText.h"
 #include "analysis/io/TemporaryFile.h"
+#include "analysis/report/ReportText.h"
 
 #include <algorithm>
 #include <cerrno>

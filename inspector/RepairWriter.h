@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/repair/FileRepair.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/FileRepair.h"
 
 #include <QObject>
 #include <QString>

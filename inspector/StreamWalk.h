@@ -1,10 +1,10 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
+#include "analysis/check/StreamCheck.h"
+#include "analysis/format/FrameHeader.h"
 #include "analysis/repair/FileRepair.h"
 #include "analysis/view/FrameCollector.h"
-#include "analysis/format/FrameHeader.h"
-#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 
 #include <QObject>

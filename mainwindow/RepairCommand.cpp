@@ -1,8 +1,8 @@
 #include "mainwindow/RepairCommand.h"
 
+#include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FileRepair.h"
 #include "analysis/report/ReportText.h"
-#include "analysis/io/TemporaryFile.h"
 #include "inspector/RepairDialog.h"
 #include "inspector/StreamWalk.h"
 #include "mainwindow/NativeFileName.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
-#include "analysis/format/FrameHeader.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/format/FrameHeader.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #include "analysis/format/FrameCrc.h"
 
-
 #include <array>
 #include <numeric>
 

@@ -1,12 +1,12 @@
 #include "analysis/repair/FileRepair.h"
 
-#include "analysis/io/ByteSink.h"
 #include "analysis/check/FileAnalysis.h"
+#include "analysis/checksum/Sha256.h"
+#include "analysis/io/ByteSink.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
-#include "analysis/repair/RepairSurvey.h"
 #include "analysis/io/RunReader.h"
-#include "analysis/checksum/Sha256.h"
+#include "analysis/repair/RepairSurvey.h"
 
 #include <algorithm>
 #include <functional>

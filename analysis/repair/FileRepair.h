@@ -1,8 +1,8 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
-#include "analysis/repair/RepairPlan.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairPlan.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 
 #include <cstddef>

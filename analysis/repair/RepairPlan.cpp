@@ -1,11 +1,11 @@
 #include "analysis/repair/RepairPlan.h"
 
 #include "analysis/checksum/Crc16Arc.h"
+#include "analysis/repair/RepairSurvey.h"
 #include "analysis/tags/FileFormat.h"
 #include "analysis/tags/Id3v2Tag.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/InfoFrameWriter.h"
-#include "analysis/repair/RepairSurvey.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
 #include "analysis/check/StreamCheck.h"
-#include "analysis/walk/StreamInfo.h"
 #include "analysis/tags/TrailingTags.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/walk/StreamInfo.h"
 
 #include <cstdint>
 #include <optional>

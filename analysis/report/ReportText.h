@@ -1,9 +1,9 @@
 #pragma once
 
-#include "analysis/walk/FileMap.h"
+#include "analysis/check/StreamCheck.h"
 #include "analysis/format/FrameHeader.h"
 #include "analysis/repair/RepairPlan.h"
-#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "analysis/io/RunReader.h"
 #include "analysis/checksum/Sha256.h"
+#include "analysis/io/RunReader.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/WalkListener.h"
 

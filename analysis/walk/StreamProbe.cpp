@@ -1,18 +1,18 @@
 #include "analysis/walk/StreamProbe.h"
 
-#include "analysis/walk/AudioDigest.h"
-#include "analysis/walk/DeepCheck.h"
-#include "analysis/tags/FileFormat.h"
-#include "analysis/walk/FileMap.h"
-#include "analysis/walk/FrameRecorder.h"
-#include "analysis/tags/Id3v2Tag.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/io/LookaheadReader.h"
+#include "analysis/tags/FileFormat.h"
+#include "analysis/tags/Id3v2Tag.h"
+#include "analysis/tags/TrailingTags.h"
+#include "analysis/walk/AudioDigest.h"
+#include "analysis/walk/DeepCheck.h"
+#include "analysis/walk/FileMap.h"
+#include "analysis/walk/FrameRecorder.h"
 #include "analysis/walk/MusicCrc.h"
 #include "analysis/walk/StreamSummary.h"
 #include "analysis/walk/StreamWalker.h"
-#include "analysis/tags/TrailingTags.h"
 
 #include <algorithm>
 #include <array>

@@ -5,8 +5,8 @@
 // warning and no error; the walk finds its first frame where the tools do, the info tag of the
 // tools' type and count, every audio frame, and the LAME tag's delay and padding.
 
-#include "analysis/io/InputFile.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/io/InputFile.h"
 #include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/CaseName.h"
 

@@ -6,8 +6,8 @@
 
 #include "CaseName.h"
 #include "FileFrames.h"
-#include "analysis/io/ByteSink.h"
 #include "analysis/checksum/Crc16Arc.h"
+#include "analysis/io/ByteSink.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"

@@ -5,8 +5,8 @@
 
 #include "analysis/view/FrameGroups.h"
 #include "analysis/view/FrameStore.h"
-#include "analysis/walk/WalkListener.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "tests/analysis/CaseName.h"
 
 #include <algorithm>

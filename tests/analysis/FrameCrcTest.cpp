@@ -2,8 +2,8 @@
 // that lame wrote (see tests/data/README.md).
 
 #include "analysis/format/FrameCrc.h"
-#include "analysis/tags/InfoFrame.h"
 
+#include "analysis/tags/InfoFrame.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,7 +1,7 @@
 // Reading the four header bytes of a file, and every way that can fail.
 
-#include "analysis/format/FrameHeader.h"
 #include "analysis/form/HeaderDecoder.h"
+#include "analysis/format/FrameHeader.h"
 #include "analysis/io/InputFile.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/support/TempFolder.h"

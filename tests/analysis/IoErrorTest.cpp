@@ -5,8 +5,8 @@
 #include "analysis/io/IoError.h"
 
 #include "analysis/form/BlockScan.h"
-#include "analysis/io/BufferedReader.h"
 #include "analysis/format/FrameHeader.h"
+#include "analysis/io/BufferedReader.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/walk/StreamProbe.h"
 #include "tests/analysis/ErrorCapture.h"

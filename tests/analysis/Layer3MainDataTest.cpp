@@ -4,9 +4,9 @@
 
 #include "analysis/layer3/Layer3MainData.h"
 
+#include "analysis/format/Layer3SideInfo.h"
 #include "analysis/layer3/Layer3Huffman.h"
 #include "analysis/layer3/Layer3HuffmanTables.h"
-#include "analysis/format/Layer3SideInfo.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/analysis/FileFrames.h"
 #include "tests/support/TempFolder.h"

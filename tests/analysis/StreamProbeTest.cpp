@@ -3,11 +3,11 @@
 
 #include "analysis/walk/StreamProbe.h"
 
-#include "analysis/walk/FileMap.h"
+#include "analysis/check/StreamCheck.h"
 #include "analysis/format/FrameShape.h"
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
-#include "analysis/check/StreamCheck.h"
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamObserver.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"

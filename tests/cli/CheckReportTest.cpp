@@ -1,8 +1,8 @@
 // The check as text (the line per file of --check, and the section that --check --details and the
 // window show) and as the "check" object of the JSON output, on checks made by hand; the schema
 // against the check's own table of codes.
-#include "analysis/report/ReportText.h"
 #include "analysis/check/StreamCheck.h"
+#include "analysis/report/ReportText.h"
 #include "cli/Console.h"
 #include "cli/JsonReport.h"
 #include "tests/cli/CliTest.h"

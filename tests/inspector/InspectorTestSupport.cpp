@@ -1,7 +1,7 @@
 #include "tests/inspector/InspectorTestSupport.h"
 
-#include "analysis/view/FrameTable.h"
 #include "analysis/io/InputFile.h"
+#include "analysis/view/FrameTable.h"
 #include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
 #include "inspector/StreamGraph.h"
