@@ -115,10 +115,7 @@ void RunReader::drain(std::unique_lock<std::mutex>& lock) {
                 const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.second - at, Piece));
                 if (file_.readAt(at, buffer.data(), count) != count)
                     throw IoError(IoError::ReadPastEnd);
-                lock.lock();
-                const bool given = abandoned_;
-                lock.unlock();
-                if (given)
+                if (abandoned_.load())
                     break;
                 take_(std::span(buffer).first(count));
                 at += static_cast<std::int64_t>(count);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -62,10 +63,10 @@ private:
     bool pooled_ = false;          // runs went to the pool: nothing more is taken here
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::vector<Run> runs_; // queued, in order
-    std::size_t next_ = 0;  // the first of runs_ not read yet
-    bool reading_ = false;  // a thread of the pool reads them
-    bool abandoned_ = false;
+    std::vector<Run> runs_;              // queued, in order
+    std::size_t next_ = 0;               // the first of runs_ not read yet
+    bool reading_ = false;               // a thread of the pool reads them
+    std::atomic<bool> abandoned_{false}; // set under mutex_, also read between pieces without it
     std::exception_ptr failure_;
 };
 
