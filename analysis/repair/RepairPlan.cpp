@@ -16,11 +16,6 @@ namespace mpeg {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> Codes{
-    "drop-leading-junk",  "drop-junk",      "drop-truncated-frame", "drop-trailing-junk",
-    "rewrite-info-frame", "add-info-frame", "unwrap-riff",
-};
-
 // Where the fields of the LAME extension stand, from its first byte (InfoFrame.cpp reads them).
 constexpr std::size_t MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
 constexpr std::size_t CountSize = 4, TocSize = 100;
@@ -131,7 +126,7 @@ private:
     void decideAddedInfoFrame();
     void judgeFindings();
     void buildPieces();
-    void act(std::string_view code, std::int64_t offset, std::int64_t length, std::string reason);
+    void act(RepairCode code, std::int64_t offset, std::int64_t length, std::string reason);
     void leave(const Finding& finding, std::string reason);
 
     const StreamInfo& info_;
@@ -163,7 +158,7 @@ private:
     RepairedStream stream_;
 };
 
-void Planner::act(std::string_view code, std::int64_t offset, std::int64_t length, std::string reason) {
+void Planner::act(RepairCode code, std::int64_t offset, std::int64_t length, std::string reason) {
     plan_.actions.push_back({code, offset, length, std::move(reason)});
 }
 
@@ -256,7 +251,7 @@ void Planner::decideJunk(std::size_t index) {
         if (padding)
             return; // zeros after a tag are its padding
         keep_[index] = false;
-        act("drop-leading-junk", range.offset, range.length, what + " before the first frame");
+        act(RepairCode::DropLeadingJunk, range.offset, range.length, what + " before the first frame");
         return;
     case JunkPlace::BetweenFrames: {
         const auto& cuts = survey_.cutLosses();
@@ -267,7 +262,7 @@ void Planner::decideJunk(std::size_t index) {
             return;
         }
         keep_[index] = false;
-        act("drop-junk", range.offset, range.length, what + " where the chain of frames broke");
+        act(RepairCode::DropJunk, range.offset, range.length, what + " where the chain of frames broke");
         return;
     }
     case JunkPlace::AfterLastFrame:
@@ -275,7 +270,7 @@ void Planner::decideJunk(std::size_t index) {
         if (!trailing || (padding && info_.trailingPadding))
             return;
         keep_[index] = false;
-        act("drop-trailing-junk", range.offset, range.length, what + " after the last frame");
+        act(RepairCode::DropTrailingJunk, range.offset, range.length, what + " after the last frame");
         return;
     case JunkPlace::NoFrame:
         return;
@@ -301,7 +296,7 @@ void Planner::decideTruncatedFrame(std::size_t index) {
     }
     keep_[index] = false;
     truncatedDropped_ = true;
-    act("drop-truncated-frame", range.offset, range.length,
+    act(RepairCode::DropTruncatedFrame, range.offset, range.length,
         "the last frame, cut short: " + bytesText(range.length) + " of it are there");
 }
 
@@ -360,7 +355,7 @@ void Planner::decideRiff() {
     for (std::size_t i = 0; i < ranges_.size(); ++i)
         if (ranges_[i].kind == RangeKind::Riff)
             keep_[i] = false;
-    act("unwrap-riff", first->offset, info_.riffData.value_or(0) - first->offset,
+    act(RepairCode::UnwrapRiff, first->offset, info_.riffData.value_or(0) - first->offset,
         "MPEG audio in a RIFF/WAVE file becomes a bare stream" +
             (riffTag_ ? ", the ID3v2 tag of its \"id3 \" chunk at " + std::to_string(riffTag_->offset) +
                             " in front"
@@ -488,7 +483,7 @@ void Planner::decideInfoFrame() {
     if (tagCrcRestored_)
         reason += "; the LAME tag's CRC holds again";
     infoBytes_ = std::move(bytes);
-    act("rewrite-info-frame", survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
+    act(RepairCode::RewriteInfoFrame, survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
         std::move(reason));
 }
 
@@ -625,7 +620,7 @@ RepairPlan Planner::plan() {
         addedInfo_ =
             makeXingFrame(survey_.firstAudioHeader(), info_.mode, static_cast<std::uint32_t>(stream_.frames),
                           static_cast<std::uint32_t>(stream_.bytes()), stream_.seekTable());
-        act("add-info-frame", ranges_[addAt_].offset, static_cast<std::int64_t>(addedInfo_.size()),
+        act(RepairCode::AddInfoFrame, ranges_[addAt_].offset, static_cast<std::int64_t>(addedInfo_.size()),
             "a VBR stream without an info frame gets a Xing frame before its first audio frame: " +
                 std::to_string(stream_.frames) + " frames, " + bytesText(stream_.bytes()) + ", a seek table");
     }
@@ -638,10 +633,6 @@ RepairPlan Planner::plan() {
 }
 
 } // namespace
-
-std::span<const std::string_view> repairCodes() {
-    return Codes;
-}
 
 RepairPlan planRepair(const StreamInfo& info, const StreamCheck& check, const FileMap& map,
                       const RepairSurvey& survey, const ReadAt& readAt) {

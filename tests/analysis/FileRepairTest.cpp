@@ -157,7 +157,7 @@ protected:
 std::vector<std::string_view> codesOf(const RepairPlan& plan) {
     std::vector<std::string_view> codes;
     for (const RepairAction& action : plan.actions)
-        codes.push_back(action.code);
+        codes.push_back(repairCodeName(action.code));
     return codes;
 }
 
