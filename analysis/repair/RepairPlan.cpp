@@ -2,6 +2,7 @@
 
 #include "analysis/checksum/Crc16Arc.h"
 #include "analysis/repair/RepairSurvey.h"
+#include "analysis/repair/RepairedStream.h"
 #include "analysis/tags/FileFormat.h"
 #include "analysis/tags/Id3v2Tag.h"
 #include "analysis/tags/InfoFrame.h"
@@ -32,72 +33,6 @@ bool matchesAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_
            std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                       [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
 }
-
-// The repaired stream as the copy will hold it: where its first frame begins, where its audio
-// frames stand, and from that its byte count and its seek table.
-struct RepairedStream {
-    std::int64_t frames = 0;
-    std::int64_t start = 0;      // the info frame's first byte, or the first audio frame's
-    std::int64_t audioStart = 0; // the first audio frame's first byte
-    std::int64_t framesEnd = 0;  // the last audio frame's end
-    // Where marked frames begin in the copy (RepairSurvey::frameMarks), by frame number, in order.
-    std::vector<RepairSurvey::FrameMark> marks;
-
-    std::int64_t bytes() const { return framesEnd - start; }
-    std::int64_t audioBytes() const { return framesEnd - audioStart; }
-
-    // How far the seek table allows an entry to stray from the frame its percent falls on, in
-    // frames: encoders sample the stream (LAME keeps a position every few frames, FFmpeg too) and
-    // round, which puts an entry a frame or two and a fraction of a percent off.
-    std::int64_t slack() const { return 2 + frames / 64; }
-
-    // The frame that percent `i` of the playing time falls on.
-    std::int64_t frameAtPercent(int i) const { return static_cast<std::int64_t>(i) * frames / 100; }
-
-    // Where frame k begins in the copy (the end of the last for k = frames): at its mark, or
-    // between the marks around it in proportion. Marks are at most a tenth of a percent of the
-    // frames apart, and within that the frames of a stream are near enough of a length.
-    std::int64_t startOf(std::int64_t k) const {
-        if (k >= frames || marks.empty())
-            return framesEnd;
-        const auto after =
-            std::upper_bound(marks.begin(), marks.end(), k,
-                             [](std::int64_t key, const auto& mark) { return key < mark.frame; });
-        const RepairSurvey::FrameMark& before = *std::prev(after);
-        const RepairSurvey::FrameMark next =
-            after != marks.end() ? *after : RepairSurvey::FrameMark{frames, framesEnd};
-        return before.offset +
-               (next.offset - before.offset) * (k - before.frame) / (next.frame - before.frame);
-    }
-
-    // The seek table's entry for the end of frame k, as LAME and FFmpeg take it: the audio bytes
-    // up to there in 256ths of all of them, at most 255.
-    int entryAt(std::int64_t k) const {
-        if (k < 0 || audioBytes() <= 0)
-            return 0;
-        const std::int64_t at = startOf(std::min(k, frames - 1) + 1) - audioStart;
-        return static_cast<int>(std::min<std::int64_t>(255, at * 256 / audioBytes()));
-    }
-
-    SeekTable seekTable() const {
-        SeekTable toc{};
-        for (int i = 1; i < static_cast<int>(toc.size()); ++i)
-            toc[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(entryAt(frameAtPercent(i)));
-        return toc;
-    }
-
-    // Whether a stored seek table points where this stream's frames are, within slack().
-    bool agrees(std::span<const std::uint8_t> toc) const {
-        for (std::size_t i = 0; i < toc.size(); ++i) {
-            const std::int64_t k = frameAtPercent(static_cast<int>(i));
-            const int low = k - slack() - 1 < 0 ? 0 : entryAt(k - slack() - 1);
-            const int high = entryAt(k + slack());
-            if (toc[i] + 1 < low || toc[i] > high + 1 || (i > 0 && toc[i] < toc[i - 1]))
-                return false;
-        }
-        return true;
-    }
-};
 
 class Planner {
 public:
