@@ -7,6 +7,7 @@
 #include "analysis/tags/Id3v2Tag.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/InfoFrameWriter.h"
+#include "analysis/tags/TagSearch.h"
 
 #include <algorithm>
 #include <array>
@@ -20,19 +21,6 @@ namespace {
 // Where the fields of the LAME extension stand, from its first byte (InfoFrame.cpp reads them).
 constexpr std::size_t MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
 constexpr std::size_t CountSize = 4, TocSize = 100;
-
-// The signatures of tags that a range of junk may hold: a tag is never dropped, whatever stands
-// around it.
-constexpr std::string_view ApeSignature = "APETAGEX", Lyrics3Signature = "LYRICSBEGIN",
-                           Id3v1Signature = "TAG";
-constexpr std::int64_t Id3v1Size = 128;
-constexpr std::size_t ScanPiece = std::size_t{64} << 10;
-
-bool matchesAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
-    return at + text.size() <= bytes.size() &&
-           std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                      [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; });
-}
 
 class Planner {
 public:
@@ -54,7 +42,6 @@ private:
     void decideJunk(std::size_t index);
     void decideTruncatedFrame(std::size_t index);
     void decideRiff();
-    std::optional<std::int64_t> tagInside(const MapRange& range) const;
     std::vector<std::uint8_t> read(std::int64_t offset, std::int64_t length) const;
     bool layOut();
     void decideInfoFrame();
@@ -123,42 +110,15 @@ std::vector<std::uint8_t> Planner::read(std::int64_t offset, std::int64_t length
     return bytes;
 }
 
-// The offset of a tag that a range of junk holds, when it holds one: an ID3v2 header, an APE or
-// Lyrics3 tag's signature, or an ID3v1 tag that ends the range.
-std::optional<std::int64_t> Planner::tagInside(const MapRange& range) const {
-    const std::int64_t end = range.offset + range.length;
-    if (range.length >= Id3v1Size) {
-        const std::vector<std::uint8_t> last = read(end - Id3v1Size, Id3v1Size);
-        if (matchesAt(last, 0, Id3v1Signature))
-            return end - Id3v1Size;
-    }
-    // Pieces overlap by the longest signature less one byte, so that none is cut in two.
-    constexpr std::size_t Overlap = Id3v2HeaderSize - 1;
-    for (std::int64_t at = range.offset; at < end;) {
-        const std::int64_t length = std::min<std::int64_t>(static_cast<std::int64_t>(ScanPiece), end - at);
-        const std::vector<std::uint8_t> piece = read(at, length);
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            const std::span<const std::uint8_t> rest(piece.data() + i, piece.size() - i);
-            if ((piece[i] == 'I' && parseId3v2Header(rest)) || matchesAt(piece, i, ApeSignature) ||
-                matchesAt(piece, i, Lyrics3Signature))
-                return at + static_cast<std::int64_t>(i);
-        }
-        if (static_cast<std::int64_t>(piece.size()) < length || at + length >= end)
-            break;
-        at += length - static_cast<std::int64_t>(Overlap);
-    }
-    return std::nullopt;
-}
-
 void Planner::decideJunk(std::size_t index) {
     const MapRange& range = ranges_[index];
     const bool padding = range.kind == RangeKind::Padding;
     const std::string what =
         bytesText(range.length) + (padding ? " of zeros" : "") + " that are neither tag nor frame";
-    if (const auto tag = tagInside(range)) {
+    if (const auto tag = findTagIn(readAt_, range.offset, range.length)) {
         keep_[index] = true;
         const std::string kept = "the bytes at " + std::to_string(range.offset) + " hold a tag at " +
-                                 std::to_string(*tag) + ", and a tag is never dropped";
+                                 std::to_string(tag->offset) + ", and a tag is never dropped";
         (range.place == JunkPlace::BeforeFirstFrame                         ? leadingKept_
          : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? trailingKept_
                                                                             : breakKept_) = kept;
