@@ -3,8 +3,7 @@
 #include "analysis/checksum/Crc16Arc.h"
 #include "analysis/repair/RepairSurvey.h"
 #include "analysis/repair/RepairedStream.h"
-#include "analysis/tags/FileFormat.h"
-#include "analysis/tags/Id3v2Tag.h"
+#include "analysis/repair/RiffUnwrap.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/InfoFrameWriter.h"
 #include "analysis/tags/TagSearch.h"
@@ -42,7 +41,6 @@ private:
     void decideJunk(std::size_t index);
     void decideTruncatedFrame(std::size_t index);
     void decideRiff();
-    std::vector<std::uint8_t> read(std::int64_t offset, std::int64_t length) const;
     bool layOut();
     void decideInfoFrame();
     void decideAddedInfoFrame();
@@ -102,12 +100,6 @@ std::optional<std::string> Planner::refusal() const {
     if (survey_.audioFrames() != info_.frames)
         return std::string("the walk's frames and its summary disagree");
     return std::nullopt;
-}
-
-std::vector<std::uint8_t> Planner::read(std::int64_t offset, std::int64_t length) const {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    bytes.resize(readAt_(offset, bytes.data(), bytes.size()));
-    return bytes;
 }
 
 void Planner::decideJunk(std::size_t index) {
@@ -206,51 +198,20 @@ void Planner::decideRanges() {
     }
 }
 
-// A RIFF/WAVE file becomes the bare stream of its data chunk when it holds nothing else that a
-// bare stream would lose: its chunks are "fmt ", "fact", "data" and at most one "id3 " chunk,
-// whose ID3v2 tag goes before the stream.
+// The RIFF chunks go where the file holds nothing else a bare stream would lose (RiffUnwrap.h).
 void Planner::decideRiff() {
-    if (!info_.riffData)
+    std::optional<RiffUnwrap> riff = decideRiffUnwrap(info_, ranges_, readAt_);
+    if (!riff)
         return;
-    const auto first = std::find_if(ranges_.begin(), ranges_.end(),
-                                    [](const MapRange& range) { return range.kind == RangeKind::Riff; });
-    if (first == ranges_.end())
+    riffKept_ = riff->kept;
+    if (!riff->unwrap)
         return;
-    const std::vector<RiffChunk> chunks = riffChunks(readAt_, info_.fileSize, first->offset);
-    std::optional<RiffChunk> id3;
-    for (const RiffChunk& chunk : chunks) {
-        if (chunk.id == "fmt " || chunk.id == "fact" || chunk.id == "data")
-            continue;
-        if ((chunk.id == "id3 " || chunk.id == "ID3 ") && !id3) {
-            id3 = chunk;
-            continue;
-        }
-        riffKept_ = "the RIFF/WAVE file holds a \"" + chunk.id + "\" chunk at " +
-                    std::to_string(chunk.offset) + ", which a bare stream cannot keep";
-        return;
-    }
-    if (id3) {
-        constexpr std::int64_t ChunkHeaderSize = 8;
-        const std::int64_t body = id3->offset + ChunkHeaderSize;
-        const std::vector<std::uint8_t> head = read(body, static_cast<std::int64_t>(Id3v2HeaderSize));
-        const auto header = parseId3v2Header(head);
-        if (!header || header->totalSize > id3->size) {
-            riffKept_ = "the \"" + id3->id + "\" chunk at " + std::to_string(id3->offset) +
-                        " holds no whole ID3v2 tag";
-            return;
-        }
-        if (info_.id3v2Count > 0) {
-            riffKept_ =
-                "the file has an ID3v2 tag already; the \"" + id3->id + "\" chunk's would be a second";
-            return;
-        }
-        riffTag_ = MapRange{RangeKind::Id3v2, body, header->totalSize, 0, header->type()};
-    }
     unwrap_ = true;
+    riffTag_ = riff->tag;
     for (std::size_t i = 0; i < ranges_.size(); ++i)
         if (ranges_[i].kind == RangeKind::Riff)
             keep_[i] = false;
-    act(RepairCode::UnwrapRiff, first->offset, info_.riffData.value_or(0) - first->offset,
+    act(RepairCode::UnwrapRiff, riff->offset, riff->length,
         "MPEG audio in a RIFF/WAVE file becomes a bare stream" +
             (riffTag_ ? ", the ID3v2 tag of its \"id3 \" chunk at " + std::to_string(riffTag_->offset) +
                             " in front"
