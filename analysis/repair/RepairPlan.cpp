@@ -1,6 +1,6 @@
 #include "analysis/repair/RepairPlan.h"
 
-#include "analysis/checksum/Crc16Arc.h"
+#include "analysis/repair/InfoFrameRewrite.h"
 #include "analysis/repair/RepairSurvey.h"
 #include "analysis/repair/RepairedStream.h"
 #include "analysis/repair/RiffUnwrap.h"
@@ -16,10 +16,6 @@
 namespace mpeg {
 
 namespace {
-
-// Where the fields of the LAME extension stand, from its first byte (InfoFrame.cpp reads them).
-constexpr std::size_t MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
-constexpr std::size_t CountSize = 4, TocSize = 100;
 
 class Planner {
 public:
@@ -67,11 +63,7 @@ private:
     std::optional<std::string> riffKept_;
     std::optional<MapRange> riffTag_;
     // The info frame: its new bytes when rewritten; whether the music CRC was taken anew.
-    std::optional<std::vector<std::uint8_t>> infoBytes_;
-    bool musicCrcRetaken_ = false;
-    bool tagCrcRestored_ = false;   // the rewrite makes a failing LAME tag CRC hold again
-    bool musicCrcRevealed_ = false; // and its music CRC, which then counts, fails
-    std::optional<std::string> musicCrcKept_;
+    InfoFrameRewrite rewrite_;
     // The info frame made for a VBR stream without one, and where it goes (before range `addAt`).
     std::vector<std::uint8_t> addedInfo_;
     std::size_t addAt_ = 0;
@@ -265,82 +257,15 @@ bool Planner::layOut() {
     return frames == stream_.frames && mark == marks.end() && !marks.empty() && marks.front().frame == 0;
 }
 
-// The info frame's counts, seek table and LAME music length are rewritten where they disagree
-// with the repaired stream; the LAME tag's CRC is taken anew over what changed. Its music CRC is
-// taken anew only where frames were lost, which leaves nothing to compare it with: where the frames
-// are all there and it fails, the audio bytes changed, and it stays to say so.
+// The info frame's fields that disagree with the repaired stream are rewritten (InfoFrameRewrite.h).
 void Planner::decideInfoFrame() {
     const auto& survey = survey_.infoFrame();
-    if (!survey || !survey->tags.info)
+    if (!survey)
         return;
-    const InfoTag& tag = *survey->tags.info;
-    const InfoFrameLayout& layout = survey->tags.layout;
-    std::vector<std::uint8_t> bytes = survey->bytes;
-    std::vector<std::string> changed;
-    const auto frames = static_cast<std::uint32_t>(stream_.frames);
-    const auto streamBytes = static_cast<std::uint32_t>(stream_.bytes());
-    if (tag.frames && layout.framesAt && *tag.frames != frames) {
-        putBigEndian(bytes, *layout.framesAt, frames, CountSize);
-        changed.push_back("frame count " + std::to_string(*tag.frames) + " to " + std::to_string(frames));
-    }
-    if (tag.bytes && layout.bytesAt && *tag.bytes != streamBytes) {
-        putBigEndian(bytes, *layout.bytesAt, streamBytes, CountSize);
-        changed.push_back("byte count " + std::to_string(*tag.bytes) + " to " + std::to_string(streamBytes));
-    }
-    if (layout.tocAt && *layout.tocAt + TocSize <= bytes.size() &&
-        !stream_.agrees(std::span(bytes).subspan(*layout.tocAt, TocSize))) {
-        const SeekTable toc = stream_.seekTable();
-        std::copy(toc.begin(), toc.end(), bytes.begin() + static_cast<std::ptrdiff_t>(*layout.tocAt));
-        changed.emplace_back("seek table");
-    }
-    const std::optional<EncoderTag>& encoder = survey->tags.encoder;
-    if (encoder && layout.lameAt) {
-        const std::size_t lame = *layout.lameAt;
-        if (encoder->musicLength != 0 && encoder->musicLength != streamBytes) {
-            putBigEndian(bytes, lame + MusicLengthAt, streamBytes, CountSize);
-            changed.emplace_back("music length");
-        }
-        const bool musicCrcFails = info_.musicCrc && *info_.musicCrc != encoder->musicCrc;
-        const std::size_t crcAt = lame + TagCrcAt;
-        if (encoder->tagCrcOk) {
-            const bool framesLost = truncatedDropped_ || (tag.frames && *tag.frames > frames + 1);
-            if (musicCrcFails && framesLost && !changed.empty()) {
-                putBigEndian(bytes, lame + MusicCrcAt, *info_.musicCrc, 2);
-                changed.emplace_back("music CRC (frames were lost)");
-                musicCrcRetaken_ = true;
-            } else if (musicCrcFails) {
-                musicCrcKept_ = "every frame the encoder counted is there, so the audio bytes changed: the "
-                                "music CRC stays to say so";
-            }
-            if (!changed.empty()) {
-                const std::uint16_t crc = layout.ffmpegTagCrc ? ffmpegLameTagCrc(bytes, crcAt)
-                                                              : crc16Arc(std::span(bytes).first(crcAt));
-                putBigEndian(bytes, crcAt, crc, 2);
-                changed.emplace_back("LAME tag CRC");
-            }
-        } else if (!changed.empty() && crcAt + 2 <= bytes.size()) {
-            // A tag whose CRC failed keeps it. Where the counts were all that broke it, the CRC holds
-            // again over the counts rewritten: the tag is the encoder's once more, and so is what
-            // its music CRC says.
-            const auto stored = static_cast<std::uint16_t>(bytes[crcAt] << 8 | bytes[crcAt + 1]);
-            tagCrcRestored_ =
-                stored == crc16Arc(std::span(bytes).first(crcAt)) || stored == ffmpegLameTagCrc(bytes, crcAt);
-            if (tagCrcRestored_ && musicCrcFails)
-                musicCrcRevealed_ = true;
-        }
-    }
-    if (changed.empty())
-        return;
-    std::string reason = "the " + tag.type + " frame disagrees with the stream as repaired (" +
-                         std::to_string(frames) + " audio frames, " + bytesText(streamBytes) + "): ";
-    for (std::size_t i = 0; i < changed.size(); ++i)
-        reason += (i == 0 ? "" : ", ") + changed[i];
-    reason += " rewritten";
-    if (tagCrcRestored_)
-        reason += "; the LAME tag's CRC holds again";
-    infoBytes_ = std::move(bytes);
-    act(RepairCode::RewriteInfoFrame, survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
-        std::move(reason));
+    rewrite_ = rewriteInfoFrame(*survey, stream_, {info_.musicCrc, truncatedDropped_});
+    if (rewrite_.bytes)
+        act(RepairCode::RewriteInfoFrame, survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
+            rewrite_.reason);
 }
 
 // A VBR Layer III stream without an info frame gets one before its first audio frame.
@@ -378,8 +303,9 @@ void Planner::judgeFindings() {
                    code == "info-bytes-mismatch") {
             // dropped, or the counts rewritten
         } else if (code == "music-crc-mismatch") {
-            if (!musicCrcRetaken_)
-                leave(finding, musicCrcKept_.value_or("the music CRC is kept as the encoder wrote it"));
+            if (!rewrite_.musicCrcRetaken)
+                leave(finding,
+                      rewrite_.musicCrcKept.value_or("the music CRC is kept as the encoder wrote it"));
         } else if (code == "vbr-without-info-frame") {
             if (addedInfo_.empty())
                 leave(finding, info_.firstFrame.layer != 3
@@ -401,7 +327,7 @@ void Planner::judgeFindings() {
         } else if (code == "starts-mid-stream") {
             leave(finding, "the first frames are kept: what they reach back into is not in the file");
         } else if (code == "lame-tag-crc-mismatch") {
-            if (!tagCrcRestored_)
+            if (!rewrite_.tagCrcRestored)
                 leave(finding,
                       "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
                       "is left as it is");
@@ -411,7 +337,7 @@ void Planner::judgeFindings() {
             leave(finding, "nothing a repair may do mends it");
         }
     }
-    if (musicCrcRevealed_) {
+    if (rewrite_.musicCrcRevealed) {
         const Finding revealed{"music-crc-mismatch", Severity::Warning, info_.firstFrameOffset, 1, {}};
         leave(revealed, "the LAME tag's CRC holds again once its counts are rewritten, and its music CRC "
                         "then tells that the audio frames are not the bytes the encoder wrote");
@@ -445,8 +371,8 @@ void Planner::buildPieces() {
             continue;
         if (isTag(range.kind))
             plan_.tags.push_back(range);
-        if (range.kind == RangeKind::InfoFrame && infoBytes_)
-            insert(*infoBytes_);
+        if (range.kind == RangeKind::InfoFrame && rewrite_.bytes)
+            insert(*rewrite_.bytes);
         else
             copy(range.offset, range.length);
     }
