@@ -1,5 +1,6 @@
 #include "analysis/repair/RepairPlan.h"
 
+#include "analysis/repair/FindingAnswers.h"
 #include "analysis/repair/InfoFrameRewrite.h"
 #include "analysis/repair/RepairSurvey.h"
 #include "analysis/repair/RepairedStream.h"
@@ -54,13 +55,10 @@ private:
     std::vector<bool> keep_;
     RepairPlan plan_;
 
-    // Why a kind of junk stays, where some of it does.
-    std::optional<std::string> leadingKept_, breakKept_, trailingKept_;
+    // Why the findings that the plan's parts decide on stay, where they do (FindingAnswers.h).
+    RepairDecisions decisions_;
     bool truncatedDropped_ = false;
-    std::optional<std::string> truncatedKept_;
-    // RIFF/WAVE: whether the chunks go, and the ID3v2 tag of the "id3 " chunk that moves to the front.
-    bool unwrap_ = false;
-    std::optional<std::string> riffKept_;
+    // RIFF/WAVE: the ID3v2 tag of the "id3 " chunk that moves to the front.
     std::optional<MapRange> riffTag_;
     // The info frame: its new bytes when rewritten; whether the music CRC was taken anew.
     InfoFrameRewrite rewrite_;
@@ -103,9 +101,9 @@ void Planner::decideJunk(std::size_t index) {
         keep_[index] = true;
         const std::string kept = "the bytes at " + std::to_string(range.offset) + " hold a tag at " +
                                  std::to_string(tag->offset) + ", and a tag is never dropped";
-        (range.place == JunkPlace::BeforeFirstFrame                         ? leadingKept_
-         : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? trailingKept_
-                                                                            : breakKept_) = kept;
+        (range.place == JunkPlace::BeforeFirstFrame                         ? decisions_.leadingJunk
+         : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? decisions_.trailingJunk
+                                                                            : decisions_.syncLoss) = kept;
         return;
     }
     // Junk beside another stream's frames stays with them: without it, the other stream would
@@ -120,7 +118,7 @@ void Planner::decideJunk(std::size_t index) {
     const JunkPlace place =
         range.place == JunkPlace::BetweenFrames && trailing ? JunkPlace::AfterLastFrame : range.place;
     if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
-        (place == JunkPlace::AfterLastFrame ? trailingKept_ : breakKept_) =
+        (place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk : decisions_.syncLoss) =
             "the bytes at " + std::to_string(range.offset) +
             " lie beside frames of another stream, which stay";
         return;
@@ -135,9 +133,10 @@ void Planner::decideJunk(std::size_t index) {
     case JunkPlace::BetweenFrames: {
         const auto& cuts = survey_.cutLosses();
         if (std::binary_search(cuts.begin(), cuts.end(), range.offset)) {
-            breakKept_ = "the frame before " + std::to_string(range.offset) +
-                         " is cut short (a frame of the stream begins inside it): dropping the bytes "
-                         "would join the frames, but not bring back what the cut took";
+            decisions_.syncLoss =
+                "the frame before " + std::to_string(range.offset) +
+                " is cut short (a frame of the stream begins inside it): dropping the bytes "
+                "would join the frames, but not bring back what the cut took";
             return;
         }
         keep_[index] = false;
@@ -169,8 +168,9 @@ void Planner::decideTruncatedFrame(std::size_t index) {
         std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
                      [](const MapRange& r) { return r.kind == RangeKind::Audio; });
     if (run == nullptr || (run->frames < StandingAlone && !firstRun)) {
-        truncatedKept_ = "the " + std::to_string(run != nullptr ? run->frames : 0) +
-                         " frames before it follow a sync loss, and the walk confirms them by the cut frame";
+        decisions_.truncatedFrame =
+            "the " + std::to_string(run != nullptr ? run->frames : 0) +
+            " frames before it follow a sync loss, and the walk confirms them by the cut frame";
         return;
     }
     keep_[index] = false;
@@ -195,10 +195,10 @@ void Planner::decideRiff() {
     std::optional<RiffUnwrap> riff = decideRiffUnwrap(info_, ranges_, readAt_);
     if (!riff)
         return;
-    riffKept_ = riff->kept;
-    if (!riff->unwrap)
+    if (!riff->unwrap) {
+        decisions_.riff = riff->kept.value_or("the RIFF/WAVE file is kept as it is");
         return;
-    unwrap_ = true;
+    }
     riffTag_ = riff->tag;
     for (std::size_t i = 0; i < ranges_.size(); ++i)
         if (ranges_[i].kind == RangeKind::Riff)
@@ -285,58 +285,19 @@ void Planner::decideAddedInfoFrame() {
 }
 
 void Planner::judgeFindings() {
-    for (const Finding& finding : check_.findings) {
-        const std::string_view code = finding.code;
-        if (code == "leading-junk") {
-            if (leadingKept_)
-                leave(finding, *leadingKept_);
-        } else if (code == "sync-loss") {
-            if (breakKept_)
-                leave(finding, *breakKept_);
-        } else if (code == "trailing-junk") {
-            if (trailingKept_)
-                leave(finding, *trailingKept_);
-        } else if (code == "truncated-frame") {
-            if (truncatedKept_)
-                leave(finding, *truncatedKept_);
-        } else if (code == "info-frame-counts-itself" || code == "info-frame-count-mismatch" ||
-                   code == "info-bytes-mismatch") {
-            // dropped, or the counts rewritten
-        } else if (code == "music-crc-mismatch") {
-            if (!rewrite_.musicCrcRetaken)
-                leave(finding,
-                      rewrite_.musicCrcKept.value_or("the music CRC is kept as the encoder wrote it"));
-        } else if (code == "vbr-without-info-frame") {
-            if (addedInfo_.empty())
-                leave(finding, info_.firstFrame.layer != 3
-                                   ? "a Xing frame is for Layer III streams"
-                                   : "no frame of the stream's kind holds a Xing tag");
-        } else if (code == "riff-wrapped") {
-            if (!unwrap_)
-                leave(finding, riffKept_.value_or("the RIFF/WAVE file is kept as it is"));
-        } else if (code == "crc-mismatch") {
-            leave(finding,
-                  "a frame whose CRC fails is kept as it is, its CRC too: it is the evidence of the damage");
-        } else if (code == "reservoir-underflow") {
-            leave(finding, "what the frames reach back into is not in the file: nothing can bring it back");
-        } else if (code == "damaged-frame") {
-            leave(finding, "a damaged frame is kept as it is: no byte of audio is changed");
-        } else if (code == "stream-changes") {
-            leave(finding,
-                  "the frames of another stream are kept: which stream belongs is for a person to decide");
-        } else if (code == "starts-mid-stream") {
-            leave(finding, "the first frames are kept: what they reach back into is not in the file");
-        } else if (code == "lame-tag-crc-mismatch") {
-            if (!rewrite_.tagCrcRestored)
-                leave(finding,
-                      "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
-                      "is left as it is");
-        } else if (code == "id3v2-size-past-end") {
-            leave(finding, "the ID3v2 tag is kept as it is: a tag is never changed");
-        } else if (finding.severity != Severity::Info) {
-            leave(finding, "nothing a repair may do mends it");
-        }
-    }
+    if (!rewrite_.musicCrcRetaken)
+        decisions_.musicCrc = rewrite_.musicCrcKept.value_or("the music CRC is kept as the encoder wrote it");
+    if (addedInfo_.empty())
+        decisions_.vbrWithoutInfoFrame = info_.firstFrame.layer != 3
+                                             ? "a Xing frame is for Layer III streams"
+                                             : "no frame of the stream's kind holds a Xing tag";
+    if (!rewrite_.tagCrcRestored)
+        decisions_.lameTagCrc =
+            "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
+            "is left as it is";
+    for (const Finding& finding : check_.findings)
+        if (std::optional<std::string> reason = reasonLeft(finding, decisions_))
+            leave(finding, std::move(*reason));
     if (rewrite_.musicCrcRevealed) {
         const Finding revealed{"music-crc-mismatch", Severity::Warning, info_.firstFrameOffset, 1, {}};
         leave(revealed, "the LAME tag's CRC holds again once its counts are rewritten, and its music CRC "
