@@ -415,7 +415,9 @@ std::string checkTopicText() {
 // The repair's action codes as an example block, one per line, each description beside its code
 // and broken at the manual's width onto lines indented as far.
 std::string repairActionsText() {
-    constexpr std::size_t Indent = 4, Gap = 2, Width = 80;
+    constexpr std::size_t Indent = 4;
+    constexpr std::size_t Gap = 2;
+    constexpr std::size_t Width = 80;
     std::size_t nameWidth = 0;
     for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable())
         nameWidth = std::max(nameWidth, row.name.size());
