@@ -50,7 +50,8 @@ takes.)~"},
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
      .description = R"~(leaves out the files whose verdict is "ok", in text and JSON (a file that
-cannot be read is still reported); the summary still counts them. It needs `--check`.)~"},
+cannot be read is still reported); the summary still counts them. It needs `--check`, or
+`--deep` or `--repair`, which imply it.)~"},
 
     {.names = "--details",
      .synopsis = "[`--details`]",
