@@ -74,7 +74,7 @@ Json checkJson(const mpeg::StreamCheck& check) {
                                    {"severity", mpeg::severityText(finding.severity)},
                                    {"offset", numberOrNull(finding.offset)},
                                    {"count", finding.count},
-                                   {"message", finding.message}};
+                                   {"message", finding.message()}};
                    });
     return {{"verdict", mpeg::verdictText(check.verdict)}, {"findings", std::move(findings)}};
 }

@@ -16,9 +16,13 @@
 
 namespace {
 
+// A message as the test writes it, the same in both languages.
+constexpr mpeg::Wording AsWritten{"{message}", "{message}"};
+
 mpeg::Finding finding(std::string_view code, std::optional<std::int64_t> offset, std::int64_t count,
                       std::string message) {
-    return {code, mpeg::severityOf(code), offset, count, std::move(message)};
+    return {code, mpeg::severityOf(code), offset, count,
+            mpeg::Sentence(AsWritten).text("message", std::move(message))};
 }
 
 struct CheckCase {
@@ -152,9 +156,9 @@ TEST(CheckMessages, CountsAgreeWithTheirNouns) {
     const mpeg::StreamCheck check = mpeg::checkStream(info);
 
     ASSERT_NE(check.find("sync-loss"), nullptr);
-    EXPECT_EQ(check.find("sync-loss")->message, "100 bytes skipped at 2089; 2 sync losses in all");
+    EXPECT_EQ(check.find("sync-loss")->message(), "100 bytes skipped at 2089; 2 sync losses in all");
     ASSERT_NE(check.find("reservoir-underflow"), nullptr);
-    EXPECT_EQ(check.find("reservoir-underflow")->message,
+    EXPECT_EQ(check.find("reservoir-underflow")->message(),
               "1 Layer III frame reaches back into the bit reservoir further than the frames before hold (a "
               "cut or a splice); the first at 4000");
 }
