@@ -18,6 +18,7 @@ namespace {
 struct WriteFailure {
     int error;
     bool situation;
+    // cppcheck-suppress unusedStructMember ; read through the row found in meaningOf
     Wording meaning;
 };
 
