@@ -26,8 +26,6 @@ QString faultText(mpeg::MainDataFault fault) {
         return QStringLiteral("die Skalenfaktoren reichen über part2_3_length hinaus");
     case mpeg::MainDataFault::BigValuesPastEnd:
         return QStringLiteral("die big_values-Codes reichen über part2_3_length hinaus");
-    case mpeg::MainDataFault::Count1PastEnd:
-        return QStringLiteral("ein count1-Quadrupel reicht über part2_3_length hinaus");
     case mpeg::MainDataFault::MainDataPastFrame:
         return QStringLiteral("part2_3_length reicht über die Main-Data des Frames hinaus");
     }
