@@ -164,9 +164,13 @@ bool countsItself(const StreamInfo& info, std::int64_t counted) {
            (!info.info->bytes || static_cast<std::int64_t>(*info.info->bytes) == streamBytes(info));
 }
 
+// Fraunhofer's encoder, which writes the VBRI frame, counts it among the frames, and readers of
+// VBRI (mp3val among them) expect it so: for VBRI that is the format's way. A Xing frame counts
+// only the audio frames; one that counts itself makes players that trust it add a frame of
+// silence to the duration (iTunes 8 writes them so), which is worth telling, not a fault.
 std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
     const auto counted = infoFrameCount(info);
-    if (!counted || !countsItself(info, *counted))
+    if (!counted || info.info->type == "VBRI" || !countsItself(info, *counted))
         return std::nullopt;
     return Finding{{},
                    {},
@@ -358,9 +362,6 @@ constexpr std::array<Code, 23> Codes{{
      "bytes that are neither tag nor frame before the first frame"},
     {"trailing-junk", Severity::Warning, trailingJunk,
      "bytes that are neither tag nor frame after the last frame"},
-    {"info-frame-counts-itself", Severity::Warning, infoFrameCountsItself,
-     "the Xing/VBRI frame count is the audio frames plus one, and its byte count, where it gives one, "
-     "that of the whole stream"},
     {"info-frame-count-mismatch", Severity::Warning, infoFrameCountMismatch,
      "the Xing/VBRI frame count is neither the audio frames nor one more"},
     {"info-bytes-mismatch", Severity::Warning, infoBytesMismatch,
@@ -381,6 +382,10 @@ constexpr std::array<Code, 23> Codes{{
     {"starts-mid-stream", Severity::Warning, startsMidStream,
      "the stream starts inside an encoded stream: its first Layer III frames reach back into data that "
      "is not in the file, as after a cut at a frame boundary; at most they decode to silence"},
+    {"info-frame-counts-itself", Severity::Info, infoFrameCountsItself,
+     "the Xing frame count is the audio frames plus one, and its byte count, where it gives one, that "
+     "of the whole stream: players that trust it add one frame of silence to the duration (a VBRI frame "
+     "counts itself by the format's rule)"},
     {"free-format", Severity::Info, freeFormat, "a stream in free format, whose headers give no bitrate"},
     {"mode-changes", Severity::Info, modeChanges, "the channel mode differs between audio frames"},
     {"multiple-id3v2", Severity::Info, multipleId3v2, "more than one ID3v2 tag in the file"},
