@@ -428,9 +428,14 @@ void Planner::decideInfoFrame() {
     std::vector<std::string> changed;
     const auto frames = static_cast<std::uint32_t>(stream_.frames);
     const auto streamBytes = static_cast<std::uint32_t>(stream_.bytes());
-    if (tag.frames && layout.framesAt && *tag.frames != frames) {
-        putBigEndian(bytes, *layout.framesAt, frames, CountSize);
-        changed.push_back("frame count " + std::to_string(*tag.frames) + " to " + std::to_string(frames));
+    // Fraunhofer's encoder counts its VBRI frame among the frames, as readers of VBRI expect: the
+    // copy's count keeps to that unless the original counted the audio frames alone.
+    const bool countsItself =
+        tag.type == "VBRI" && tag.frames && static_cast<std::int64_t>(*tag.frames) != info_.frames;
+    const std::uint32_t counted = frames + (countsItself ? 1 : 0);
+    if (tag.frames && layout.framesAt && *tag.frames != counted) {
+        putBigEndian(bytes, *layout.framesAt, counted, CountSize);
+        changed.push_back("frame count " + std::to_string(*tag.frames) + " to " + std::to_string(counted));
     }
     if (tag.bytes && layout.bytesAt && *tag.bytes != streamBytes) {
         putBigEndian(bytes, *layout.bytesAt, streamBytes, CountSize);

@@ -278,6 +278,14 @@ const DamageCase DamageCases[] = {
      [] {
          return ffmpegMono();
      }},
+    // The VBRI frame counts itself, as Fraunhofer's encoder writes it: the copy keeps the count.
+    {"VbriCountsItselfKeepsItsCount",
+     [] { return junkBeforeFrame(fixture("check/vbri_counts_itself.mp3"), 9, Junk); },
+     {"drop-junk"},
+     {},
+     [] {
+         return fixture("check/vbri_counts_itself.mp3");
+     }},
     {"MpegInRiffWithId3Chunk",
      [] {
          return riffAround(lameVbr(), {{"id3 ", id3v2Tag()}});
