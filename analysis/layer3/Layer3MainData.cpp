@@ -209,24 +209,39 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
 
 } // namespace
 
+namespace {
+
+// What failed, in both languages, in the order of MainDataFault.
+constexpr std::array<Wording, 7> FaultWordings{{
+    {"big_values codes more than 576 lines", "big_values beschreibt mehr als 576 Linien"},
+    {"window switching with block type 0", "Fensterumschaltung mit Blocktyp 0"},
+    {"the regions end beyond the last scale factor band",
+     "die Regionen enden hinter dem letzten Skalenfaktorband"},
+    {"a region is coded with Huffman table 4 or 14, which do not exist",
+     "eine Region nennt die Huffman-Tabelle 4 oder 14, die es nicht gibt"},
+    {"the scale factors run past part2_3_length", "die Skalenfaktoren reichen über part2_3_length hinaus"},
+    {"the big_values codes run past part2_3_length",
+     "die big_values-Codes reichen über part2_3_length hinaus"},
+    {"part2_3_length runs past the frame's main data",
+     "part2_3_length reicht über die Main-Data des Frames hinaus"},
+}};
+static_assert(FaultWordings.size() == static_cast<std::size_t>(MainDataFault::MainDataPastFrame) + 1);
+
+constexpr Wording UnknownFault{"unknown fault", "unbekannter Fehler"};
+
+} // namespace
+
+const Wording& mainDataFaultWording(MainDataFault fault) {
+    const auto index = static_cast<std::size_t>(fault);
+    return index < FaultWordings.size() ? FaultWordings[index] : UnknownFault;
+}
+
 std::string_view mainDataFaultText(MainDataFault fault) {
-    switch (fault) {
-    case MainDataFault::BigValuesOverflow:
-        return "big_values codes more than 576 lines";
-    case MainDataFault::ForbiddenBlockType:
-        return "window switching with block type 0";
-    case MainDataFault::RegionPastEnd:
-        return "the regions end beyond the last scale factor band";
-    case MainDataFault::ForbiddenTable:
-        return "a region is coded with Huffman table 4 or 14, which do not exist";
-    case MainDataFault::ScalefactorsPastEnd:
-        return "the scale factors run past part2_3_length";
-    case MainDataFault::BigValuesPastEnd:
-        return "the big_values codes run past part2_3_length";
-    case MainDataFault::MainDataPastFrame:
-        return "part2_3_length runs past the frame's main data";
-    }
-    return "unknown fault";
+    return mainDataFaultWording(fault).english;
+}
+
+std::span<const Wording> mainDataFaultWordings() {
+    return FaultWordings;
 }
 
 MainDataCheck::MainDataCheck()

@@ -2,6 +2,7 @@
 
 #include "analysis/format/FrameShape.h"
 #include "analysis/layer3/Layer3Granules.h"
+#include "analysis/wording/Wording.h"
 
 #include <cstdint>
 #include <span>
@@ -27,8 +28,11 @@ enum class MainDataFault : std::uint8_t {
     MainDataPastFrame,   // part2_3_length reaches past the last main-data byte of the frame
 };
 
-// An English sentence for the fault, without a full stop.
+// What failed, in both languages, without a full stop; and the English alone.
+const Wording& mainDataFaultWording(MainDataFault fault);
 std::string_view mainDataFaultText(MainDataFault fault);
+// Every fault's wording, in the order of MainDataFault.
+std::span<const Wording> mainDataFaultWordings();
 
 struct FrameDamage {
     int granule = 0; // 0 or 1 (MPEG 1), 0 (MPEG 2 and 2.5)

@@ -24,10 +24,8 @@ void DeepCheck::frame(const WalkedFrame& frame) {
     last_.state = DamageState::Damaged;
     last_.damage = verdict.damage;
     if (info_.damagedFrames.count == 0) {
-        const FrameDamage& damage = verdict.damage;
-        info_.firstDamage = "frame " + std::to_string(number) + ", granule " +
-                            std::to_string(damage.granule) + ", channel " + std::to_string(damage.channel) +
-                            ": " + std::string(mainDataFaultText(damage.fault));
+        info_.firstDamagedFrame = number;
+        info_.firstDamage = verdict.damage;
     }
     info_.damagedFrames.add(frame.offset);
 }

@@ -580,7 +580,7 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     EXPECT_EQ(found->severity, Severity::Error);
     EXPECT_GE(*found->offset, frames.offsets[10]);
     EXPECT_LE(*found->offset, frames.offsets[12]);
-    EXPECT_NE(found->message.find(", granule "), std::string::npos) << found->message;
+    EXPECT_NE(found->message().find(", granule "), std::string::npos) << found->message();
 }
 
 // With the frames looked inside, every record says what was found: the info frame is not judged,
@@ -637,7 +637,7 @@ TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
                                       std::to_string(records[i].damage.granule) + ", channel " +
                                       std::to_string(records[i].damage.channel) + ": " +
                                       std::string(mainDataFaultText(records[i].damage.fault));
-            EXPECT_NE(finding->message.find(where), std::string::npos) << finding->message << "\n" << where;
+            EXPECT_NE(finding->message().find(where), std::string::npos) << finding->message() << "\n" << where;
         }
         return;
     }
