@@ -132,15 +132,16 @@ std::optional<Finding> leadingJunk(const StreamInfo& info) {
 }
 
 std::optional<Finding> trailingJunk(const StreamInfo& info) {
-    if (!info.trailingLoss || info.trailingPadding)
+    if (info.trailingJunk == 0 || info.trailingPadding)
         return std::nullopt;
-    const SyncLoss& last = *info.trailingLoss;
+    const std::int64_t offset = info.trailingJunkOffset.value_or(0);
     return Finding{{},
                    {},
-                   last.offset,
+                   offset,
                    1,
-                   bytesText(last.skipped) + " that are neither tag nor frame after the last frame, from " +
-                       std::to_string(last.offset)};
+                   bytesText(info.trailingJunk) +
+                       " that are neither tag nor frame after the last frame, from " +
+                       std::to_string(offset)};
 }
 
 // The Xing/VBRI frame count against the audio frames walked.
