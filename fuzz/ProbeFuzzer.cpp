@@ -79,7 +79,7 @@ void checkFindings(const mpeg::StreamInfo& info, std::int64_t fileSize) {
     std::set<std::string_view> codes;
     mpeg::Severity worst = mpeg::Severity::Info;
     for (const mpeg::Finding& finding : result.findings) {
-        check(codes.insert(finding.code).second && finding.count >= 1 && !finding.message.empty());
+        check(codes.insert(finding.code).second && finding.count >= 1 && !finding.message().empty());
         check(!finding.offset || (*finding.offset >= 0 && *finding.offset < fileSize));
         check(finding.severity == mpeg::severityOf(finding.code));
         worst = std::max(worst, finding.severity);

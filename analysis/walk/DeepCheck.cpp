@@ -23,10 +23,8 @@ void DeepCheck::judge(WalkedFrame& frame) {
     frame.damaged = DamageState::Damaged;
     frame.damage = verdict.damage;
     if (info_.damagedFrames.count == 0) {
-        const FrameDamage& damage = verdict.damage;
-        info_.firstDamage = "frame " + std::to_string(number) + ", granule " +
-                            std::to_string(damage.granule) + ", channel " + std::to_string(damage.channel) +
-                            ": " + std::string(mainDataFaultText(damage.fault));
+        info_.firstDamagedFrame = number;
+        info_.firstDamage = verdict.damage;
     }
     info_.damagedFrames.add(frame.offset);
 }

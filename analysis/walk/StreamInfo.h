@@ -2,6 +2,7 @@
 
 #include "analysis/format/FrameCrc.h"
 #include "analysis/format/FrameShape.h"
+#include "analysis/layer3/Layer3MainData.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/TagInfo.h"
 
@@ -143,7 +144,8 @@ struct StreamInfo {
     std::optional<std::uint16_t> musicCrc;
     std::int64_t judgedFrames = 0; // audio frames whose main data was read, damaged or not
     Occurrences damagedFrames;
-    std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
+    std::int64_t firstDamagedFrame = 0; // its number, the info frame counted as in the frame table
+    FrameDamage firstDamage{};          // its granule and channel that failed, and what failed
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
     // when asked for: it stays the same when tags change.
     std::optional<std::string> audioDigest;

@@ -47,13 +47,13 @@ public:
             listener->range(range);
     }
     void frame(const WalkedFrame& walked) override {
-        WalkedFrame frame = walked;
-        if (deep_ != nullptr)
-            deep_->judge(frame);
-        for (WalkListener* listener : listeners_)
-            listener->frame(frame);
-        if (recorder_ != nullptr)
-            recorder_->frame(frame);
+        if (deep_ == nullptr) {
+            tell(walked);
+            return;
+        }
+        WalkedFrame judged = walked;
+        deep_->judge(judged);
+        tell(judged);
     }
     void record(const FrameRecord& record) override {
         for (WalkListener* listener : listeners_)
@@ -79,6 +79,13 @@ public:
     }
 
 private:
+    void tell(const WalkedFrame& frame) {
+        for (WalkListener* listener : listeners_)
+            listener->frame(frame);
+        if (recorder_ != nullptr)
+            recorder_->frame(frame);
+    }
+
     std::vector<WalkListener*> listeners_;
     DeepCheck* deep_ = nullptr;
     FrameRecorder* recorder_ = nullptr;
@@ -247,7 +254,7 @@ StreamInfo probeStream(InputFile& file, std::int64_t size, WalkOptions options) 
     return walkStream(file, size, options);
 }
 
-StreamInfo probeStream(const std::string& fileName, WalkOptions options) {
+StreamInfo probeStream(const std::string& fileName, const WalkOptions& options) {
     const std::stop_token stop = options.stop;
     // A pipe whose writer has sent nothing yet is waited for only until a stop request.
     WaitForData waitForData;

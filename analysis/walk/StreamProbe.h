@@ -32,7 +32,7 @@ class InputFile;
 StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& options);
 
 // The whole walk of the named file, the bit reservoir followed besides what `options` ask.
-StreamInfo probeStream(const std::string& fileName, WalkOptions options = {});
+StreamInfo probeStream(const std::string& fileName, const WalkOptions& options = {});
 
 // The same over a file that is open already, as walkStream.
 StreamInfo probeStream(InputFile& file, std::int64_t size, WalkOptions options = {});

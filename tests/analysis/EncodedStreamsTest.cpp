@@ -131,7 +131,7 @@ TEST_P(EncodedStreams, WalkAndCheckAgreeWithTheTools) {
         if (finding.severity != Severity::Info)
             problems.push_back(std::string(finding.code) + " at " +
                                (finding.offset ? std::to_string(*finding.offset) : "-") + ": " +
-                               finding.message);
+                               finding.message());
     std::vector<std::string> deservedFound;
     for (const std::string& code : row.deserved)
         if (const Finding* finding = check.find(code); finding != nullptr)

@@ -21,7 +21,7 @@ namespace mpeg {
 
 void PrintTo(const Finding& finding, std::ostream* out) {
     *out << finding.code << " at " << (finding.offset ? std::to_string(*finding.offset) : "-") << " ("
-         << finding.count << "): " << finding.message;
+         << finding.count << "): " << finding.message();
 }
 
 } // namespace mpeg
@@ -82,10 +82,10 @@ const CheckCase CheckCases[] = {
      Verdict::Warnings,
      {{"leading-junk", 33}, {"no-gapless-info", None}}},
     {"TrailingJunk", "check/trailing_junk.mp3", Verdict::Warnings, {{"trailing-junk", 9194}}},
-    {"InfoFrameCountsItself",
-     "check/xing_counts_itself.mp3",
-     Verdict::Warnings,
-     {{"info-frame-counts-itself", 0}}},
+    // A Xing frame that counts itself costs one frame of silence in players that trust it: info.
+    {"InfoFrameCountsItself", "check/xing_counts_itself.mp3", Verdict::Ok, {{"info-frame-counts-itself", 0}}},
+    // A VBRI frame counts itself by the format's rule (Fraunhofer's encoder; mp3val: no warning).
+    {"VbriCountsItself", "check/vbri_counts_itself.mp3", Verdict::Ok, {{"no-gapless-info", None}}},
     {"InfoFrameCountMismatch",
      "stream/xing_frames_0.mp3",
      Verdict::Warnings,
@@ -138,7 +138,7 @@ TEST_P(CheckOnFiles, FindsWhatTheFileHoldsAndNothingElse) {
         EXPECT_EQ(check.findings[i].offset, expected.findings[i].offset);
         EXPECT_EQ(check.findings[i].count, expected.findings[i].count);
         EXPECT_EQ(check.findings[i].severity, severityOf(check.findings[i].code));
-        EXPECT_FALSE(check.findings[i].message.empty());
+        EXPECT_FALSE(check.findings[i].message().empty());
     }
     EXPECT_EQ(check.verdict, expected.verdict);
 }
@@ -170,7 +170,7 @@ TEST_P(OtherFormats, AreNamedAndHaveNoFrames) {
     EXPECT_EQ(info.frames, 0);
     const StreamCheck check = checkStream(info);
     ASSERT_NE(check.find("not-mpeg-audio"), nullptr);
-    EXPECT_NE(check.find("not-mpeg-audio")->message.find(GetParam().format), std::string::npos);
+    EXPECT_NE(check.find("not-mpeg-audio")->message().find(GetParam().format), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OtherFormats, ::testing::ValuesIn(FormatCases), caseName<FormatCase>);
@@ -201,7 +201,7 @@ TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
     EXPECT_EQ(check.findings[0].code, "no-audio");
     EXPECT_EQ(check.findings[1].code, "riff-wrapped");
     EXPECT_EQ(check.findings[1].offset, std::nullopt);
-    EXPECT_EQ(check.findings[1].message, "MPEG audio inside a RIFF/WAVE file, its data chunk empty");
+    EXPECT_EQ(check.findings[1].message(), "MPEG audio inside a RIFF/WAVE file, its data chunk empty");
 }
 
 // The verdict follows from the severities alone.

@@ -178,6 +178,22 @@ TEST_F(CliTest, ProblemsOnlyLeavesOutTheFilesThatAreOk) {
         EXPECT_EQ(status, 1);
 }
 
+TEST_F(CliTest, ProblemsOnlyWithDeepIsTheDeepChecksProblems) {
+    const std::vector<std::string> files{Clean, SyncLosses, Clean, LeadingJunk};
+    const auto with = [&files](std::vector<std::string> options) {
+        options.insert(options.end(), files.begin(), files.end());
+        return options;
+    };
+
+    const ProgramResult implied = run(with({"--deep", "--problems-only"}));
+    const ProgramResult explicitCheck = run(with({"--check", "--deep", "--problems-only"}));
+
+    EXPECT_EQ(implied.out, run({"--check", "--deep", SyncLosses, LeadingJunk}).out);
+    EXPECT_EQ(implied.out, explicitCheck.out);
+    EXPECT_EQ(implied.err, explicitCheck.err);
+    EXPECT_EQ(implied.exitStatus, 3);
+}
+
 TEST_F(CliTest, ProblemsOnlyWithNothingToReportGivesAnEmptyArray) {
     ProgramResult result;
     const Json json = runJson({"--check", "--problems-only", Clean, Clean}, &result);
@@ -218,7 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{"UnreadableWithoutCheck", {SyncLosses, Missing}, 1},
                       StatusCase{"UsageWithCheck", {"--check", "--columns", "0", SyncLosses}, 2},
                       StatusCase{"UsageWithoutCheck", {"--columns", "0", SyncLosses}, 2},
-                      StatusCase{"ProblemsOnlyWithoutCheck", {"--problems-only", SyncLosses}, 2}),
+                      StatusCase{"ProblemsOnlyWithoutCheck", {"--problems-only", SyncLosses}, 2},
+                      // --deep and --repair imply the check that --problems-only needs.
+                      StatusCase{"ProblemsOnlyWithDeep", {"--deep", "--problems-only", SyncLosses}, 3},
+                      StatusCase{"ProblemsOnlyWithDeepOkFile", {"--deep", "--problems-only", Clean}, 0},
+                      StatusCase{"ProblemsOnlyWithRepair", {"--repair", "--dry-run", "--problems-only", Clean}, 0}),
     ByLabel());
 
 TEST_F(CliTest, CheckWhoseOutputCannotBeWrittenEndsWithStatus1) {
