@@ -490,6 +490,7 @@ const Wording& verdictWording(Verdict verdict) {
 
 std::vector<const Wording*> checkWordings() {
     std::vector<const Wording*> wordings;
+    wordings.reserve(Codes.size() + Severities.size() + Verdicts.size() + Phrases.size());
     for (const Code& entry : Codes)
         wordings.push_back(&entry.message);
     for (const Wording& wording : Severities)
