@@ -3,6 +3,7 @@
 // another stream, a truncated last frame and tags at both ends; every listener the same, however
 // many there are and in whatever order they were added.
 
+#include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamProbe.h"
 #include "analysis/walk/WalkListener.h"
 #include "tests/analysis/CaseName.h"
@@ -31,13 +32,6 @@ std::string placeText(JunkPlace place) {
         break;
     }
     return "none";
-}
-
-std::string kindText(RangeKind kind) {
-    constexpr const char* Texts[] = {"id3v2", "id3v1",       "ape",   "lyrics3",      "padding",
-                                     "junk",  "info",        "audio", "other-stream", "truncated-frame",
-                                     "riff",  "other-format"};
-    return Texts[static_cast<std::size_t>(kind)];
 }
 
 // Writes down every event as it comes, one line each ("frame 418", "record 0", "loss 2089+100",
