@@ -39,8 +39,8 @@ std::string placeText(JunkPlace place) {
 class Recording : public WalkListener {
 public:
     void range(const WalkRange& range) override {
-        std::string line =
-            kindText(range.kind) + " " + std::to_string(range.offset) + "+" + std::to_string(range.length);
+        std::string line = std::string(rangeKindText(range.kind)) + " " + std::to_string(range.offset) + "+" +
+                           std::to_string(range.length);
         if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding)
             line += " " + placeText(range.place);
         add(line);
