@@ -127,13 +127,13 @@ std::optional<Finding> leadingJunk(const StreamInfo& info) {
 }
 
 std::optional<Finding> trailingJunk(const StreamInfo& info) {
-    if (!info.trailingLoss || info.trailingPadding)
+    if (info.trailingJunk == 0 || info.trailingPadding)
         return std::nullopt;
-    const SyncLoss& last = *info.trailingLoss;
+    const std::int64_t offset = info.trailingJunkOffset.value_or(0);
     Sentence figures;
-    figures.number("bytes", last.skipped).number("at", last.offset);
+    figures.number("bytes", info.trailingJunk).number("at", offset);
     addTagInside(figures, info.trailingJunkTag);
-    return found(last.offset, 1, std::move(figures));
+    return found(offset, 1, std::move(figures));
 }
 
 // The Xing/VBRI frame count against the audio frames walked.
@@ -515,6 +515,7 @@ const Wording& verdictWording(Verdict verdict) {
 
 std::vector<const Wording*> checkWordings() {
     std::vector<const Wording*> wordings;
+    wordings.reserve(Codes.size() + Severities.size() + Verdicts.size() + Phrases.size());
     for (const Code& entry : Codes)
         wordings.push_back(&entry.message);
     for (const Wording& wording : Severities)

@@ -233,7 +233,9 @@ constexpr Wording UnknownFault{"unknown fault", "unbekannter Fehler"};
 
 const Wording& mainDataFaultWording(MainDataFault fault) {
     const auto index = static_cast<std::size_t>(fault);
-    return index < FaultWordings.size() ? FaultWordings[index] : UnknownFault;
+    if (index < FaultWordings.size())
+        return FaultWordings[index];
+    return UnknownFault;
 }
 
 std::string_view mainDataFaultText(MainDataFault fault) {

@@ -105,9 +105,11 @@ struct StreamInfo {
     // last frame. The skipped bytes are those of the first break.
     Occurrences chainBreaks;
     std::int64_t firstBreakSkipped = 0;
-    // The loss that runs from the last frame to the end of the audio, and whether its bytes are
-    // all 0.
-    std::optional<SyncLoss> trailingLoss;
+    // The bytes after the stream's last frame that are neither frame nor tag (JunkPlace::
+    // AfterLastFrame; another stream's frames between them are not counted), where the first of
+    // them lies, and whether they are all 0: zero padding, which is no junk.
+    std::int64_t trailingJunk = 0;
+    std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
     // A tag that the junk before the first frame, or after the last, holds where the walk did not
     // take it for one (after bytes that are none, or with a size that does not fit).

@@ -100,6 +100,12 @@ const CheckCase CheckCases[] = {
      "check/stream_change.mp3",
      Verdict::Warnings,
      {{"stream-changes", 1880}, {"no-gapless-info", None}}},
+    // The 500 bytes after the last frame are the stream's trailing junk; the other stream after
+    // them is no junk (mp3val: "resynchronized" at 0xeb1, 9 V1L3 and 11 V2L3 frames).
+    {"JunkBeforeOtherStream",
+     "check/junk_before_other_stream.mp3",
+     Verdict::Warnings,
+     {{"trailing-junk", 3761}, {"stream-changes", 4261}, {"no-gapless-info", None}}},
     {"Id3v2SizePastEnd",
      "stream/id3v2_size_past_end.mp3",
      Verdict::Warnings,
