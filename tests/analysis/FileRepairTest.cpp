@@ -372,9 +372,115 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
     EXPECT_EQ(stored16(Lame + 32),
               crc16Arc(std::span(copy).subspan(info)));                         // music CRC
     EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // tag CRC
-    // Delay and padding (bytes 21 to 23 of the tag), ReplayGain, lowpass, name: as the encoder wrote.
-    EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 28, healthy.begin() + Lame));
+    // ReplayGain, lowpass, name, the delay (the first 12 bits at byte 21 of the tag): as the
+    // encoder wrote them. The padding (the next 12 bits) shrinks by the cut frame's 1152 samples,
+    // not below 0, so that gapless players play the frames kept whole: LAME padded this stream by
+    // 612 samples, fewer than a frame.
+    EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 22, healthy.begin() + Lame));
+    EXPECT_EQ(healthy[Lame + 22] & 0xF0, copy[Lame + 22] & 0xF0);
+    EXPECT_EQ((healthy[Lame + 22] & 0x0F) << 8 | healthy[Lame + 23], 612);
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], 0);
+    EXPECT_TRUE(std::equal(copy.begin() + Lame + 24, copy.begin() + Lame + 28, healthy.begin() + Lame + 24));
 }
+
+// Fraunhofer's encoder counts its VBRI frame among the frames, and readers expect it so (mp3val:
+// "Wrong number of MPEG frames specified in VBRI header (24 instead of 25)" otherwise): a repair
+// that drops junk leaves such a count as it is, and the copy is the stream without the junk.
+TEST_F(FileRepairTest, AVbriCountOfItselfAndTheFramesStays) {
+    Bytes vbri = fixture("stream/vbri.mp3"); // a VBRI frame (24 frames) before 24 audio frames
+    // "VBRI" at 36, after the header and 32 bytes of side information: the frame count at 50.
+    ASSERT_EQ(bigEndian(vbri, 50), 24u);
+    putBigEndian(vbri, 50, 25);
+    const Repaired repaired = repair(junkBeforeFrame(vbri, 9, Junk));
+    EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>{"drop-junk"});
+    EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    EXPECT_TRUE(repaired.copy == vbri) << "the copy is not the stream without its junk";
+}
+
+// What happened to the audio frames a LAME tag's music CRC covers, and what the repair does with
+// the CRC: frames lost at the end, or frames added after the encoder's (a concatenation, where the
+// CRC of the frames the encoder counted still holds), take it anew with the music length; bytes
+// changed in the frames the encoder counted keep it, to say so.
+struct MusicCrcCase {
+    const char* name;
+    std::function<Bytes()> damaged;
+    bool retaken;
+    const char* reason; // in the rewrite's reason where taken anew, else in the finding left's
+    int padding;        // the LAME tag's padding in the copy (612 as LAME wrote it)
+};
+
+// The audio frames of the VBR stream, without its Xing frame: a second encode of the same kind.
+Bytes lameVbrAudio() {
+    const std::size_t info = framesOf(lameVbr())[0].bytes.size();
+    return {lameVbr().begin() + static_cast<std::ptrdiff_t>(info), lameVbr().end()};
+}
+
+// One byte of the main data of audio frame `index` (frame 0 being the Xing frame) flipped.
+Bytes changedInFrame(Bytes stream, std::size_t index) {
+    stream[frameOffset(stream, index) + 100] ^= 0x01;
+    return stream;
+}
+
+const MusicCrcCase MusicCrcCases[] = {
+    {"FramesLostAtTheEnd", [] { return withoutLast(lameVbr(), 100); }, true,
+     "music CRC (1 of the 24 frames the encoder counted are lost)", 0},
+    {"FramesAdded",
+     [] {
+         return joined({lameVbr(), lameVbrAudio()});
+     },
+     true,
+     "music CRC (the 24 frames the encoder counted are its own, and 24 more follow them: a concatenation)",
+     0},
+    {"BytesChanged", [] { return junkBeforeFrame(changedInFrame(lameVbr(), 5), 9, Junk); }, false,
+     "the 24 frames the encoder counted are there, and their music CRC fails: the audio bytes changed", 612},
+    {"FramesAddedAndBytesChanged",
+     [] {
+         return joined({changedInFrame(lameVbr(), 5), lameVbrAudio()});
+     },
+     false, "the 24 frames the encoder counted are there, and their music CRC fails: the audio bytes changed",
+     0},
+};
+
+class MusicCrcTest : public FileRepairTest, public ::testing::WithParamInterface<MusicCrcCase> {};
+
+TEST_P(MusicCrcTest, SaysWhatHappenedToTheFramesItCovers) {
+    const MusicCrcCase& c = GetParam();
+    const Repaired repaired = repair(c.damaged());
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const RepairPlan& plan = repaired.start.plan;
+    const auto rewrite =
+        std::find_if(plan.actions.begin(), plan.actions.end(),
+                     [](const RepairAction& action) { return action.code == RepairCode::RewriteInfoFrame; });
+    const auto left =
+        std::find_if(plan.notRepaired.begin(), plan.notRepaired.end(),
+                     [](const UnrepairedFinding& finding) { return finding.code == "music-crc-mismatch"; });
+    // LAME tag after "Xing", flags, frames, bytes, 100 bytes of seek table and quality: at 156.
+    constexpr std::size_t Lame = 156;
+    const Bytes& copy = repaired.copy;
+    const auto stored16 = [&copy](std::size_t at) {
+        return static_cast<std::uint16_t>(copy[at] << 8 | copy[at + 1]);
+    };
+    const std::size_t info = framesOf(copy)[0].bytes.size();
+    const std::uint16_t framesCrc = crc16Arc(std::span(copy).subspan(info, copy.size() - info));
+    if (c.retaken) {
+        ASSERT_NE(rewrite, plan.actions.end());
+        EXPECT_NE(rewrite->reason.find(c.reason), std::string::npos) << rewrite->reason;
+        EXPECT_EQ(left, plan.notRepaired.end());
+        EXPECT_EQ(stored16(Lame + 32), framesCrc);
+        EXPECT_EQ(bigEndian(copy, Lame + 28), copy.size()); // music length: the whole stream
+        EXPECT_EQ(repaired.proof.check.find("music-crc-mismatch"), nullptr);
+    } else {
+        ASSERT_NE(left, plan.notRepaired.end());
+        EXPECT_NE(left->reason.find(c.reason), std::string::npos) << left->reason;
+        EXPECT_EQ(stored16(Lame + 32),
+                  static_cast<std::uint16_t>(lameVbr()[Lame + 32] << 8 | lameVbr()[Lame + 33]));
+        EXPECT_NE(repaired.proof.check.find("music-crc-mismatch"), nullptr);
+    }
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], c.padding);
+    EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // the tag's own CRC holds
+}
+
+INSTANTIATE_TEST_SUITE_P(MusicCrc, MusicCrcTest, ::testing::ValuesIn(MusicCrcCases), caseName<MusicCrcCase>);
 
 // A VBR stream whose Xing frame was stripped gets one of its own kind before its first frame,
 // with its counts and a seek table, and no invented LAME tag.
