@@ -16,27 +16,32 @@ namespace {
 // delay and padding are 12 bits each in the three bytes at 21.
 constexpr std::size_t DelayPaddingAt = 21, MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
 constexpr std::size_t CountSize = 4, TocSize = 100;
-constexpr int MaxPadding = (1 << 12) - 1;
+constexpr int MaxField = (1 << 12) - 1;
 
 // How the audio frames that the encoder counted compare with those the copy keeps.
 struct FrameBalance {
-    std::int64_t counted = 0; // the encoder's audio frames
-    std::int64_t lost = 0;    // counted frames that are not in the copy (at the end)
-    std::int64_t added = 0;   // frames after the counted ones
+    std::int64_t counted = 0;   // the encoder's audio frames
+    std::int64_t lost = 0;      // counted frames that are not in the copy
+    std::int64_t lostFirst = 0; // of them, those lost at the start; the others at the end
+    std::int64_t added = 0;     // frames after the counted ones
 };
 
-FrameBalance balanceOf(const InfoTag& tag, bool vbri, std::int64_t kept, bool cutFrameDropped) {
+FrameBalance balanceOf(const InfoTag& tag, bool vbri, std::int64_t kept, const OriginalAudio& original) {
     FrameBalance balance;
     if (tag.frames) {
         balance.counted = static_cast<std::int64_t>(*tag.frames) - (vbri ? 1 : 0);
         // A Xing frame that counts itself (iTunes writes them so) has lost nothing.
-        if (!vbri && balance.counted == kept + 1 && !cutFrameDropped)
+        if (!vbri && balance.counted == kept + 1 && !original.cutFrameDropped)
             balance.counted = kept;
     } else {
-        balance.counted = kept + (cutFrameDropped ? 1 : 0);
+        balance.counted = kept + (original.cutFrameDropped ? 1 : 0);
     }
     balance.lost = std::max<std::int64_t>(0, balance.counted - kept);
     balance.added = std::max<std::int64_t>(0, kept - balance.counted);
+    // A cut frame was the last; the others went at the start where the stream starts in the
+    // middle, else at the end, where a cut at a frame boundary leaves the file.
+    if (original.startsMidStream)
+        balance.lostFirst = std::max<std::int64_t>(0, balance.lost - (original.cutFrameDropped ? 1 : 0));
     return balance;
 }
 
@@ -50,7 +55,7 @@ public:
         , stream_(stream)
         , original_(original)
         , bytes_(frame.bytes)
-        , balance_(balanceOf(tag_, layout_.vbri, stream.frames, original.cutFrameDropped)) {}
+        , balance_(balanceOf(tag_, layout_.vbri, stream.frames, original)) {}
 
     InfoFrameRewrite rewrite();
 
@@ -58,7 +63,7 @@ private:
     void counts();
     void seekTable();
     void lameTag(const EncoderTag& encoder, std::size_t lame);
-    void padding(const EncoderTag& encoder, std::size_t lame);
+    void delayAndPadding(const EncoderTag& encoder, std::size_t lame);
     void musicCrc(const EncoderTag& encoder, std::size_t lame);
     void restoredTagCrc(std::size_t crcAt);
     std::uint32_t streamBytes() const { return static_cast<std::uint32_t>(stream_.bytes()); }
@@ -102,23 +107,32 @@ void Rewriter::seekTable() {
     changed_.emplace_back("seek table");
 }
 
-// The padding that gapless players cut from the end, of the frames that are there.
-void Rewriter::padding(const EncoderTag& encoder, std::size_t lame) {
-    const std::int64_t samplesLost = balance_.lost * frame_.shape.samplesPerFrame;
+// The delay and the padding that gapless players cut from the start and the end, of the frames
+// that are there.
+void Rewriter::delayAndPadding(const EncoderTag& encoder, std::size_t lame) {
+    const int samples = frame_.shape.samplesPerFrame;
+    const auto less = [](int value, std::int64_t by) {
+        return static_cast<int>(std::max<std::int64_t>(0, value - by));
+    };
+    const int delay = less(encoder.encoderDelay, balance_.lostFirst * samples);
     const int padding =
-        balance_.added > 0
-            ? 0
-            : static_cast<int>(std::max<std::int64_t>(0, encoder.encoderPadding - samplesLost));
-    if (padding == encoder.encoderPadding || encoder.encoderPadding > MaxPadding ||
+        balance_.added > 0 ? 0 : less(encoder.encoderPadding, (balance_.lost - balance_.lostFirst) * samples);
+    if ((delay == encoder.encoderDelay && padding == encoder.encoderPadding) ||
+        encoder.encoderDelay > MaxField || encoder.encoderPadding > MaxField ||
         lame + DelayPaddingAt + 3 > bytes_.size())
         return;
     std::uint8_t* field = bytes_.data() + lame + DelayPaddingAt;
-    field[1] = static_cast<std::uint8_t>((field[1] & 0xF0) | (padding >> 8));
+    field[0] = static_cast<std::uint8_t>(delay >> 4);
+    field[1] = static_cast<std::uint8_t>((delay & 0x0F) << 4 | padding >> 8);
     field[2] = static_cast<std::uint8_t>(padding & 0xFF);
-    changed_.push_back("padding " + std::to_string(encoder.encoderPadding) + " to " +
-                       std::to_string(padding) +
-                       (balance_.added > 0 ? " (the encoder's padding now stands inside the stream)"
-                                           : " (the samples of the frames lost)"));
+    if (delay != encoder.encoderDelay)
+        changed_.push_back("delay " + std::to_string(encoder.encoderDelay) + " to " + std::to_string(delay) +
+                           " (the samples of the frames lost at the start)");
+    if (padding != encoder.encoderPadding)
+        changed_.push_back("padding " + std::to_string(encoder.encoderPadding) + " to " +
+                           std::to_string(padding) +
+                           (balance_.added > 0 ? " (the encoder's padding now stands inside the stream)"
+                                               : " (the samples of the frames lost at the end)"));
 }
 
 void Rewriter::musicCrc(const EncoderTag& encoder, std::size_t lame) {
@@ -164,7 +178,7 @@ void Rewriter::lameTag(const EncoderTag& encoder, std::size_t lame) {
         restoredTagCrc(crcAt);
         return;
     }
-    padding(encoder, lame);
+    delayAndPadding(encoder, lame);
     musicCrc(encoder, lame);
     if (changed_.empty())
         return;

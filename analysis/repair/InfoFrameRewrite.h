@@ -36,6 +36,9 @@ struct OriginalAudio {
     std::optional<std::uint16_t> countedCrc;
     // The cut-short last frame is dropped.
     bool cutFrameDropped = false;
+    // The first audio frames reach back into frames that are not in the file: frames the
+    // encoder counted were lost at the start.
+    bool startsMidStream = false;
 };
 
 // The info frame's counts, seek table and LAME music length are rewritten where they disagree
@@ -45,7 +48,8 @@ struct OriginalAudio {
 //
 // Where frames the encoder counted are lost at the end (a cut frame dropped, fewer frames than
 // the count), the LAME tag's padding shrinks by their samples, not below 0, so that gapless
-// players play every sample of the frames kept; where frames follow those it counted (a
+// players play every sample of the frames kept; where they are lost at the start (the stream
+// starts in the middle), the delay shrinks so. Where frames follow those it counted (a
 // concatenation), the padding that ended its stream stands inside the longer one, and is 0.
 //
 // The music CRC is taken anew where frames were lost, and where frames were added and the CRC of

@@ -164,19 +164,27 @@ void Planner::decideJunk(std::size_t index) {
 
 // The frame cut short at the end goes, unless the frames before it would not stand without it:
 // a chain of frames that the walk found after a sync loss is confirmed by the frames that follow
-// its first, and a short one at the end of the audio by the cut frame too (StreamWalker).
+// its first, and a short one at the end of the audio by the cut frame too (StreamWalker). The
+// chain is the one the copy holds: junk dropped before it joins it to the frames before, as a
+// second walk of the copy finds it.
 void Planner::decideTruncatedFrame(std::size_t index) {
     constexpr std::int64_t StandingAlone = 4;
     const MapRange& range = ranges_[index];
-    const MapRange* run =
-        index > 0 && ranges_[index - 1].kind == RangeKind::Audio ? &ranges_[index - 1] : nullptr;
-    const bool firstRun =
-        run != nullptr &&
-        std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
-                     [](const MapRange& r) { return r.kind == RangeKind::Audio; });
-    if (run == nullptr || (run->frames < StandingAlone && !firstRun)) {
+    std::int64_t chain = 0;
+    bool first = true; // no frames of the stream before the chain
+    std::size_t i = index;
+    for (; i > 0; --i) {
+        const MapRange& before = ranges_[i - 1];
+        if (before.kind == RangeKind::Audio)
+            chain += before.frames;
+        else if (keep_[i - 1] || i == index)
+            break;
+    }
+    for (; i > 0 && first; --i)
+        first = ranges_[i - 1].kind != RangeKind::Audio;
+    if (chain == 0 || (chain < StandingAlone && !first)) {
         decisions_.truncatedFrame =
-            "the " + std::to_string(run != nullptr ? run->frames : 0) +
+            "the " + std::to_string(chain) +
             " frames before it follow a sync loss, and the walk confirms them by the cut frame";
         return;
     }
@@ -295,7 +303,8 @@ void Planner::decideInfoFrame() {
     const auto& survey = survey_.infoFrame();
     if (!survey)
         return;
-    rewrite_ = rewriteInfoFrame(*survey, stream_, {info_.musicCrc, countedCrc(), truncatedDropped_});
+    rewrite_ = rewriteInfoFrame(
+        *survey, stream_, {info_.musicCrc, countedCrc(), truncatedDropped_, info_.midStreamStart.count > 0});
     if (rewrite_.bytes)
         act(RepairCode::RewriteInfoFrame, survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
             rewrite_.reason);

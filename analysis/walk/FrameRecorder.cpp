@@ -83,11 +83,16 @@ BitReservoir::Step FrameRecorder::follow(const WalkedFrame& frame, const Layer3S
         (atStart_ ? info_.midStreamStart : info_.reservoirUnderflows).add(frame.offset);
     else
         atStart_ = false;
+    followed_ = true;
     return step;
 }
 
 void FrameRecorder::syncLoss(const SyncLoss& loss) {
-    atStart_ = false;
+    // Bytes between the info frame and the first audio frame are no break in the audio, which
+    // starts after them: frames there that reach back start the stream in the middle, as they
+    // would without the bytes.
+    if (followed_)
+        atStart_ = false;
     if (loss.cut || loss.streamChange || pendingLoss_) {
         flush(reservoir_.lastUnused());
         reservoir_.reset();

@@ -48,7 +48,8 @@ private:
     std::int64_t records_ = 0;
     std::optional<FrameRecord> pending_;
     std::optional<SyncLoss> pendingLoss_;
-    bool atStart_ = true; // no Layer III audio frame has fit the reservoir yet
+    bool atStart_ = true;  // no Layer III audio frame has fit the reservoir yet
+    bool followed_ = false; // a Layer III audio frame has been followed through the reservoir
 };
 
 } // namespace mpeg

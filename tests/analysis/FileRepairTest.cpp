@@ -338,6 +338,16 @@ TEST_P(DamageTest, PlansTheRepairAndTheCopyIsProven) {
     }
 }
 
+// A repaired copy is what the repair makes of the file: repaired again, it needs nothing.
+TEST_P(DamageTest, ASecondRepairOfTheCopyFindsNothingToDo) {
+    const Repaired repaired = repair(GetParam().damaged());
+    if (repaired.start.plan.empty())
+        return;
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const Repaired again = repair(repaired.copy);
+    EXPECT_EQ(codesOf(again.start.plan), std::vector<std::string_view>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Damage, DamageTest, ::testing::ValuesIn(DamageCases), caseName<DamageCase>);
 
 // The last frame of a VBR stream cut short: the copy ends with the frame before it, and its info
@@ -480,6 +490,12 @@ TEST_P(MusicCrcTest, SaysWhatHappenedToTheFramesItCovers) {
     EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // the tag's own CRC holds
 }
 
+TEST_P(MusicCrcTest, ASecondRepairOfTheCopyFindsNothingToDo) {
+    const Repaired repaired = repair(GetParam().damaged());
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    EXPECT_EQ(codesOf(repair(repaired.copy).start.plan), std::vector<std::string_view>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(MusicCrc, MusicCrcTest, ::testing::ValuesIn(MusicCrcCases), caseName<MusicCrcCase>);
 
 // A VBR stream whose Xing frame was stripped gets one of its own kind before its first frame,
@@ -524,20 +540,62 @@ TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
 }
 
 // After a sync loss the walk confirms a short chain at the end of the audio by the frame cut
-// short there: without it, the whole frames before it would be junk in the copy.
+// short there: without it, the whole frames before it would be junk in the copy. So it stays
+// where the chain stays short in the copy: here the junk before it holds a tag and stays too.
 TEST_F(FileRepairTest, ACutFrameThatConfirmsTheFramesBeforeItStays) {
     // A CBR stream: one whole frame after the junk, whose header the cut frame repeats.
     const Bytes healthy = fixture("stream/lame_cbr128.mp3");
     const std::size_t frames = framesOf(healthy).size();
-    Bytes damaged = junkBeforeFrame(healthy, frames - 2, Junk);
+    Bytes damaged = junkBeforeFrame(healthy, frames - 2, joined({Junk, id3v2Tag()}));
     damaged.resize(damaged.size() - 100);
     const Repaired repaired = repair(damaged);
     const auto actions = codesOf(repaired.start.plan);
-    EXPECT_NE(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
     EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-truncated-frame"), actions.end());
     const auto left = leftCodes(repaired.start.plan);
     EXPECT_NE(std::find(left.begin(), left.end(), "truncated-frame"), left.end());
     EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+}
+
+// Where the junk before that short chain goes, the chain joins the frames before it in the copy,
+// and the cut frame goes with the junk: the copy is the stream less its cut frame, and a second
+// repair of it finds nothing to do (it found the cut frame once the chain was long).
+TEST_F(FileRepairTest, ACutFrameAfterAShortChainGoesWhereTheJunkBeforeItGoes) {
+    const Bytes healthy = fixture("stream/lame_cbr128.mp3");
+    const std::vector<FileFrame> frames = framesOf(healthy);
+    Bytes damaged = junkBeforeFrame(healthy, frames.size() - 2, Junk);
+    damaged.resize(damaged.size() - 100);
+    const Repaired repaired = repair(damaged);
+    EXPECT_EQ(codesOf(repaired.start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-junk", "drop-truncated-frame"}));
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const std::size_t info = frames[0].bytes.size();
+    const std::size_t end = frames.back().offset;
+    EXPECT_TRUE(repaired.copy.size() == end &&
+                std::equal(repaired.copy.begin() + static_cast<std::ptrdiff_t>(info), repaired.copy.end(),
+                           healthy.begin() + static_cast<std::ptrdiff_t>(info)));
+    EXPECT_TRUE(repair(repaired.copy).start.plan.empty());
+}
+
+// Junk between the info frame and frames cut out of the middle of the stream: the audio starts
+// after the junk, in the middle of the encoded stream, as the copy's walk finds it; the junk goes,
+// and the LAME tag's delay (576 samples, gone with the first five frames) is 0, its padding as
+// LAME wrote it. A second repair finds nothing to do.
+TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
+    const std::vector<FileFrame> frames = framesOf(lameVbr());
+    const std::span<const std::uint8_t> rest = std::span(lameVbr()).subspan(frames[6].offset);
+    const Repaired repaired = repair(joined({frames[0].bytes, Junk, rest}));
+    EXPECT_EQ(codesOf(repaired.start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-junk"}));
+    EXPECT_EQ(leftCodes(repaired.start.plan), std::vector<std::string_view>{"starts-mid-stream"});
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    constexpr std::size_t Lame = 156;
+    const Bytes& copy = repaired.copy;
+    EXPECT_EQ(copy[Lame + 21] << 4 | copy[Lame + 22] >> 4, 0);       // delay
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], 612); // padding
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(),
+                           copy.begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size())));
+    EXPECT_EQ(codesOf(repair(copy).start.plan), std::vector<std::string_view>{});
 }
 
 // Junk beside another stream's frames stays with them: without it the other stream would follow
