@@ -76,7 +76,7 @@ struct RepairProof {
 
 // Walks the copy as the original was walked and checks that it is what the plan promised: its
 // size; its audio frames byte for byte (the runs of frames where the plan put them, and their
-// SHA-256 against that of the original's, both taken on threads of their own beside the walk);
+// SHA-256 against that of the original's, both taken on the read pool's threads beside the walk);
 // every tag of the
 // original, byte for byte, in the same order and no other; and its findings, which are the
 // warnings and errors the plan left (those it repaired are gone, and none is new) and no info

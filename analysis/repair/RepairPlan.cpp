@@ -108,9 +108,9 @@ void Planner::decideJunk(std::size_t index) {
         keep_[index] = true;
         const std::string kept = "the bytes at " + std::to_string(range.offset) + " hold a tag at " +
                                  std::to_string(tag->offset) + ", and a tag is never dropped";
-        (range.place == JunkPlace::BeforeFirstFrame                         ? decisions_.leadingJunk
-         : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? decisions_.trailingJunk
-                                                                            : decisions_.syncLoss) = kept;
+        (range.place == JunkPlace::BeforeFirstFrame ? decisions_.leadingJunk
+         : range.place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk
+                                                    : decisions_.syncLoss) = kept;
         return;
     }
     // Junk beside another stream's frames stays with them: without it, the other stream would
@@ -119,11 +119,7 @@ void Planner::decideJunk(std::size_t index) {
     const auto otherStreamAt = [this](std::size_t i) {
         return i < ranges_.size() && ranges_[i].kind == RangeKind::OtherStream;
     };
-    // What lies in the last loss, which runs to the end of the audio, is junk after the last
-    // frame, also where the walk met it before another stream's frames and could not know yet.
-    const bool trailing = info_.trailingLoss && range.offset >= info_.trailingLoss->offset;
-    const JunkPlace place =
-        range.place == JunkPlace::BetweenFrames && trailing ? JunkPlace::AfterLastFrame : range.place;
+    const JunkPlace place = range.place;
     if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
         (place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk : decisions_.syncLoss) =
             "the bytes at " + std::to_string(range.offset) +
@@ -151,8 +147,8 @@ void Planner::decideJunk(std::size_t index) {
         return;
     }
     case JunkPlace::AfterLastFrame:
-        // Zeros after the last frame, or bytes after another stream that ends the audio: no finding.
-        if (!trailing || (padding && info_.trailingPadding))
+        // Zeros after the last frame: no finding.
+        if (padding && info_.trailingPadding)
             return;
         keep_[index] = false;
         act(RepairCode::DropTrailingJunk, range.offset, range.length, what + " after the last frame");

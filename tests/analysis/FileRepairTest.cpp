@@ -279,6 +279,14 @@ const DamageCase DamageCases[] = {
      [] {
          return ffmpegMono();
      }},
+    // The VBRI frame counts itself, as Fraunhofer's encoder writes it: the copy keeps the count.
+    {"VbriCountsItselfKeepsItsCount",
+     [] { return junkBeforeFrame(fixture("check/vbri_counts_itself.mp3"), 9, Junk); },
+     {"drop-junk"},
+     {},
+     [] {
+         return fixture("check/vbri_counts_itself.mp3");
+     }},
     {"MpegInRiffWithId3Chunk",
      [] {
          return riffAround(lameVbr(), {{"id3 ", id3v2Tag()}});
@@ -391,20 +399,6 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
     EXPECT_EQ((healthy[Lame + 22] & 0x0F) << 8 | healthy[Lame + 23], 612);
     EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], 0);
     EXPECT_TRUE(std::equal(copy.begin() + Lame + 24, copy.begin() + Lame + 28, healthy.begin() + Lame + 24));
-}
-
-// Fraunhofer's encoder counts its VBRI frame among the frames, and readers expect it so (mp3val:
-// "Wrong number of MPEG frames specified in VBRI header (24 instead of 25)" otherwise): a repair
-// that drops junk leaves such a count as it is, and the copy is the stream without the junk.
-TEST_F(FileRepairTest, AVbriCountOfItselfAndTheFramesStays) {
-    Bytes vbri = fixture("stream/vbri.mp3"); // a VBRI frame (24 frames) before 24 audio frames
-    // "VBRI" at 36, after the header and 32 bytes of side information: the frame count at 50.
-    ASSERT_EQ(bigEndian(vbri, 50), 24u);
-    putBigEndian(vbri, 50, 25);
-    const Repaired repaired = repair(junkBeforeFrame(vbri, 9, Junk));
-    EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>{"drop-junk"});
-    EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
-    EXPECT_TRUE(repaired.copy == vbri) << "the copy is not the stream without its junk";
 }
 
 // What happened to the audio frames a LAME tag's music CRC covers, and what the repair does with
