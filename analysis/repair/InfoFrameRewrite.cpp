@@ -10,13 +10,8 @@
 
 namespace mpeg {
 
-namespace {
-
-// Where the fields of the LAME extension stand, from its first byte (InfoFrame.cpp reads them).
-constexpr std::size_t MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
-constexpr std::size_t CountSize = 4, TocSize = 100;
-
-} // namespace
+// The LAME extension's fields and the Xing counts as InfoFrame.h sets them down for reading too.
+using lame::MusicCrcAt, lame::MusicLengthAt, lame::TagCrcAt, xing::CountSize, xing::TocSize;
 
 InfoFrameRewrite rewriteInfoFrame(const RepairSurvey::InfoFrame& frame, const RepairedStream& stream,
                                   const OriginalAudio& original) {
