@@ -95,12 +95,32 @@ std::optional<Finding> damagedFrame(const StreamInfo& info) {
                      .phrase("fault", mainDataFaultWording(first.fault)));
 }
 
+// A tag's kind with its article, in both languages, as the tag search names it.
+constexpr std::array<std::pair<std::string_view, Wording>, 4> TagKindWordings{{
+    {"ID3v2", {"an ID3v2 tag", "ein ID3v2-Tag"}},
+    {"ID3v1", {"an ID3v1 tag", "ein ID3v1-Tag"}},
+    {"APEv2", {"an APE tag", "ein APE-Tag"}},
+    {"Lyrics3", {"a Lyrics3 tag", "ein Lyrics3-Tag"}},
+}};
+constexpr Wording SomeTag{"a tag", "ein Tag"};
+
+// Where junk holds a tag, the figures "tag" (its kind) and "tagAt".
+void addTagInside(Sentence& figures, const std::optional<TagInBytes>& tag) {
+    if (!tag)
+        return;
+    const auto kind = std::find_if(TagKindWordings.begin(), TagKindWordings.end(),
+                                   [&tag](const auto& entry) { return entry.first == tag->kind; });
+    figures.phrase("tag", kind == TagKindWordings.end() ? SomeTag : kind->second)
+        .number("tagAt", tag->offset);
+}
+
 std::optional<Finding> leadingJunk(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.skippedBeforeFirstFrame == 0 || info.leadingPadding)
         return std::nullopt;
     const std::int64_t start = *info.firstFrameOffset - info.skippedBeforeFirstFrame;
     Sentence figures;
     figures.number("bytes", info.skippedBeforeFirstFrame).number("first", *info.firstFrameOffset);
+    addTagInside(figures, info.leadingJunkTag);
     if (info.rejectedSyncs.count > 0)
         figures.number("rejected", info.rejectedSyncs.count);
     return found(start, 1, std::move(figures));
@@ -110,7 +130,10 @@ std::optional<Finding> trailingJunk(const StreamInfo& info) {
     if (info.trailingJunk == 0 || info.trailingPadding)
         return std::nullopt;
     const std::int64_t offset = info.trailingJunkOffset.value_or(0);
-    return found(offset, 1, Sentence().number("bytes", info.trailingJunk).number("at", offset));
+    Sentence figures;
+    figures.number("bytes", info.trailingJunk).number("at", offset);
+    addTagInside(figures, info.trailingJunkTag);
+    return found(offset, 1, std::move(figures));
 }
 
 // The Xing/VBRI frame count against the audio frames walked.
@@ -338,16 +361,18 @@ constexpr std::array<Code, 23> Codes{{
      Severity::Warning,
      leadingJunk,
      "bytes that are neither tag nor frame before the first frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame before the first frame at {first}"
-      "{rejected?; {rejected|# false sync|# false syncs} rejected}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, vor dem ersten Frame bei {first}"
-      "{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }before the first frame at {first}"
+      "{tag?, which hold {tag} at {tagAt}}{rejected?; {rejected|# false sync|# false syncs} rejected}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} vor dem ersten Frame bei {first}"
+      "{tag?, darin {tag} bei {tagAt}}{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
     {"trailing-junk",
      Severity::Warning,
      trailingJunk,
      "bytes that are neither tag nor frame after the last frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame after the last frame, from {at}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, nach dem letzten Frame, ab {at}"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }after the last frame, from {at}"
+      "{tag?, which hold {tag} at {tagAt}}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} nach dem letzten Frame, ab {at}"
+      "{tag?, darin {tag} bei {tagAt}}"}},
     {"info-frame-count-mismatch",
      Severity::Warning,
      infoFrameCountMismatch,

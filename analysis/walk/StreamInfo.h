@@ -5,6 +5,7 @@
 #include "analysis/layer3/Layer3MainData.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/TagInfo.h"
+#include "analysis/tags/TagSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -110,6 +111,10 @@ struct StreamInfo {
     std::int64_t trailingJunk = 0;
     std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
+    // A tag that the junk before the first frame, or after the last, holds where the walk did not
+    // take it for one (after bytes that are none, or with a size that does not fit).
+    std::optional<TagInBytes> leadingJunkTag;
+    std::optional<TagInBytes> trailingJunkTag;
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
     // MaxListedLeadingTags are listed: a file may hold millions of them back to back.

@@ -5,6 +5,7 @@
 #include "analysis/io/LookaheadReader.h"
 #include "analysis/tags/FileFormat.h"
 #include "analysis/tags/Id3v2Tag.h"
+#include "analysis/tags/TagSearch.h"
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/AudioDigest.h"
 #include "analysis/walk/DeepCheck.h"
@@ -163,6 +164,16 @@ FileFormat recognize(const ReadAt& readAt, std::int64_t size, std::int64_t audio
     return format;
 }
 
+// The tags that the junk before the first frame and after the last holds, for the check's words.
+// Reads those bytes once more, a piece at a time: only files with junk pay for it.
+void findTagsInJunk(const ReadAt& readAt, StreamInfo& info) {
+    if (info.firstFrameOffset && info.skippedBeforeFirstFrame > 0 && !info.leadingPadding)
+        info.leadingJunkTag = findTagIn(readAt, *info.firstFrameOffset - info.skippedBeforeFirstFrame,
+                                        info.skippedBeforeFirstFrame);
+    if (info.trailingJunk > 0 && info.trailingJunkOffset && !info.trailingPadding)
+        info.trailingJunkTag = findTagIn(readAt, *info.trailingJunkOffset, info.trailingJunk);
+}
+
 // What lies after the audio: the trailing tags, or the RIFF chunks after the data chunk.
 struct After {
     std::vector<TagInfo> tags;
@@ -176,10 +187,10 @@ void walkFile(InputFile& file, std::int64_t size, const std::stop_token& stop, S
         reader.setLimit(size);
     std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info, listeners, stop);
     After after;
+    const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+        return file.readAt(offset, destination, count);
+    };
     if (size > 0) {
-        const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
-            return file.readAt(offset, destination, count);
-        };
         const FileFormat format = recognize(readAt, size, audioStart);
         if (format.other) {
             info.otherFormat = format.other;
@@ -215,6 +226,9 @@ void walkFile(InputFile& file, std::int64_t size, const std::stop_token& stop, S
     if (after.riffTail)
         tellRange(listeners, RangeKind::Riff, *after.riffTail, size, "RIFF/WAVE chunks after the data");
     listeners.end(audioEnd);
+    // A pipe (no size known) is read once: its junk is not read again.
+    if (size > 0)
+        findTagsInJunk(readAt, info);
 }
 
 } // namespace

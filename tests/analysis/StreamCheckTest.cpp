@@ -205,6 +205,65 @@ TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
 }
 
 // The verdict follows from the severities alone.
+// Junk that holds a tag the walk did not take says which and where, in both languages; junk that
+// holds none says it is neither tag nor frame.
+struct JunkTagCase {
+    const char* name;
+    std::vector<std::string> parts; // files of tests/data, or bytes given as "=TEXT"
+    const char* code;
+    const char* english;
+    const char* german;
+};
+
+std::string id3v23Tag() {
+    // ID3v2.3, a body of 21 bytes: TIT2 with 11 bytes of data (Latin-1 "At the end").
+    return std::string("ID3\x03\x00\x00\x00\x00\x00\x15", 10) +
+           std::string("TIT2\x00\x00\x00\x0b\x00\x00", 10) + std::string("\x00", 1) + "At the end";
+}
+
+const JunkTagCase JunkTagCases[] = {
+    {"LeadingJunkHoldsId3v2",
+     {"stream/junk_then_id3v2.mp3"},
+     "leading-junk",
+     "2094 bytes before the first frame at 2094, which hold an ID3v2 tag at 2047",
+     "2094 Bytes vor dem ersten Frame bei 2094, darin ein ID3v2-Tag bei 2047"},
+    {"TrailingJunkHoldsId3v2",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x') + id3v23Tag()},
+     "trailing-junk",
+     "71 bytes after the last frame, from 9194, which hold an ID3v2 tag at 9234",
+     "71 Bytes nach dem letzten Frame, ab 9194, darin ein ID3v2-Tag bei 9234"},
+    {"TrailingJunkHoldsLyrics3",
+     {"stream/lame_cbr128.mp3", "=LYRICSBEGIN but no more"},
+     "trailing-junk",
+     "23 bytes after the last frame, from 9194, which hold a Lyrics3 tag at 9194",
+     "23 Bytes nach dem letzten Frame, ab 9194, darin ein Lyrics3-Tag bei 9194"},
+    {"TrailingJunkHoldsNone",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x')},
+     "trailing-junk",
+     "40 bytes that are neither tag nor frame after the last frame, from 9194",
+     "40 Bytes, weder Tag noch Frame, nach dem letzten Frame, ab 9194"},
+};
+
+class JunkHoldingATag : public ::testing::TestWithParam<JunkTagCase> {};
+
+TEST_P(JunkHoldingATag, SaysSoInBothLanguages) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& part : GetParam().parts) {
+        if (part.starts_with("="))
+            bytes.insert(bytes.end(), part.begin() + 1, part.end());
+        else
+            bytes = readAll(DataFolder + "/" + part);
+    }
+    const TempFolder folder;
+    const StreamCheck check = checkStream(probeStream(folder.write("junk.mp3", bytes)));
+    const Finding* finding = check.find(GetParam().code);
+    ASSERT_NE(finding, nullptr) << ::testing::PrintToString(check.findings);
+    EXPECT_EQ(finding->message(Language::English), GetParam().english);
+    EXPECT_EQ(finding->message(Language::German), GetParam().german);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCases), caseName<JunkTagCase>);
+
 TEST(Verdict, IsTheWorstSeverityFound) {
     StreamInfo info;
     info.firstFrameOffset = 0;
