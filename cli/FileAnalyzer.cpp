@@ -11,7 +11,7 @@
 #include "analysis/report/PrintableName.h"
 #include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/WalkListener.h"
 #include "cli/FileNames.h"
 #include "cli/FileOutput.h"
 #include "cli/Report.h"
@@ -37,13 +37,13 @@ mpeg::IoError folderNamed() {
     return {mpeg::IoError::AccessDenied, "is a folder, not a file: -r walks the files in it"};
 }
 
-// Hands the walk's frames on to the report as they come, in file order.
-class FramesToReport final : public mpeg::StreamObserver {
+// Hands the walk's frame records on to the report as they come, in file order.
+class FramesToReport final : public mpeg::WalkListener {
 public:
     explicit FramesToReport(Report& report)
         : report_(report) {}
 
-    void frame(const mpeg::FrameRecord& record) override { report_.frame(record); }
+    void record(const mpeg::FrameRecord& record) override { report_.frame(record); }
 
 private:
     Report& report_;
@@ -118,12 +118,15 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (frames)
         report.beginFrames();
     const bool judged = verdict != nullptr;
-    mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
-                                  frames ? &toReport : nullptr, options_.stop};
-    // Also a walk for the frames alone: their lines say which are damaged.
-    walkOptions.deep = options_.deep;
-    walkOptions.digest = judged && options_.digest;
-    const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
+    const mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = options_.stop,
+                                                      .listeners = {frames ? &toReport : nullptr},
+                                                      .records = frames,
+                                                      .check = judged && options_.check,
+                                                      // Also a walk for the frames alone: their
+                                                      // lines say which are damaged.
+                                                      .deep = options_.deep,
+                                                      .digest = judged && options_.digest,
+                                                      .map = judged && options_.map});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;

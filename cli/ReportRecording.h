@@ -5,8 +5,8 @@
 #include "analysis/io/IoError.h"
 #include "analysis/repair/RepairPlan.h"
 #include "analysis/walk/FileMap.h"
+#include "analysis/walk/FrameRecord.h"
 #include "analysis/walk/StreamInfo.h"
-#include "analysis/walk/StreamObserver.h"
 #include "cli/Report.h"
 
 #include <cstddef>

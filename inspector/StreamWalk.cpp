@@ -38,12 +38,15 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // time the walk takes to read the file, and the table and the graphs show each damaged frame.
         // It also takes what a repair's plan needs besides: the frames' lengths, the info frame.
         mpeg::RepairSurvey survey;
-        mpeg::WalkOptions options{true, true, collector.get(), stop, true, StreamWalk::Deep};
-        options.listener = &survey;
-        mpeg::FileWalk walk = mpeg::walkFile(file, options);
+        mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = stop,
+                                                    .listeners = {collector.get(), &survey},
+                                                    .records = true,
+                                                    .check = true,
+                                                    .deep = StreamWalk::Deep,
+                                                    .map = true,
+                                                    .firstAudioHeader = true});
         if (stop.stop_requested())
             return result;
-        collector->finish();
         result->info = std::move(walk.stream);
         result->check = std::move(*walk.check);
         result->map = std::move(*walk.map);

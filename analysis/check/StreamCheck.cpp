@@ -41,15 +41,35 @@ std::optional<Finding> notMpegAudio(const StreamInfo& info) {
     return found(0, 1, Sentence().text("format", *info.otherFormat));
 }
 
+// A tag's kind with its article, in both languages, as the tag search names it.
+constexpr std::array<std::pair<std::string_view, Wording>, 4> TagKindWordings{{
+    {"ID3v2", {"an ID3v2 tag", "ein ID3v2-Tag"}},
+    {"ID3v1", {"an ID3v1 tag", "ein ID3v1-Tag"}},
+    {"APEv2", {"an APE tag", "ein APE-Tag"}},
+    {"Lyrics3", {"a Lyrics3 tag", "ein Lyrics3-Tag"}},
+}};
+constexpr Wording SomeTag{"a tag", "ein Tag"};
+
+// Where junk holds a tag, the figures "tag" (its kind) and "tagAt".
+void addTagInside(Sentence& figures, const std::optional<TagInBytes>& tag) {
+    if (!tag)
+        return;
+    const auto kind = std::find_if(TagKindWordings.begin(), TagKindWordings.end(),
+                                   [&tag](const auto& entry) { return entry.first == tag->kind; });
+    figures.phrase("tag", kind == TagKindWordings.end() ? SomeTag : kind->second)
+        .number("tagAt", tag->offset);
+}
+
 std::optional<Finding> syncLoss(const StreamInfo& info) {
     const Occurrences& breaks = info.chainBreaks;
     if (breaks.count == 0 || !breaks.first)
         return std::nullopt;
-    return found(breaks.first, breaks.count,
-                 Sentence()
-                     .number("skipped", info.firstBreakSkipped)
-                     .number("at", *breaks.first)
-                     .number("losses", breaks.count));
+    Sentence figures;
+    figures.number("skipped", info.firstBreakSkipped)
+        .number("at", *breaks.first)
+        .number("losses", breaks.count);
+    addTagInside(figures, info.firstBreakTag);
+    return found(breaks.first, breaks.count, std::move(figures));
 }
 
 std::optional<Finding> truncatedFrame(const StreamInfo& info) {
@@ -101,16 +121,20 @@ std::optional<Finding> leadingJunk(const StreamInfo& info) {
     const std::int64_t start = *info.firstFrameOffset - info.skippedBeforeFirstFrame;
     Sentence figures;
     figures.number("bytes", info.skippedBeforeFirstFrame).number("first", *info.firstFrameOffset);
+    addTagInside(figures, info.leadingJunkTag);
     if (info.rejectedSyncs.count > 0)
         figures.number("rejected", info.rejectedSyncs.count);
     return found(start, 1, std::move(figures));
 }
 
 std::optional<Finding> trailingJunk(const StreamInfo& info) {
-    if (!info.trailingLoss || info.trailingPadding)
+    if (info.trailingJunk == 0 || info.trailingPadding)
         return std::nullopt;
-    const SyncLoss& last = *info.trailingLoss;
-    return found(last.offset, 1, Sentence().number("bytes", last.skipped).number("at", last.offset));
+    const std::int64_t offset = info.trailingJunkOffset.value_or(0);
+    Sentence figures;
+    figures.number("bytes", info.trailingJunk).number("at", offset);
+    addTagInside(figures, info.trailingJunkTag);
+    return found(offset, 1, std::move(figures));
 }
 
 // The Xing/VBRI frame count against the audio frames walked.
@@ -139,9 +163,13 @@ Sentence countFigures(const StreamInfo& info, std::int64_t counted) {
     return Sentence().text("type", info.info->type).number("counted", counted).number("frames", info.frames);
 }
 
+// Fraunhofer's encoder, which writes the VBRI frame, counts it among the frames, and readers of
+// VBRI (mp3val among them) expect it so: for VBRI that is the format's way. A Xing frame counts
+// only the audio frames; one that counts itself makes players that trust it add a frame of
+// silence to the duration (iTunes 8 writes them so), which is worth telling, not a fault.
 std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
     const auto counted = infoFrameCount(info);
-    if (!counted || !countsItself(info, *counted))
+    if (!counted || info.info->type == "VBRI" || !countsItself(info, *counted))
         return std::nullopt;
     return found(info.firstFrameOffset, 1, countFigures(info, *counted));
 }
@@ -296,8 +324,10 @@ constexpr std::array<Code, 23> Codes{{
      Severity::Error,
      syncLoss,
      "the chain of frames broke and went on later",
-     {"{skipped|# byte|# bytes} skipped at {at}; {losses|# sync loss|# sync losses} in all",
-      "{skipped|# Byte|# Bytes} übersprungen bei {at}; insgesamt {losses|# Sync-Verlust|# Sync-Verluste}"}},
+     {"{skipped|# byte|# bytes} skipped at {at}{tag?, which hold {tag} at {tagAt}}; "
+      "{losses|# sync loss|# sync losses} in all",
+      "{skipped|# Byte|# Bytes} übersprungen bei {at}{tag?, darin {tag} bei {tagAt}}; insgesamt "
+      "{losses|# Sync-Verlust|# Sync-Verluste}"}},
     {"truncated-frame",
      Severity::Error,
      truncatedFrame,
@@ -334,24 +364,18 @@ constexpr std::array<Code, 23> Codes{{
      Severity::Warning,
      leadingJunk,
      "bytes that are neither tag nor frame before the first frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame before the first frame at {first}"
-      "{rejected?; {rejected|# false sync|# false syncs} rejected}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, vor dem ersten Frame bei {first}"
-      "{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }before the first frame at {first}"
+      "{tag?, which hold {tag} at {tagAt}}{rejected?; {rejected|# false sync|# false syncs} rejected}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} vor dem ersten Frame bei {first}"
+      "{tag?, darin {tag} bei {tagAt}}{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
     {"trailing-junk",
      Severity::Warning,
      trailingJunk,
      "bytes that are neither tag nor frame after the last frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame after the last frame, from {at}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, nach dem letzten Frame, ab {at}"}},
-    {"info-frame-counts-itself",
-     Severity::Warning,
-     infoFrameCountsItself,
-     "the Xing/VBRI frame count is the audio frames plus one, and its byte count, where it gives one, "
-     "that of the whole stream",
-     {"the {type} frame counts {counted} frames, itself included; the walk found {frames} audio frames",
-      "der {type}-Frame zählt {counted} Frames, sich selbst mitgezählt; in der Datei stehen {frames} "
-      "Audio-Frames"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }after the last frame, from {at}"
+      "{tag?, which hold {tag} at {tagAt}}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} nach dem letzten Frame, ab {at}"
+      "{tag?, darin {tag} bei {tagAt}}"}},
     {"info-frame-count-mismatch",
      Severity::Warning,
      infoFrameCountMismatch,
@@ -412,6 +436,15 @@ constexpr std::array<Code, 23> Codes{{
       "into data that is not in the file",
       "der Stream beginnt mitten in einem kodierten Stream: {frames|der erste Frame greift|die ersten # "
       "Frames greifen} auf Daten zurück, die nicht in der Datei sind"}},
+    {"info-frame-counts-itself",
+     Severity::Info,
+     infoFrameCountsItself,
+     "the Xing frame count is the audio frames plus one, and its byte count, where it gives one, that "
+     "of the whole stream: players that trust it add one frame of silence to the duration (a VBRI frame "
+     "counts itself by the format's rule)",
+     {"the {type} frame counts {counted} frames, itself included; the walk found {frames} audio frames",
+      "der {type}-Frame zählt {counted} Frames, sich selbst mitgezählt; in der Datei stehen {frames} "
+      "Audio-Frames"}},
     {"free-format",
      Severity::Info,
      freeFormat,
@@ -485,6 +518,7 @@ const Wording& verdictWording(Verdict verdict) {
 
 std::vector<const Wording*> checkWordings() {
     std::vector<const Wording*> wordings;
+    wordings.reserve(Codes.size() + Severities.size() + Verdicts.size() + Phrases.size());
     for (const Code& entry : Codes)
         wordings.push_back(&entry.message);
     for (const Wording& wording : Severities)

@@ -30,14 +30,12 @@ ReadAt readerOf(InputFile& file) {
 
 // The walks of a repair judge and map; the audio digest is taken beside them (RunsDigest).
 WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* listener) {
-    WalkOptions options;
-    options.check = true;
-    options.map = true;
-    options.mapRanges = RepairMapRanges;
-    options.deep = deep;
-    options.stop = stop;
-    options.listener = listener;
-    return options;
+    return {.stop = stop,
+            .listeners = {listener},
+            .check = true,
+            .deep = deep,
+            .map = true,
+            .mapRanges = RepairMapRanges};
 }
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.

@@ -7,9 +7,8 @@ DeepCheck::DeepCheck(StreamInfo& info)
     info_.deepChecked = true;
 }
 
-void DeepCheck::frame(const WalkedFrame& frame) {
+void DeepCheck::judge(WalkedFrame& frame) {
     const std::int64_t number = frames_++;
-    last_ = {frame.offset, DamageState::NotChecked, {}};
     if (frame.info) {
         check_.reset();
         return;
@@ -18,11 +17,11 @@ void DeepCheck::frame(const WalkedFrame& frame) {
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
         ++info_.judgedFrames;
     if (verdict.outcome == MainDataCheck::Outcome::Ok)
-        last_.state = DamageState::Intact;
+        frame.damaged = DamageState::Intact;
     if (verdict.outcome != MainDataCheck::Outcome::Damaged)
         return;
-    last_.state = DamageState::Damaged;
-    last_.damage = verdict.damage;
+    frame.damaged = DamageState::Damaged;
+    frame.damage = verdict.damage;
     if (info_.damagedFrames.count == 0) {
         info_.firstDamagedFrame = number;
         info_.firstDamage = verdict.damage;

@@ -18,26 +18,20 @@ namespace mpeg {
 // reach back into what went with the cut are not judged (the reservoir's check tells of them).
 // The info frame's main data holds its tags, no audio: it is not decoded, and no frame may reach
 // into it.
-class DeepCheck : public WalkListener {
+//
+// It is a step of the walk before its listeners (StreamProbe.cpp), not one of them: each frame
+// carries its verdict to every listener (WalkedFrame::damaged), the frame records among them.
+class DeepCheck {
 public:
     explicit DeepCheck(StreamInfo& info);
 
-    void frame(const WalkedFrame& frame) override;
-    void syncLoss(const SyncLoss& loss) override;
-
-    // What the frame last heard of, at `offset`, was found to be: a listener after this one
-    // (the frame records) reads it for the same frame.
-    struct FrameVerdict {
-        std::int64_t offset = -1;
-        DamageState state = DamageState::NotChecked;
-        FrameDamage damage{};
-    };
-    const FrameVerdict& last() const { return last_; }
+    // Judges the frame's main data and puts the verdict into it.
+    void judge(WalkedFrame& frame);
+    void syncLoss(const SyncLoss& loss);
 
 private:
     StreamInfo& info_;
     MainDataCheck check_;
-    FrameVerdict last_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
 

@@ -5,6 +5,7 @@
 #include "analysis/layer3/Layer3MainData.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/TagInfo.h"
+#include "analysis/tags/TagSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -104,10 +105,18 @@ struct StreamInfo {
     // last frame. The skipped bytes are those of the first break.
     Occurrences chainBreaks;
     std::int64_t firstBreakSkipped = 0;
-    // The loss that runs from the last frame to the end of the audio, and whether its bytes are
-    // all 0.
-    std::optional<SyncLoss> trailingLoss;
+    // The bytes after the stream's last frame that are neither frame nor tag (JunkPlace::
+    // AfterLastFrame; another stream's frames between them are not counted), where the first of
+    // them lies, and whether they are all 0: zero padding, which is no junk.
+    std::int64_t trailingJunk = 0;
+    std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
+    // A tag that the junk before the first frame, at the first break of the chain, or after the
+    // last frame holds where the walk did not take it for one (after bytes that are none, or with
+    // a size that does not fit).
+    std::optional<TagInBytes> leadingJunkTag;
+    std::optional<TagInBytes> firstBreakTag;
+    std::optional<TagInBytes> trailingJunkTag;
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
     // MaxListedLeadingTags are listed: a file may hold millions of them back to back.
