@@ -287,10 +287,10 @@ void Batch::writeOut(std::unique_lock<std::mutex>& lock) {
             return;
         // The next file hands on what it holds and writes on by itself, unless it is done: then
         // it is written out here as well.
-        Channel& following = *inFlight_.front();
+        Channel* const following = inFlight_.front().get();
         lock.unlock();
         try {
-            following.promote();
+            following->promote();
         } catch (...) {
             lock.lock();
             throw;
