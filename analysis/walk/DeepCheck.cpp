@@ -1,9 +1,15 @@
 #include "analysis/walk/DeepCheck.h"
 
+#include "analysis/walk/SpectrumListener.h"
+
+#include <algorithm>
+
 namespace mpeg {
 
-DeepCheck::DeepCheck(StreamInfo& info)
-    : info_(info) {
+DeepCheck::DeepCheck(StreamInfo& info, SpectrumListener* spectra, int stride)
+    : info_(info)
+    , spectra_(spectra)
+    , stride_(std::max(1, stride)) {
     info_.deepChecked = true;
 }
 
@@ -14,11 +20,17 @@ void DeepCheck::frame(const WalkedFrame& frame) {
         check_.reset();
         return;
     }
-    const MainDataCheck::Verdict verdict = check_.frame(frame.bytes, frame.shape);
+    const bool sampled = spectra_ != nullptr && number % stride_ == 0;
+    const MainDataCheck::Verdict verdict =
+        check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr);
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
         ++info_.judgedFrames;
-    if (verdict.outcome == MainDataCheck::Outcome::Ok)
+    if (verdict.outcome == MainDataCheck::Outcome::Ok) {
         last_.state = DamageState::Intact;
+        last_.codedHz = linesToHz(verdict.codedLines, frame.shape.samplingRate);
+        if (sampled)
+            spectra_->spectrum(number, spectrum_);
+    }
     if (verdict.outcome != MainDataCheck::Outcome::Damaged)
         return;
     last_.state = DamageState::Damaged;

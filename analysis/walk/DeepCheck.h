@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/layer3/Layer3MainData.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/WalkListener.h"
 
@@ -18,9 +19,14 @@ namespace mpeg {
 // reach back into what went with the cut are not judged (the reservoir's check tells of them).
 // The info frame's main data holds its tags, no audio: it is not decoded, and no frame may reach
 // into it.
+class SpectrumListener;
+
 class DeepCheck : public WalkListener {
 public:
-    explicit DeepCheck(StreamInfo& info);
+    // `spectra`, when given, hears the requantised spectrum of every `stride`-th frame (by its
+    // number): reading the codes for their values and requantising them takes as long again as
+    // the check, and a long-term spectrum needs no more than a sample of the granules.
+    explicit DeepCheck(StreamInfo& info, SpectrumListener* spectra = nullptr, int stride = 1);
 
     void frame(const WalkedFrame& frame) override;
     void syncLoss(const SyncLoss& loss) override;
@@ -31,12 +37,18 @@ public:
         std::int64_t offset = -1;
         DamageState state = DamageState::NotChecked;
         FrameDamage damage{};
+        // For an intact frame: the upper edge of its highest coded line over its granules, in Hz
+        // (0 for a frame that codes nothing); -1 else.
+        int codedHz = -1;
     };
     const FrameVerdict& last() const { return last_; }
 
 private:
     StreamInfo& info_;
     MainDataCheck check_;
+    SpectrumListener* spectra_;
+    int stride_;
+    FrameSpectrum spectrum_;
     FrameVerdict last_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };

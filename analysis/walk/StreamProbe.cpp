@@ -7,6 +7,7 @@
 #include "analysis/tags/Id3v2Tag.h"
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/AudioDigest.h"
+#include "analysis/walk/BandwidthMeter.h"
 #include "analysis/walk/DeepCheck.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/FrameRecorder.h"
@@ -195,15 +196,21 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token&
     StreamSummary summary(info);
     // The deep check hears of each frame before the recorder, which puts its verdict into the
     // frame's record.
+    // With the look inside, the requantised spectra go to the bandwidth meter, which takes its
+    // figures at the end of the walk.
+    std::optional<BandwidthMeter> bandwidth;
     std::optional<DeepCheck> deep;
-    if (request.deep)
-        deep.emplace(info);
+    if (request.deep) {
+        bandwidth.emplace(info);
+        deep.emplace(info, &*bandwidth, BandwidthMeter::Stride);
+    }
     std::optional<FrameRecorder> recorder;
     if (request.reservoir || request.frames != nullptr)
         recorder.emplace(request.frames, info, deep ? &*deep : nullptr);
     Listeners listeners;
     listeners.add(&summary);
     listeners.add(deep ? &*deep : nullptr);
+    listeners.add(bandwidth ? &*bandwidth : nullptr);
     listeners.add(recorder ? &*recorder : nullptr);
     listeners.add(request.map);
     std::optional<MusicCrc> musicCrc;
