@@ -1,5 +1,6 @@
 #include "analysis/check/StreamCheck.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/format/HeaderLayout.h"
 
 #include <algorithm>
@@ -236,6 +237,48 @@ std::optional<Finding> musicCrcMismatch(const StreamInfo& info) {
                        ": they are not the bytes the encoder wrote"};
 }
 
+// "16.5 kHz".
+std::string kiloHertzText(int hz) {
+    std::array<char, 16> text{};
+    std::snprintf(text.data(), text.size(), "%.1f kHz", hz / 1000.0);
+    return text.data();
+}
+
+// A band limit that the ear would miss does not count: bandwidths of 20 kHz and more (LAME's
+// 320 kbit/s lowpass, Opus's full band, V0 at 48 kHz) are what genuine encodes of wideband music
+// keep.
+constexpr int FullBandHz = 20000;
+// The edge stands well below the encoder's ceiling: a tenth of it and more.
+constexpr double BandLimitMargin = 0.1;
+// Evidence of a few seconds of loud audio at least; shorter files say nothing.
+constexpr double BandLimitSeconds = 4.0;
+
+// The edge is judged against the lowpass of an encoder that is known: LAME (or FFmpeg's
+// libmp3lame) by its tag. Without one the encoder is not known, nor its lowpass: old encoders
+// stopped at 11 to 16 kHz where LAME keeps 17 kHz and more.
+std::optional<Finding> bandLimitedSource(const StreamInfo& info) {
+    if (!info.bandwidth || !info.bandwidth->sharpEdge || info.bandwidth->loudSeconds < BandLimitSeconds ||
+        !info.encoder)
+        return std::nullopt;
+    const std::optional<EncoderLowpass> lowpass = encoderLowpass(info);
+    if (!lowpass)
+        return std::nullopt;
+    const int ceiling = codedCeilingHz(info, *lowpass);
+    const int audio = info.bandwidth->audioHz;
+    if (audio >= FullBandHz || audio >= (1.0 - BandLimitMargin) * ceiling)
+        return std::nullopt;
+    return Finding{
+        {},
+        {},
+        std::nullopt,
+        1,
+        "the audio stops at a sharp edge at " + kiloHertzText(audio) + ", well below the " +
+            kiloHertzText(lowpass->hz) + " lowpass the encoder used (" +
+            (lowpass->source == EncoderLowpass::Source::LameTag ? "its LAME tag" : "by its bitrate") +
+            "): the source was band-limited before this encoding (an earlier lossy encoding, or "
+            "a low-pass filter)"};
+}
+
 std::optional<Finding> vbrWithoutInfoFrame(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::Vbr || info.info)
         return std::nullopt;
@@ -337,7 +380,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 23> Codes{{
+constexpr std::array<Code, 24> Codes{{
     // {code, severity, the function that finds it, what it means}
     {"no-audio", Severity::Error, noAudio,
      "no audio frame that the frames after it confirm (an info frame alone holds no audio)"},
@@ -381,6 +424,10 @@ constexpr std::array<Code, 23> Codes{{
     {"starts-mid-stream", Severity::Warning, startsMidStream,
      "the stream starts inside an encoded stream: its first Layer III frames reach back into data that "
      "is not in the file, as after a cut at a frame boundary; at most they decode to silence"},
+    {"band-limited-source", Severity::Warning, bandLimitedSource,
+     "with --deep: the audio of a Layer III stream stops at a sharp edge (a plateau of content right "
+     "below, nothing above, over its loud granules) well below the lowpass its encoder used: the source "
+     "was band-limited before this encoding, by an earlier lossy encoding or a low-pass filter"},
     {"free-format", Severity::Info, freeFormat, "a stream in free format, whose headers give no bitrate"},
     {"mode-changes", Severity::Info, modeChanges, "the channel mode differs between audio frames"},
     {"multiple-id3v2", Severity::Info, multipleId3v2, "more than one ID3v2 tag in the file"},
