@@ -44,12 +44,12 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.set_version_flag("--version", std::string(ProgramName) + " " + MPEGHEADER_VERSION,
                          summary("--version"));
 
-    CLI::Option* checkOption = app.add_flag("--check", check_, summary("--check"))
-                                   ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--check", check_, summary("--check"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--deep", deep_, summary("--deep"))->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    // It needs the check, which --deep and --repair imply as well as --check: asked after parsing.
     CLI::Option* problemsOption = app.add_flag("--problems-only", problemsOnly_, summary("--problems-only"))
-                                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-                                      ->needs(checkOption);
+                                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--details", details_, summary("--details"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag("--digest", digest_, summary("--digest"))
@@ -119,6 +119,8 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
             throw CLI::RequiredError("FILE");
         if (repair_ && !dryRun_ && !inPlace_ && outputDirOption->count() == 0)
             throw CLI::ValidationError("--repair", "needs one of --dry-run, --output-dir, --in-place");
+        if (problemsOnly_ && !check_ && !deep_ && !repair_)
+            throw CLI::ValidationError("--problems-only requires --check");
         if (outputDirOption->count() != 0 && outputDir_.empty())
             throw CLI::ValidationError("--output-dir", "needs a folder's name");
     } catch (const CLI::CallForHelp&) {

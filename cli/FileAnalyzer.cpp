@@ -7,15 +7,16 @@
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FileRepair.h"
+#include "analysis/repair/RepairCommit.h"
 #include "analysis/report/PrintableName.h"
+#include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/WalkListener.h"
 #include "cli/Console.h"
 #include "cli/FileNames.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
 
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -36,13 +37,13 @@ std::string progressLabel(std::size_t number, std::optional<std::size_t> count) 
     return label;
 }
 
-// Hands the walk's frames on to the report as they come, in file order.
-class FramesToReport final : public mpeg::StreamObserver {
+// Hands the walk's frame records on to the report as they come, in file order.
+class FramesToReport final : public mpeg::WalkListener {
 public:
     explicit FramesToReport(Report& report)
         : report_(report) {}
 
-    void frame(const mpeg::FrameRecord& record) override { report_.frame(record); }
+    void record(const mpeg::FrameRecord& record) override { report_.frame(record); }
 
 private:
     Report& report_;
@@ -136,12 +137,15 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (frames)
         report_.beginFrames();
     const bool judged = verdict != nullptr;
-    mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
-                                  frames ? &toReport : nullptr, options_.stop};
-    // Also a walk for the frames alone: their lines say which are damaged.
-    walkOptions.deep = options_.deep;
-    walkOptions.digest = judged && options_.digest;
-    const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
+    const mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = options_.stop,
+                                                      .listeners = {frames ? &toReport : nullptr},
+                                                      .records = frames,
+                                                      .check = judged && options_.check,
+                                                      // Also a walk for the frames alone: their
+                                                      // lines say which are damaged.
+                                                      .deep = options_.deep,
+                                                      .digest = judged && options_.digest,
+                                                      .map = judged && options_.map});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
@@ -155,38 +159,6 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
         report_.map(*walk.map);
     return true;
 }
-
-namespace {
-
-std::string writeFailureText(const mpeg::IoError& error, const std::string& folder,
-                             const std::string& target) {
-    if (error.is(mpeg::IoError::AccessDenied))
-        return "no permission to write into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
-    if (error.is(mpeg::IoError::FileNotFound) || error.is(mpeg::IoError::PathNotFound))
-        return "there is no folder " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
-    std::string why;
-    switch (error.code()) {
-    case EEXIST:
-        why = mpeg::printableName(target) + " exists already, and is never replaced";
-        break;
-    case ENOSPC:
-    case EDQUOT:
-        why = "the disk is full";
-        break;
-    case EFBIG:
-        why = "the copy would pass the largest file the process may write";
-        break;
-    case EROFS:
-        why = "the file system is read-only";
-        break;
-    default:
-        why = "writing into " + mpeg::printableName(folder) + " failed";
-        break;
-    }
-    return why + ": " + mpeg::failureText(error);
-}
-
-} // namespace
 
 bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict) {
     const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
@@ -221,58 +193,27 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
 
 void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
                              const mpeg::RepairStart& start, RepairOutcome& outcome, mpeg::Verdict& verdict) {
-    const bool inPlace = options_.repair == Options::Repair::InPlace;
-    const std::string folder = inPlace ? mpeg::folderOf(fileName) : options_.outputDir;
-    const std::string target =
-        inPlace ? fileName : (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
-    outcome.result = RepairOutcome::Result::NotWritten;
-    try {
-        if (inPlace && !mpeg::isRegularFile(fileName)) {
-            outcome.message = "only a regular file, not a link or anything else, is replaced";
-            return;
-        }
-        // A name that is taken fails now, not after the work; the commit checks again.
-        if (!inPlace && mpeg::nameExists(target))
-            throw mpeg::IoError::fromErrno(EEXIST);
-        mpeg::TemporaryFile copy = mpeg::TemporaryFile::toBecome(target);
-        const mpeg::RepairProof proof =
-            mpeg::writeAndProveCopy(file, start, copy, file.mode(), options_.deep, options_.stop);
-        if (options_.stop.stop_requested())
-            return;
-        if (!proof.holds) {
-            outcome.message = "the copy did not come out as planned: " + proof.failure;
-            return;
-        }
-        std::optional<std::string> backup;
-        if (inPlace && options_.keepBackup) {
-            backup = fileName + ".orig";
-            try {
-                mpeg::addName(fileName, *backup);
-            } catch (const mpeg::IoError& error) {
-                outcome.message = (error.code() == EEXIST ? "the backup " + mpeg::printableName(*backup) +
-                                                                " exists already, and is never replaced"
-                                                          : "the backup " + mpeg::printableName(*backup) +
-                                                                " could not be made") +
-                                  ": " + mpeg::failureText(error);
-                return;
-            }
-        }
-        try {
-            copy.commit(target, inPlace);
-        } catch (...) {
-            if (backup)
-                mpeg::removeName(*backup);
-            throw;
-        }
-        outcome.result = RepairOutcome::Result::Written;
-        outcome.written = target;
-        outcome.backup = backup;
-        outcome.verified = true;
-        outcome.copyCheck = proof.check;
-        verdict = proof.check.verdict;
-    } catch (const mpeg::IoError& error) {
-        outcome.message = writeFailureText(error, folder, target);
+    mpeg::RepairTarget target;
+    if (options_.repair == Options::Repair::InPlace) {
+        target = {mpeg::RepairTarget::Place::InPlace, fileName,
+                  options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt};
+    } else {
+        const std::string& folder = options_.outputDir;
+        target.name = (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
     }
+    const mpeg::RepairCommit commit =
+        mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop);
+    if (!commit.written()) {
+        outcome.result = RepairOutcome::Result::NotWritten;
+        outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);
+        return;
+    }
+    outcome.result = RepairOutcome::Result::Written;
+    outcome.written = commit.target;
+    outcome.backup = commit.backup;
+    outcome.verified = true;
+    outcome.copyCheck = commit.proof.check;
+    verdict = commit.proof.check.verdict;
 }
 
 bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size,

@@ -75,7 +75,7 @@ Json checkJson(const mpeg::StreamCheck& check) {
                                    {"severity", mpeg::severityText(finding.severity)},
                                    {"offset", numberOrNull(finding.offset)},
                                    {"count", finding.count},
-                                   {"message", finding.message}};
+                                   {"message", finding.message()}};
                    });
     return {{"verdict", mpeg::verdictText(check.verdict)}, {"findings", std::move(findings)}};
 }
@@ -209,7 +209,7 @@ void JsonReport::repair(const RepairOutcome& outcome) {
     release();
     Json actions = Json::array();
     for (const mpeg::RepairAction& action : outcome.plan->actions)
-        actions.push_back({{"code", action.code},
+        actions.push_back({{"code", mpeg::repairCodeName(action.code)},
                            {"offset", action.offset},
                            {"length", action.length},
                            {"reason", action.reason}});

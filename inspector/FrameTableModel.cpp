@@ -1,5 +1,6 @@
 #include "inspector/FrameTableModel.h"
 
+#include "analysis/layer3/Layer3MainData.h"
 #include "analysis/view/FrameTable.h"
 
 #include <QBrush>
@@ -9,38 +10,12 @@
 #include <string>
 #include <utility>
 
-namespace {
-
-// What failed, in German, for the tooltip of a damaged frame's cell.
-QString faultText(mpeg::MainDataFault fault) {
-    switch (fault) {
-    case mpeg::MainDataFault::BigValuesOverflow:
-        return QStringLiteral("big_values beschreibt mehr als 576 Linien");
-    case mpeg::MainDataFault::ForbiddenBlockType:
-        return QStringLiteral("Fensterumschaltung mit Blocktyp 0");
-    case mpeg::MainDataFault::RegionPastEnd:
-        return QStringLiteral("die Regionen enden hinter dem letzten Skalenfaktorband");
-    case mpeg::MainDataFault::ForbiddenTable:
-        return QStringLiteral("eine Region nennt die Huffman-Tabelle 4 oder 14, die es nicht gibt");
-    case mpeg::MainDataFault::ScalefactorsPastEnd:
-        return QStringLiteral("die Skalenfaktoren reichen über part2_3_length hinaus");
-    case mpeg::MainDataFault::BigValuesPastEnd:
-        return QStringLiteral("die big_values-Codes reichen über part2_3_length hinaus");
-    case mpeg::MainDataFault::Count1PastEnd:
-        return QStringLiteral("ein count1-Quadrupel reicht über part2_3_length hinaus");
-    case mpeg::MainDataFault::MainDataPastFrame:
-        return QStringLiteral("part2_3_length reicht über die Main-Data des Frames hinaus");
-    }
-    return {};
-}
-
-} // namespace
 
 QString FrameTableModel::damageText(const mpeg::FrameDamage& damage) {
     return QStringLiteral("Beschädigt: Granule %1, Kanal %2: %3")
         .arg(damage.granule)
         .arg(damage.channel)
-        .arg(faultText(damage.fault));
+        .arg(QString::fromUtf8(mpeg::mainDataFaultWording(damage.fault).german));
 }
 
 FrameTableModel::FrameTableModel(QObject* parent)

@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageWriter>
@@ -30,6 +32,26 @@
 #include <string>
 
 namespace {
+
+// The system's fixed-pitch font, where Qt takes it for one. Fontconfig leaves the spacing of some
+// monospaced families unsaid (Debian's Noto Sans Mono, the usual one of its desktops), and Qt 6.4
+// then takes them for proportional and cannot vouch that the report's columns line up. A family
+// that Qt knows as fixed pitch, at the same size, is taken instead.
+QFont reportFont() {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (QFontInfo(font).fixedPitch())
+        return font;
+    const QStringList families = QFontDatabase::families(QFontDatabase::Latin);
+    for (const QString& family : families) {
+        if (!QFontDatabase::isFixedPitch(family) || QFontDatabase::isPrivateFamily(family))
+            continue;
+        QFont candidate = font;
+        candidate.setFamilies({family});
+        if (QFontInfo(candidate).fixedPitch())
+            return candidate;
+    }
+    return font;
+}
 
 // A save dialog for one kind of file; the chosen name, or none when the user cancelled.
 QString askForFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
@@ -92,7 +114,7 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     text_->setReadOnly(true);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setFont(reportFont());
     copyButton_->setToolTip(QStringLiteral("Den ganzen Bericht in die Zwischenablage kopieren"));
     connect(copyButton_, &QPushButton::clicked, this, &StreamDetailsWindow::copyAll);
     auto* reportPage = new QWidget;

@@ -16,10 +16,12 @@ export XDG_RUNTIME_DIR QT_QPA_PLATFORM=offscreen
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 
 jobs="$(nproc)"
+# The outside test's downloads, shared by both build trees.
+outside="-DMPEGHEADER_OUTSIDE_CACHE=$root/build/outside-cache"
 
 echo "==== build and test"
 build="$root/build/test"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$outside" >/dev/null
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
@@ -28,7 +30,7 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs"
 echo "==== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 asan="$root/build/sanitize"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMPEGHEADER_BENCH=OFF \
+cmake -S "$root" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMPEGHEADER_BENCH=OFF "$outside" \
     -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$asan"
 ASAN_OPTIONS="detect_stack_use_after_return=1:strict_string_checks=1" \

@@ -7,8 +7,8 @@
 #include "analysis/layer3/Layer3Spectrum.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <array>
 #include <optional>
 
 namespace mpeg {
@@ -79,58 +79,41 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
     return std::nullopt;
 }
 
-// Whether a count1 quadruple that crosses part2_3_length is one that libshine (ffmpeg's
-// -c:a libshine) writes: it ends part2_3_length of some granules coded with table B one to three
-// bits into the last quadruple's four-bit code (about one granule in six of those), in frames as
-// it writes them all: main data in the frame itself (main_data_begin 0), no scale factors
-// (scalefac_compress 0) and long blocks only. Decoders drop that quadruple. A bit error that ends
-// the same way in other frames is still damage.
-bool libshineEnding(const GranuleChannel& part, const Layer3Granules& info, std::size_t lastStart,
-                    std::size_t limit) {
-    constexpr int TableB = 1;
-    constexpr std::size_t TableBCodeBits = 4;
-    return part.count1TableSelect == TableB && limit - lastStart < TableBCodeBits &&
-           info.mainDataBegin == 0 && part.scalefacCompress == 0 && !part.windowSwitching;
-}
-
-// Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
-// left of part2_3_length is stuffing, which encoders write there. A quadruple that crosses
-// part2_3_length is damage, and the most common trace of a flipped bit.
-// `coded` gets the values up to the last that is not 0, in the order the main data codes them: up
-// to the last value of the last quadruple that is not 0, or the end of big_values without any.
-std::optional<MainDataFault> decodeCount1(const GranuleBits& bits, const GranuleChannel& part,
-                                          const Layer3Granules& info, GranuleValues* out, int& coded) {
+// The count1 quadruples after the pairs, read only for where the granule's coded lines end (and,
+// asked for, their values). No way they end is damage: every bit pattern begins a quadruple of
+// either table, and they run until part2_3_length is used up, which they end on, or cross, or
+// leave unused once they reach the granule's last line (the stuffing encoders write there).
+// Encoders write the crossing ending too: libshine, iTunes and BladeEnc end part2_3_length of some
+// granules inside the last quadruple's code or signs, and decoders drop that quadruple.
+//
+// Returns the values up to the last that is not 0, in the order the main data codes them: up to
+// the last value of the last whole quadruple that is not 0, or the end of big_values without any.
+int readCount1(const GranuleBits& bits, const GranuleChannel& part, GranuleValues* out) {
     const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
-    layer3::QuadEnd end;
+    const layer3::QuadEnd end =
+        out != nullptr ? layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect,
+                                           quadruples, out->values.data() + 2 * part.bigValues)
+                       : layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
+    const int whole = end.read - (end.position > bits.limit ? 1 : 0);
     if (out != nullptr)
-        end = layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples,
-                                out->values.data() + 2 * part.bigValues);
-    else
-        end = layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
-    const bool crossed = end.position > bits.limit;
-    if (crossed && !libshineEnding(part, info, end.last, bits.limit))
-        return MainDataFault::Count1PastEnd;
-    // A quadruple that crosses part2_3_length is dropped.
-    const int whole = end.read - (crossed ? 1 : 0);
-    coded = 2 * part.bigValues;
+        out->count = 2 * part.bigValues + Count1Values * whole;
+    int coded = 2 * part.bigValues;
     if (whole > 0) {
         coded += Count1Values * (whole - 1);
         // v, w, x, y are bits 3 to 0: the last value that is not 0 is the lowest bit set.
         if (end.lastValues != 0)
             coded += Count1Values - std::countr_zero(static_cast<unsigned>(end.lastValues));
     }
-    if (out != nullptr)
-        out->count = 2 * part.bigValues + Count1Values * whole;
-    return std::nullopt;
+    return coded;
 }
 
 // One granule and channel, `bits` its part2_3_length; its scale factors and values into `out`
 // when asked, `first` the channel's scale factors of the first granule; `coded` the values up to
 // the last that is not 0.
 std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
-                                                  int channel, const FrameShape& shape,
-                                                  const BandWidths& bands, GranuleValues* out,
-                                                  const layer3::Scalefactors& first, int& coded) {
+                                                  int channel, const FrameShape& shape, const BandWidths& bands,
+                                                  GranuleValues* out, const layer3::Scalefactors& first,
+                                                  int& coded) {
     const GranuleChannel& part = info.part(granule, channel);
     if (part.bigValues > MaxBigValues)
         return MainDataFault::BigValuesOverflow;
@@ -141,8 +124,7 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
         return MainDataFault::RegionPastEnd;
     const bool intensityRight =
         shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
-    const layer3::ScalefactorPlace place{shape.version == MpegVersion::Mpeg1, granule, channel,
-                                         intensityRight};
+    const layer3::ScalefactorPlace place{shape.version == MpegVersion::Mpeg1, granule, channel, intensityRight};
     const auto scalefactorBits = static_cast<std::size_t>(layer3::scalefactorBits(info, place));
     if (scalefactorBits > bits.limit - bits.position)
         return MainDataFault::ScalefactorsPastEnd;
@@ -151,7 +133,8 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
     bits.position += scalefactorBits;
     if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends, out))
         return fault;
-    return decodeCount1(bits, part, info, out, coded);
+    coded = readCount1(bits, part, out);
+    return std::nullopt;
 }
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
@@ -167,8 +150,7 @@ std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, c
 // Every granule and channel of a frame whose main data, from main_data_begin on, is `data`; with
 // `spectrum`, the requantised lines of each granule, or none when one fails.
 MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const Layer3Granules& info,
-                                     const FrameShape& shape, const BandWidths& bands,
-                                     FrameSpectrum* spectrum) {
+                                     const FrameShape& shape, const BandWidths& bands, FrameSpectrum* spectrum) {
     GranuleValues values;
     std::array<layer3::Scalefactors, 2> first{};
     int codedLines = 0;
@@ -184,18 +166,17 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
             int coded = 0;
             const std::optional<MainDataFault> fault =
                 end > data.size() * 8 ? MainDataFault::MainDataPastFrame
-                                      : decodeGranuleChannel({data, start, end}, info, granule, channel,
-                                                             shape, bands, out, first[c], coded);
+                                      : decodeGranuleChannel({data, start, end}, info, granule, channel, shape,
+                                                             bands, out, first[c], coded);
             if (fault) {
                 if (spectrum != nullptr)
                     spectrum->granules = 0;
                 return {MainDataCheck::Outcome::Damaged, {granule, channel, *fault}, 0};
             }
             if (out != nullptr) {
-                addRequantised(
-                    spectrum->granule[static_cast<std::size_t>(granule)],
-                    std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
-                    part, out->scalefactors, bands);
+                addRequantised(spectrum->granule[static_cast<std::size_t>(granule)],
+                               std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
+                               part, out->scalefactors, bands);
                 if (granule == 0)
                     first[c] = out->scalefactors;
             }
@@ -212,26 +193,41 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
 
 } // namespace
 
+namespace {
+
+// What failed, in both languages, in the order of MainDataFault.
+constexpr std::array<Wording, 7> FaultWordings{{
+    {"big_values codes more than 576 lines", "big_values beschreibt mehr als 576 Linien"},
+    {"window switching with block type 0", "Fensterumschaltung mit Blocktyp 0"},
+    {"the regions end beyond the last scale factor band",
+     "die Regionen enden hinter dem letzten Skalenfaktorband"},
+    {"a region is coded with Huffman table 4 or 14, which do not exist",
+     "eine Region nennt die Huffman-Tabelle 4 oder 14, die es nicht gibt"},
+    {"the scale factors run past part2_3_length", "die Skalenfaktoren reichen über part2_3_length hinaus"},
+    {"the big_values codes run past part2_3_length",
+     "die big_values-Codes reichen über part2_3_length hinaus"},
+    {"part2_3_length runs past the frame's main data",
+     "part2_3_length reicht über die Main-Data des Frames hinaus"},
+}};
+static_assert(FaultWordings.size() == static_cast<std::size_t>(MainDataFault::MainDataPastFrame) + 1);
+
+constexpr Wording UnknownFault{"unknown fault", "unbekannter Fehler"};
+
+} // namespace
+
+const Wording& mainDataFaultWording(MainDataFault fault) {
+    const auto index = static_cast<std::size_t>(fault);
+    if (index < FaultWordings.size())
+        return FaultWordings[index];
+    return UnknownFault;
+}
+
 std::string_view mainDataFaultText(MainDataFault fault) {
-    switch (fault) {
-    case MainDataFault::BigValuesOverflow:
-        return "big_values codes more than 576 lines";
-    case MainDataFault::ForbiddenBlockType:
-        return "window switching with block type 0";
-    case MainDataFault::RegionPastEnd:
-        return "the regions end beyond the last scale factor band";
-    case MainDataFault::ForbiddenTable:
-        return "a region is coded with Huffman table 4 or 14, which do not exist";
-    case MainDataFault::ScalefactorsPastEnd:
-        return "the scale factors run past part2_3_length";
-    case MainDataFault::BigValuesPastEnd:
-        return "the big_values codes run past part2_3_length";
-    case MainDataFault::Count1PastEnd:
-        return "a count1 quadruple runs past part2_3_length";
-    case MainDataFault::MainDataPastFrame:
-        return "part2_3_length runs past the frame's main data";
-    }
-    return "unknown fault";
+    return mainDataFaultWording(fault).english;
+}
+
+std::span<const Wording> mainDataFaultWordings() {
+    return FaultWordings;
 }
 
 MainDataCheck::MainDataCheck()

@@ -30,14 +30,12 @@ ReadAt readerOf(InputFile& file) {
 
 // The walks of a repair judge and map; the audio digest is taken beside them (RunsDigest).
 WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* listener) {
-    WalkOptions options;
-    options.check = true;
-    options.map = true;
-    options.mapRanges = RepairMapRanges;
-    options.deep = deep;
-    options.stop = stop;
-    options.listener = listener;
-    return options;
+    return {.stop = stop,
+            .listeners = {listener},
+            .check = true,
+            .deep = deep,
+            .map = true,
+            .mapRanges = RepairMapRanges};
 }
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.
@@ -203,6 +201,15 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
     start.check = std::move(*walk.check);
     start.map = std::move(*walk.map);
     start.plan = planRepair(start.stream, start.check, start.map, survey, readerOf(file));
+    return start;
+}
+
+std::optional<RepairStart> planFileRepair(InputFile& file, const WalkedFile& walked, bool deep,
+                                          const std::stop_token& stop) {
+    if (walked.map.omitted() > 0)
+        return planFileRepair(file, deep, stop);
+    RepairStart start{walked.stream, walked.check, walked.map, {}};
+    start.plan = planRepair(start.stream, start.check, start.map, walked.survey, readerOf(file));
     return start;
 }
 

@@ -162,7 +162,7 @@ constexpr std::size_t SeverityWidth = 9;
 std::string findingText(const Finding& finding) {
     std::string text(severityText(finding.severity));
     text.resize(SeverityWidth, ' ');
-    return text + findingSummary(finding) + ": " + finding.message;
+    return text + findingSummary(finding) + ": " + finding.message();
 }
 
 // The tags listed, and a line for the ID3v2 tags that are not.
@@ -313,7 +313,7 @@ std::string findingSummary(const Finding& finding) {
 
 std::string findingLine(const Finding& finding) {
     return std::string(severityText(finding.severity)) + " " + findingSummary(finding) + ": " +
-           finding.message;
+           finding.message();
 }
 
 ReportRows repairRows(const RepairPlan& plan, const std::string& result) {
@@ -333,7 +333,7 @@ std::string repairReport(const RepairPlan& plan, const std::string& result) {
 }
 
 std::string repairActionText(const RepairAction& action) {
-    return std::string(action.code) + " at " + std::to_string(action.offset) + " (" +
+    return std::string(repairCodeName(action.code)) + " at " + std::to_string(action.offset) + " (" +
            bytesText(action.length) + "): " + action.reason;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/format/HeaderLayout.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/FrameRecord.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -169,11 +169,12 @@ BandwidthMeter::BandwidthMeter(StreamInfo& info)
     , levels_(Steps) {}
 
 void BandwidthMeter::frame(const WalkedFrame& frame) {
-    if (!frame.info && frame.shape.layer == 3)
-        streamGranules_ += frame.shape.version == MpegVersion::Mpeg1 ? 2 : 1;
-}
-
-void BandwidthMeter::spectrum(std::int64_t /*frame*/, const FrameSpectrum& spectrum) {
+    if (frame.info || frame.shape.layer != 3)
+        return;
+    streamGranules_ += frame.shape.version == MpegVersion::Mpeg1 ? 2 : 1;
+    if (frame.spectrum == nullptr)
+        return;
+    const FrameSpectrum& spectrum = *frame.spectrum;
     samplingRate_ = spectrum.samplingRate;
     sampled_ += spectrum.granules;
     for (int granule = 0; granule < spectrum.granules; ++granule)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/walk/SpectrumListener.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/WalkListener.h"
 
@@ -10,7 +10,8 @@
 
 namespace mpeg {
 
-// Measures the audio's bandwidth from the requantised spectra the deep look hands on: the
+// Measures the audio's bandwidth from the requantised spectra the deep look puts into the frames
+// (WalkedFrame::spectrum): the
 // frequency below which the loud granules of the stream code their content, and whether the
 // spectrum stops there at a sharp edge. At the end of the walk the figures go into the walk's
 // StreamInfo (AudioBandwidth); the check judges them (band-limited-source).
@@ -33,8 +34,9 @@ namespace mpeg {
 //
 // Memory is the same for any length of stream: the sums are kept per 2 dB of granule power. One
 // frame in Stride is measured (DeepCheck's stride): the figures are those of a sample, and the
-// loud granules' playing time is their share of the sample times the stream's.
-class BandwidthMeter : public WalkListener, public SpectrumListener {
+// loud granules' playing time is their share of the sample times the stream's. Any other sample
+// (every frame, for a spectrogram) measures the same.
+class BandwidthMeter : public WalkListener {
 public:
     explicit BandwidthMeter(StreamInfo& info);
 
@@ -43,7 +45,6 @@ public:
     static constexpr int Stride = 8;
 
     void frame(const WalkedFrame& frame) override;
-    void spectrum(std::int64_t frame, const FrameSpectrum& spectrum) override;
     void end(std::int64_t audioEnd) override;
 
     // The figures of what was heard so far; nothing when no granule coded anything.

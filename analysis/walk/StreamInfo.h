@@ -2,8 +2,10 @@
 
 #include "analysis/format/FrameCrc.h"
 #include "analysis/format/FrameShape.h"
+#include "analysis/layer3/Layer3MainData.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/TagInfo.h"
+#include "analysis/tags/TagSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -115,10 +117,16 @@ struct StreamInfo {
     // last frame. The skipped bytes are those of the first break.
     Occurrences chainBreaks;
     std::int64_t firstBreakSkipped = 0;
-    // The loss that runs from the last frame to the end of the audio, and whether its bytes are
-    // all 0.
-    std::optional<SyncLoss> trailingLoss;
+    // The bytes after the stream's last frame that are neither frame nor tag (JunkPlace::
+    // AfterLastFrame; another stream's frames between them are not counted), where the first of
+    // them lies, and whether they are all 0: zero padding, which is no junk.
+    std::int64_t trailingJunk = 0;
+    std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
+    // A tag that the junk before the first frame, or after the last, holds where the walk did not
+    // take it for one (after bytes that are none, or with a size that does not fit).
+    std::optional<TagInBytes> leadingJunkTag;
+    std::optional<TagInBytes> trailingJunkTag;
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
     // MaxListedLeadingTags are listed: a file may hold millions of them back to back.
@@ -153,7 +161,8 @@ struct StreamInfo {
     std::optional<std::uint16_t> musicCrc;
     std::int64_t judgedFrames = 0; // audio frames whose main data was read, damaged or not
     Occurrences damagedFrames;
-    std::string firstDamage; // "frame 12, granule 1, channel 0: ..."
+    std::int64_t firstDamagedFrame = 0; // its number, the info frame counted as in the frame table
+    FrameDamage firstDamage{};          // its granule and channel that failed, and what failed
     // Measured by the deep look, for a Layer III stream with a granule that codes anything.
     std::optional<AudioBandwidth> bandwidth;
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,

@@ -72,6 +72,15 @@ bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameSha
         [](std::uint8_t byte) { return byte >> 4 == Forbidden || (byte & 0xF) == Forbidden; });
 }
 
+// The bytes from `from` to `to` that the walk skipped: padding when they are all 0.
+WalkRange junkRange(std::int64_t from, std::int64_t to, bool zeros) {
+    WalkRange range;
+    range.kind = zeros ? RangeKind::Padding : RangeKind::Junk;
+    range.offset = from;
+    range.length = to - from;
+    return range;
+}
+
 bool allZero(const std::uint8_t* begin, const std::uint8_t* end) {
     return std::all_of(begin, end, [](std::uint8_t byte) { return byte == 0; });
 }
@@ -280,10 +289,7 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
 void StreamWalker::skipped(std::int64_t from, std::int64_t to, bool zeros, JunkPlace place) {
     if (to <= from)
         return;
-    WalkRange range;
-    range.kind = zeros ? RangeKind::Padding : RangeKind::Junk;
-    range.offset = from;
-    range.length = to - from;
+    WalkRange range = junkRange(from, to, zeros);
     range.place = place;
     listener_.range(range);
 }
@@ -387,13 +393,14 @@ std::int64_t StreamWalker::endOfChain(std::int64_t offset, const FrameShape& str
     }
 }
 
-// The chain broke at `offset`: finds where the stream goes on, tells of the ranges skipped and
-// then of the sync loss. Where confirmed frames of another kind come first, another stream was
-// put in; the walk steps over it and looks for its own stream after it. Nothing when the stream
-// does not go on, or a stop request came.
+// The chain broke at `offset`: finds where the stream goes on, then tells of the ranges skipped
+// and of the sync loss. Where confirmed frames of another kind come first, another stream was put
+// in; the walk steps over it and looks for its own stream after it. Nothing when the stream does
+// not go on, or a stop request came.
 std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, bool cut) {
     SyncLoss loss{offset, 0};
     loss.cut = cut;
+    held_.clear();
     std::optional<std::int64_t> next;
     std::int64_t from = offset;
     while (!next) {
@@ -409,11 +416,11 @@ std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const Fram
         const Frame other = frameAt(*found, nullptr);
         if (sameKind(other.shape, stream)) {
             // A frame of the stream where the chain broke: it cannot go on there.
-            skipped(from, *found + 1, false, JunkPlace::BetweenFrames);
+            hold(from, *found + 1, false);
             from = *found + 1;
             continue;
         }
-        skipped(from, *found, zeros_, JunkPlace::BetweenFrames);
+        hold(from, *found, zeros_);
         loss.streamChange = loss.streamChange || *found == offset;
         WalkRange change;
         change.kind = RangeKind::OtherStream;
@@ -424,14 +431,40 @@ std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const Fram
                       (other.shape.bitrateIndex == 0 ? ", free format" : "");
         if (stop_.stop_requested())
             return std::nullopt;
-        listener_.range(change);
         from = change.offset + std::max<std::int64_t>(change.length, 1);
+        hold(std::move(change));
     }
     const std::int64_t end = next.value_or(reader_.dataEnd());
-    skipped(from, end, zeros_, next ? JunkPlace::BetweenFrames : JunkPlace::AfterLastFrame);
+    hold(from, end, zeros_);
+    // Where the loss stands is known now that the next frame is: its junk lies between frames
+    // where the stream goes on, else after the stream's last frame.
+    tellHeld(next ? JunkPlace::BetweenFrames : JunkPlace::AfterLastFrame);
     loss.skipped = end - offset;
     listener_.syncLoss(loss);
     return next;
+}
+
+void StreamWalker::hold(std::int64_t from, std::int64_t to, bool zeros) {
+    if (to > from)
+        hold(junkRange(from, to, zeros));
+}
+
+void StreamWalker::hold(WalkRange range) {
+    // A loss that steps over a great many other streams tells of what it met so far as it goes,
+    // its junk as between frames, so that memory stays flat: only a file made to do so steps
+    // over that many streams without its own going on.
+    if (held_.size() == MaxHeldRanges)
+        tellHeld(JunkPlace::BetweenFrames);
+    held_.push_back(std::move(range));
+}
+
+void StreamWalker::tellHeld(JunkPlace place) {
+    for (WalkRange& range : held_) {
+        if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding)
+            range.place = place;
+        listener_.range(range);
+    }
+    held_.clear();
 }
 
 } // namespace mpeg

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 namespace mpeg {
 
@@ -55,6 +56,10 @@ private:
     std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, bool cut);
     bool cutShort(std::int64_t previous, std::int64_t end, const FrameShape& stream);
     void skipped(std::int64_t from, std::int64_t to, bool zeros, JunkPlace place);
+    // The ranges of a sync loss wait until the walk knows where the loss stands.
+    void hold(std::int64_t from, std::int64_t to, bool zeros);
+    void hold(WalkRange range);
+    void tellHeld(JunkPlace place);
     void handOn(std::int64_t offset, const Frame& frame, std::span<const std::uint8_t> bytes, bool info,
                 const InfoFrameTags* tags);
 
@@ -64,6 +69,9 @@ private:
     WalkListener& listener_;
 
     Occurrences rejected_;
+    // The ranges of the sync loss being looked into, in file order, up to MaxHeldRanges.
+    static constexpr std::size_t MaxHeldRanges = 1024;
+    std::vector<WalkRange> held_;
     // The unpadded length of the stream's free-format frames, once measured.
     int freeFormatBase_ = 0;
     // The last header decoded, and the shortest frame of its kind: most frames repeat the one

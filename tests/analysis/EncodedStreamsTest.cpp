@@ -122,7 +122,7 @@ TEST_P(EncodedStreams, WalkAndCheckAgreeWithTheTools) {
     const EncodedFile& row = GetParam();
     // Looked inside too: a clean encoding has no damaged frame either.
     InputFile file(EncoderFolder + row.file);
-    const StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
+    const StreamInfo info = walkStream(file, *file.knownSize(), {.reservoir = true, .deep = true});
     const StreamCheck check = checkStream(info);
     EXPECT_TRUE(info.deepChecked);
 
@@ -131,7 +131,7 @@ TEST_P(EncodedStreams, WalkAndCheckAgreeWithTheTools) {
         if (finding.severity != Severity::Info)
             problems.push_back(std::string(finding.code) + " at " +
                                (finding.offset ? std::to_string(*finding.offset) : "-") + ": " +
-                               finding.message);
+                               finding.message());
     std::vector<std::string> deservedFound;
     for (const std::string& code : row.deserved)
         if (const Finding* finding = check.find(code); finding != nullptr)

@@ -21,7 +21,7 @@ namespace mpeg {
 
 void PrintTo(const Finding& finding, std::ostream* out) {
     *out << finding.code << " at " << (finding.offset ? std::to_string(*finding.offset) : "-") << " ("
-         << finding.count << "): " << finding.message;
+         << finding.count << "): " << finding.message();
 }
 
 } // namespace mpeg
@@ -82,10 +82,10 @@ const CheckCase CheckCases[] = {
      Verdict::Warnings,
      {{"leading-junk", 33}, {"no-gapless-info", None}}},
     {"TrailingJunk", "check/trailing_junk.mp3", Verdict::Warnings, {{"trailing-junk", 9194}}},
-    {"InfoFrameCountsItself",
-     "check/xing_counts_itself.mp3",
-     Verdict::Warnings,
-     {{"info-frame-counts-itself", 0}}},
+    // A Xing frame that counts itself costs one frame of silence in players that trust it: info.
+    {"InfoFrameCountsItself", "check/xing_counts_itself.mp3", Verdict::Ok, {{"info-frame-counts-itself", 0}}},
+    // A VBRI frame counts itself by the format's rule (Fraunhofer's encoder; mp3val: no warning).
+    {"VbriCountsItself", "check/vbri_counts_itself.mp3", Verdict::Ok, {{"no-gapless-info", None}}},
     {"InfoFrameCountMismatch",
      "stream/xing_frames_0.mp3",
      Verdict::Warnings,
@@ -100,6 +100,12 @@ const CheckCase CheckCases[] = {
      "check/stream_change.mp3",
      Verdict::Warnings,
      {{"stream-changes", 1880}, {"no-gapless-info", None}}},
+    // The 500 bytes after the last frame are the stream's trailing junk; the other stream after
+    // them is no junk (mp3val: "resynchronized" at 0xeb1, 9 V1L3 and 11 V2L3 frames).
+    {"JunkBeforeOtherStream",
+     "check/junk_before_other_stream.mp3",
+     Verdict::Warnings,
+     {{"trailing-junk", 3761}, {"stream-changes", 4261}, {"no-gapless-info", None}}},
     {"Id3v2SizePastEnd",
      "stream/id3v2_size_past_end.mp3",
      Verdict::Warnings,
@@ -132,7 +138,7 @@ TEST_P(CheckOnFiles, FindsWhatTheFileHoldsAndNothingElse) {
         EXPECT_EQ(check.findings[i].offset, expected.findings[i].offset);
         EXPECT_EQ(check.findings[i].count, expected.findings[i].count);
         EXPECT_EQ(check.findings[i].severity, severityOf(check.findings[i].code));
-        EXPECT_FALSE(check.findings[i].message.empty());
+        EXPECT_FALSE(check.findings[i].message().empty());
     }
     EXPECT_EQ(check.verdict, expected.verdict);
 }
@@ -164,7 +170,7 @@ TEST_P(OtherFormats, AreNamedAndHaveNoFrames) {
     EXPECT_EQ(info.frames, 0);
     const StreamCheck check = checkStream(info);
     ASSERT_NE(check.find("not-mpeg-audio"), nullptr);
-    EXPECT_NE(check.find("not-mpeg-audio")->message.find(GetParam().format), std::string::npos);
+    EXPECT_NE(check.find("not-mpeg-audio")->message().find(GetParam().format), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, OtherFormats, ::testing::ValuesIn(FormatCases), caseName<FormatCase>);
@@ -195,10 +201,69 @@ TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
     EXPECT_EQ(check.findings[0].code, "no-audio");
     EXPECT_EQ(check.findings[1].code, "riff-wrapped");
     EXPECT_EQ(check.findings[1].offset, std::nullopt);
-    EXPECT_EQ(check.findings[1].message, "MPEG audio inside a RIFF/WAVE file, its data chunk empty");
+    EXPECT_EQ(check.findings[1].message(), "MPEG audio inside a RIFF/WAVE file, its data chunk empty");
 }
 
 // The verdict follows from the severities alone.
+// Junk that holds a tag the walk did not take says which and where, in both languages; junk that
+// holds none says it is neither tag nor frame.
+struct JunkTagCase {
+    const char* name;
+    std::vector<std::string> parts; // files of tests/data, or bytes given as "=TEXT"
+    const char* code;
+    const char* english;
+    const char* german;
+};
+
+std::string id3v23Tag() {
+    // ID3v2.3, a body of 21 bytes: TIT2 with 11 bytes of data (Latin-1 "At the end").
+    return std::string("ID3\x03\x00\x00\x00\x00\x00\x15", 10) +
+           std::string("TIT2\x00\x00\x00\x0b\x00\x00", 10) + std::string("\x00", 1) + "At the end";
+}
+
+const JunkTagCase JunkTagCases[] = {
+    {"LeadingJunkHoldsId3v2",
+     {"stream/junk_then_id3v2.mp3"},
+     "leading-junk",
+     "2094 bytes before the first frame at 2094, which hold an ID3v2 tag at 2047",
+     "2094 Bytes vor dem ersten Frame bei 2094, darin ein ID3v2-Tag bei 2047"},
+    {"TrailingJunkHoldsId3v2",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x') + id3v23Tag()},
+     "trailing-junk",
+     "71 bytes after the last frame, from 9194, which hold an ID3v2 tag at 9234",
+     "71 Bytes nach dem letzten Frame, ab 9194, darin ein ID3v2-Tag bei 9234"},
+    {"TrailingJunkHoldsLyrics3",
+     {"stream/lame_cbr128.mp3", "=LYRICSBEGIN but no more"},
+     "trailing-junk",
+     "23 bytes after the last frame, from 9194, which hold a Lyrics3 tag at 9194",
+     "23 Bytes nach dem letzten Frame, ab 9194, darin ein Lyrics3-Tag bei 9194"},
+    {"TrailingJunkHoldsNone",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x')},
+     "trailing-junk",
+     "40 bytes that are neither tag nor frame after the last frame, from 9194",
+     "40 Bytes, weder Tag noch Frame, nach dem letzten Frame, ab 9194"},
+};
+
+class JunkHoldingATag : public ::testing::TestWithParam<JunkTagCase> {};
+
+TEST_P(JunkHoldingATag, SaysSoInBothLanguages) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& part : GetParam().parts) {
+        if (part.starts_with("="))
+            bytes.insert(bytes.end(), part.begin() + 1, part.end());
+        else
+            bytes = readAll(DataFolder + "/" + part);
+    }
+    const TempFolder folder;
+    const StreamCheck check = checkStream(probeStream(folder.write("junk.mp3", bytes)));
+    const Finding* finding = check.find(GetParam().code);
+    ASSERT_NE(finding, nullptr) << ::testing::PrintToString(check.findings);
+    EXPECT_EQ(finding->message(Language::English), GetParam().english);
+    EXPECT_EQ(finding->message(Language::German), GetParam().german);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCases), caseName<JunkTagCase>);
+
 TEST(Verdict, IsTheWorstSeverityFound) {
     StreamInfo info;
     info.firstFrameOffset = 0;

@@ -8,7 +8,7 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/walk/FileMap.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/WalkListener.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/support/TempFolder.h"
@@ -347,7 +347,7 @@ TEST_F(StreamProbeTest, ABigFileOfZerosIsSearchedWholeAndHoldsNoFrame) {
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_FALSE(probeStream(name, stop.get_token()).firstFrameOffset);
+    EXPECT_FALSE(probeStream(name, {.stop = stop.get_token()}).firstFrameOffset);
 }
 
 TEST_F(StreamProbeTest, StopsAWalkThatIsUnderWay) {
@@ -364,7 +364,7 @@ TEST_F(StreamProbeTest, StopsAWalkThatIsUnderWay) {
     std::atomic<bool> done = false;
     StreamInfo info;
     std::jthread walk([&] {
-        info = probeStream(name, stop.get_token());
+        info = probeStream(name, {.stop = stop.get_token()});
         done = true;
     });
     const auto writeAll = [&](bool untilDone) {
@@ -438,7 +438,7 @@ TEST_F(StreamProbeTest, ManySyncLossesAreCountedNotAllListed) {
     const std::string name = folder_.write("losses.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    const StreamInfo info = walkStream(file, stream.size(), {}, {nullptr, true, &map, false, nullptr});
+    const StreamInfo info = walkStream(file, stream.size(), {.listeners = {&map}, .reservoir = true});
 
     EXPECT_EQ(info.frames, 4 * (Breaks + 1));
     EXPECT_EQ(info.syncLossCount, Breaks);
@@ -459,7 +459,7 @@ TEST_F(StreamProbeTest, AFileShorterThanItsSizeFailsTheWalk) {
     const std::string name = folder_.write("shrunk.mp3", stream.bytes());
     InputFile file(name);
     const std::optional<IoError> error =
-        ioErrorOf([&] { walkStream(file, stream.size() + 500'000'000, {}, {}); });
+        ioErrorOf([&] { walkStream(file, stream.size() + 500'000'000, {}); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), IoError::ReadPastEnd);
 }
@@ -478,7 +478,7 @@ TEST_F(StreamProbeTest, TheMapCoversEveryByteOnce) {
     const std::string name = folder_.write("mapped.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    walkStream(file, stream.size(), {}, {nullptr, false, &map, false, nullptr});
+    walkStream(file, stream.size(), {.listeners = {&map}});
 
     std::vector<std::string> kinds;
     std::int64_t next = 0;
@@ -549,7 +549,7 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/stream/lame_vbr_v2.mp3";
     const auto deepWalk = [](const std::string& name) {
         InputFile file(name);
-        StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
+        StreamInfo info = walkStream(file, *file.knownSize(), {.reservoir = true, .deep = true});
         return std::pair{info, checkStream(info)};
     };
     const auto [whole, wholeCheck] = deepWalk(source);
@@ -557,11 +557,11 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     EXPECT_EQ(wholeCheck.find("damaged-frame"), nullptr);
 
     // Frame 10 (the info frame is frame 0) and the two after it, from the table of the walk.
-    struct Offsets : StreamObserver {
+    struct Offsets : WalkListener {
         std::vector<std::int64_t> offsets;
-        void frame(const FrameRecord& record) override { offsets.push_back(record.offset); }
+        void record(const FrameRecord& record) override { offsets.push_back(record.offset); }
     } frames;
-    probeStream(source, {}, &frames);
+    probeStream(source, {.listeners = {&frames}, .records = true});
     ASSERT_GT(frames.offsets.size(), 13u);
     std::ifstream in(source, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
@@ -580,7 +580,7 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     EXPECT_EQ(found->severity, Severity::Error);
     EXPECT_GE(*found->offset, frames.offsets[10]);
     EXPECT_LE(*found->offset, frames.offsets[12]);
-    EXPECT_NE(found->message.find(", granule "), std::string::npos) << found->message;
+    EXPECT_NE(found->message().find(", granule "), std::string::npos) << found->message();
 }
 
 // With the frames looked inside, every record says what was found: the info frame is not judged,
@@ -588,15 +588,15 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
 // overwritten the one damaged record is the frame the finding names, with the granule and channel
 // of its message. Without the look inside, no frame is judged.
 TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
-    struct Records : StreamObserver {
+    struct Records : WalkListener {
         std::vector<FrameRecord> all;
-        void frame(const FrameRecord& record) override { all.push_back(record); }
+        void record(const FrameRecord& record) override { all.push_back(record); }
     };
     const auto deepWalk = [](const std::string& name, bool deep) {
         InputFile file(name);
         Records records;
         const StreamInfo info =
-            walkStream(file, *file.knownSize(), {}, {&records, true, nullptr, deep, nullptr});
+            walkStream(file, *file.knownSize(), {.listeners = {&records}, .records = true, .deep = deep});
         return std::pair{records.all, checkStream(info)};
     };
     const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/deep/l3_44100_cbr128_joint.mp3";
@@ -613,9 +613,12 @@ TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
     std::ifstream in(source, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
-    // Past frame 10's header and 32 bytes of side information.
+    // From frame 10's main data on (past its header and 32 bytes of side information), the first
+    // byte whose inversion leaves a frame that cannot be read as its side information says. Few
+    // do: most leave codes that fall back into step and end inside the granule's last count1 code,
+    // as encoders end them too; here the first is in the side information of frame 11.
     const auto begin = static_cast<std::size_t>(whole[10].offset) + 36;
-    for (std::size_t at = begin; at < begin + 64; ++at) {
+    for (std::size_t at = begin; at < bytes.size(); ++at) {
         std::vector<std::uint8_t> damaged = bytes;
         damaged[at] ^= 0xFF;
         const auto [records, check] = deepWalk(folder_.write("damaged.mp3", damaged), true);
@@ -634,11 +637,43 @@ TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
                                       std::to_string(records[i].damage.granule) + ", channel " +
                                       std::to_string(records[i].damage.channel) + ": " +
                                       std::string(mainDataFaultText(records[i].damage.fault));
-            EXPECT_NE(finding->message.find(where), std::string::npos) << finding->message << "\n" << where;
+            EXPECT_NE(finding->message().find(where), std::string::npos) << finding->message() << "\n" << where;
         }
         return;
     }
     FAIL() << "no overwritten byte of frame 10's main data damaged a frame";
+}
+
+} // namespace
+
+namespace {
+
+// A loss that steps over more runs of other streams than the walk holds back before it knows
+// where the loss stands: the ranges still come whole and in file order, every change of stream
+// counted, and the junk at the end is the stream's trailing junk.
+TEST_F(StreamProbeTest, ALossOverManyOtherStreamsKeepsItsRangesInOrder) {
+    constexpr int Runs = 1100;
+    StreamBuilder stream;
+    stream.frames(Mpeg1L3At128, 5).junk(50);
+    for (int i = 0; i < Runs; ++i)
+        stream.frames(Mpeg1L3At48kHz, 4).junk(7);
+    const std::string name = folder_.write("streams.mp3", stream.bytes());
+    InputFile file(name);
+    FileMap map(4 * Runs);
+    const StreamInfo info = walkStream(file, stream.size(), {.listeners = {&map}});
+
+    EXPECT_EQ(info.frames, 5);
+    EXPECT_EQ(info.streamChanges.count, Runs);
+    std::int64_t next = 0;
+    for (const MapRange& range : map.ranges()) {
+        EXPECT_EQ(range.offset, next);
+        next = range.offset + range.length;
+    }
+    EXPECT_EQ(next, stream.size());
+    EXPECT_EQ(static_cast<std::int64_t>(map.ranges().size()), 1 + 1 + 2 * Runs);
+    EXPECT_EQ(map.ranges().back().place, JunkPlace::AfterLastFrame);
+    ASSERT_NE(checkStream(info).find("trailing-junk"), nullptr);
+    EXPECT_EQ(checkStream(info).find("sync-loss"), nullptr);
 }
 
 } // namespace

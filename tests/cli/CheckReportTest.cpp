@@ -2,6 +2,7 @@
 // window show) and as the "check" object of the JSON output, on checks made by hand; the schema
 // against the check's own table of codes.
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairCode.h"
 #include "analysis/report/ReportText.h"
 #include "cli/Console.h"
 #include "cli/JsonReport.h"
@@ -15,9 +16,13 @@
 
 namespace {
 
+// A message as the test writes it, the same in both languages.
+constexpr mpeg::Wording AsWritten{"{message}", "{message}"};
+
 mpeg::Finding finding(std::string_view code, std::optional<std::int64_t> offset, std::int64_t count,
                       std::string message) {
-    return {code, mpeg::severityOf(code), offset, count, std::move(message)};
+    return {code, mpeg::severityOf(code), offset, count,
+            mpeg::Sentence(AsWritten).text("message", std::move(message))};
 }
 
 struct CheckCase {
@@ -151,9 +156,9 @@ TEST(CheckMessages, CountsAgreeWithTheirNouns) {
     const mpeg::StreamCheck check = mpeg::checkStream(info);
 
     ASSERT_NE(check.find("sync-loss"), nullptr);
-    EXPECT_EQ(check.find("sync-loss")->message, "100 bytes skipped at 2089; 2 sync losses in all");
+    EXPECT_EQ(check.find("sync-loss")->message(), "100 bytes skipped at 2089; 2 sync losses in all");
     ASSERT_NE(check.find("reservoir-underflow"), nullptr);
-    EXPECT_EQ(check.find("reservoir-underflow")->message,
+    EXPECT_EQ(check.find("reservoir-underflow")->message(),
               "1 Layer III frame reaches back into the bit reservoir further than the frames before hold (a "
               "cut or a splice); the first at 4000");
 }
@@ -181,6 +186,17 @@ TEST(CheckSchema, NamesEveryCodeOfTheCheckWithItsSeverity) {
         }
     }
     EXPECT_EQ(pinned, codes.size());
+}
+
+// Scripts validate a repair's actions against the schema: every code the repair can give is in
+// it, and no other.
+TEST(RepairSchema, NamesEveryActionCodeOfTheRepair) {
+    const Json code = schema()["$defs"]["repair"]["properties"]["actions"]["items"]["properties"]["code"];
+
+    std::vector<std::string> codes;
+    for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable())
+        codes.emplace_back(row.name);
+    EXPECT_EQ(code["enum"].get<std::vector<std::string>>(), codes);
 }
 
 // The verdict follows from the severities; output that says otherwise does not fit.

@@ -10,8 +10,9 @@
 #include "tests/inspector/InspectorTestSupport.h"
 
 #include <QDir>
-#include <QSet>
 #include <QToolButton>
+#include <algorithm>
+#include <set>
 
 using namespace windowtest;
 using namespace inspectortest;
@@ -101,8 +102,8 @@ void TestInspectorHiDpi::graphsAreSharp() {
     StreamDetailsWindow* details = inspect(window_, dataFile(file));
     QVERIFY(details != nullptr);
     details->inspector()->selectFrame(7);
-    const QSet<QRgb> palette{StreamGraph::Back,     StreamGraph::Mean,      StreamGraph::Maximum,
-                             StreamGraph::SyncLoss, StreamGraph::Truncated, StreamGraph::Selected};
+    const std::set<QRgb> palette{StreamGraph::Back,     StreamGraph::Mean,      StreamGraph::Maximum,
+                                 StreamGraph::SyncLoss, StreamGraph::Truncated, StreamGraph::Selected};
     for (StreamGraph* shownGraph : details->inspector()->graphs()) {
         const QImage picture = shownGraph->picture();
         QCOMPARE(picture.devicePixelRatio(), Ratio);
@@ -113,12 +114,13 @@ void TestInspectorHiDpi::graphsAreSharp() {
         QCOMPARE(grabbed.toImage().convertToFormat(QImage::Format_RGB32),
                  picture.convertToFormat(QImage::Format_RGB32));
 
-        QSet<QRgb> colours;
+        std::set<QRgb> colours;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
                 colours.insert(picture.pixel(x, y));
         QVERIFY(colours.contains(StreamGraph::Mean));
-        QVERIFY2(palette.contains(colours), qPrintable(shownGraph->objectName()));
+        QVERIFY2(std::includes(palette.begin(), palette.end(), colours.begin(), colours.end()),
+                 qPrintable(shownGraph->objectName()));
         QCOMPARE(firstBlurredColumn(picture), QString());
         // Lines one logical pixel wide: two device columns.
         QCOMPARE(runsOf(columnsOf(picture, StreamGraph::Selected)).size(), 1);
@@ -145,7 +147,7 @@ void TestInspectorHiDpi::repairMarksAreSharp() {
     QVERIFY(details != nullptr);
     QImage picture;
     QPair<int, int> columns;
-    QSet<QRgb> palette{MapStrip::Hatch, MapStrip::Outline};
+    std::set<QRgb> palette{MapStrip::Hatch, MapStrip::Outline};
     ModalDriver driver;
     driver.answerDialog(
         QStringLiteral("repairPlan"),

@@ -14,11 +14,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -209,14 +209,14 @@ void TestRepairCopy::commandNeedsAPlan() {
     QCOMPARE(details->repairCommand()->isAvailable(), available);
     QCOMPARE(button->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     QCOMPARE(button->toolTip(), QStringLiteral("Reparierte Kopie speichern … (Ctrl+Shift+S)"));
-    QSet<QKeySequence> shortcuts;
+    std::set<QKeySequence> shortcuts;
     for (const QAction* action : details->findChildren<QAction*>()) {
         if (action->shortcut().isEmpty())
             continue;
         QVERIFY2(!shortcuts.contains(action->shortcut()), qPrintable(action->shortcut().toString()));
         shortcuts.insert(action->shortcut());
     }
-    QCOMPARE(shortcuts.size(), 3);
+    QCOMPARE(shortcuts.size(), 3u);
     if (!available) {
         ModalDriver driver; // no dialog
         QTest::mouseClick(button, Qt::LeftButton);
@@ -288,8 +288,8 @@ void TestRepairCopy::planShowsActionsFindingsAndMarks() {
     const auto from = static_cast<int>(offset * width / seen.fileEnd);
     const int to = std::max(static_cast<int>((offset + length) * width / seen.fileEnd), from + 3);
     QCOMPARE(seen.markColumns, (QList<QPair<int, int>>{{from, to}}));
-    const QSet<QRgb> inside{MapStrip::Hatch, MapStrip::colorOf(mpeg::RangeKind::Junk).rgb()};
-    QSet<QRgb> seenInside;
+    const std::set<QRgb> inside{MapStrip::Hatch, MapStrip::colorOf(mpeg::RangeKind::Junk).rgb()};
+    std::set<QRgb> seenInside;
     for (int x = 0; x < width; ++x) {
         for (int y = 0; y < strip.height(); ++y) {
             const QRgb pixel = strip.pixel(x, y);

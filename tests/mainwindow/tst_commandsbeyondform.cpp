@@ -9,7 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QSet>
+#include <set>
 
 using namespace windowtest;
 
@@ -358,13 +358,13 @@ void TestCommandsBeyondForm::reportNamesFileOnShow() {
 // the same focus, no tooltip and no menu of its own on any control.
 void TestCommandsBeyondForm::formStaysAsStored() {
     const auto children = [this] {
-        QSet<QString> names;
+        std::set<QString> names;
         for (const QWidget* child : window_.form().findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             names.insert(child->objectName());
         return names;
     };
-    const QSet<QString> stored = children();
-    QCOMPARE(stored.size(), 32); // 15 labels, 13 edit fields, 2 buttons, the graph, the dialog
+    const std::set<QString> stored = children();
+    QCOMPARE(stored.size(), 32u); // 15 labels, 13 edit fields, 2 buttons, the graph, the dialog
 
     const QString path = window_.fixture(QStringLiteral("audio.mp3"), scanFile({30, 31}));
     QCOMPARE(runHeaderCommand(window_.form(), path), QString());

@@ -8,10 +8,10 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
-#include <QSet>
 #include <QWindow>
 #include <cerrno>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 using namespace windowtest;
@@ -129,11 +129,11 @@ void TestForm::storedControls() {
 }
 
 void TestForm::noOtherControls() {
-    QSet<QString> names;
+    std::set<QString> names;
     for (const QWidget* child : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         names.insert(child->objectName());
-    QSet<QString> expected{QStringLiteral("Button1"), QStringLiteral("Button2"), QStringLiteral("Bars1"),
-                           QStringLiteral("OpenDialog1")};
+    std::set<QString> expected{QStringLiteral("Button1"), QStringLiteral("Button2"), QStringLiteral("Bars1"),
+                               QStringLiteral("OpenDialog1")};
     for (int i = 1; i <= 13; ++i)
         expected.insert(QStringLiteral("Edit%1").arg(i));
     for (int i = 1; i <= 15; ++i)

@@ -5,9 +5,9 @@
 
 #include <QFontMetrics>
 #include <QLineEdit>
-#include <QSet>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <set>
 
 using namespace windowtest;
 
@@ -119,11 +119,11 @@ void TestHiDpi::graphColumnsAreSharp() {
     QCOMPARE(shown.size(), QSize(920, 160));
     QCOMPARE(firstStrayDevicePixel(shown, picture), QString());
 
-    QSet<QRgb> colours;
+    std::set<QRgb> colours;
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x)
             colours.insert(shown.pixel(x, y));
-    QCOMPARE(colours, (QSet<QRgb>{rgbOf(back), rgbOf(fore)}));
+    QCOMPARE(colours, (std::set<QRgb>{rgbOf(back), rgbOf(fore)}));
     if (back == 0)
         QCOMPARE(barHeights(picture).mid(0, 4), (QList<int>{79, 3, 79, 5}));
 }

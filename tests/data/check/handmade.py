@@ -4,18 +4,26 @@
     handmade.py SOURCE_FOLDER TARGET_FOLDER
 
 SOURCE_FOLDER holds cbr.mp3 (lame -b 128, Info frame), vbr.mp3 (lame -V 2, Xing frame),
-stereo.mp3 and joint.mp3 (lame -t -b 64, stereo and joint stereo, no Info frame) and mpeg2.mp3
-(lame -t -b 64 at 22050 Hz). Frame offsets come from the headers (tests/data/stream/frames.py).
+stereo.mp3 and joint.mp3 (lame -t -b 64, stereo and joint stereo, no Info frame), mpeg2.mp3
+(lame -t -b 64 at 22050 Hz), cbr128.mp3 (lame -t -b 128) and mpeg2_24000.mp3 (lame -t -b 64 at
+24000 Hz). Frame offsets come from the headers (tests/data/stream/frames.py).
 Where a file changes the Xing fields, the LAME tag's CRC-16 over the frame's first 190 bytes is
 written anew, so that only the one thing is wrong that the file is for.
 """
 
+import importlib.util
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stream"))
 import frames  # noqa: E402
+
+# The VBRI frame of the stream fixtures, from their maker (a module of the same name as this one).
+_spec = importlib.util.spec_from_file_location(
+    "stream_handmade", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stream", "handmade.py"))
+handmade = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(handmade)
 
 source, target = sys.argv[1:3]
 
@@ -59,6 +67,12 @@ struct.pack_into(">I", data, XING_FRAMES, count + 1)
 fix_lame_crc(data)
 write("xing_counts_itself.mp3", data)
 
+# No finding: a VBRI frame that counts itself among the frames, as Fraunhofer's encoder writes it,
+# before the frames of vbr_without_xing.mp3 (made in the target folder before this script runs).
+with open(os.path.join(target, "vbr_without_xing.mp3"), "rb") as f:
+    audio = f.read()
+write("vbri_counts_itself.mp3", handmade.vbri_frame(audio, counts_itself=True) + audio)
+
 # info-bytes-mismatch: the Xing byte count 1000 short.
 data = bytearray(vbr)
 struct.pack_into(">I", data, XING_BYTES, struct.unpack_from(">I", data, XING_BYTES)[0] - 1000)
@@ -72,6 +86,11 @@ write("lame_tag_crc_bad.mp3", data)
 
 # stream-changes: a 22050 Hz MPEG 2 stream right after a 44100 Hz MPEG 1 one.
 write("stream_change.mp3", read("stereo.mp3") + read("mpeg2.mp3"))
+
+# stream-changes and trailing-junk: 500 bytes of junk after a 44100 Hz stream, then a 24000 Hz
+# MPEG 2 stream to the end; the junk's bytes hold 0xFF now and then, but no frame header.
+write("junk_before_other_stream.mp3",
+      read("cbr128.mp3") + bytes((i * 97 + 13) % 256 for i in range(500)) + read("mpeg2_24000.mp3"))
 
 # mode-changes: stereo frames, then joint-stereo frames of the same stream.
 write("mode_changes.mp3", read("stereo.mp3") + read("joint.mp3"))
