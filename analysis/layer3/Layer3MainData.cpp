@@ -7,8 +7,8 @@
 #include "analysis/layer3/Layer3Spectrum.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <optional>
 
 namespace mpeg {
@@ -87,33 +87,37 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
 // granules inside the last quadruple's code or signs, and decoders drop that quadruple.
 //
 // Returns the values up to the last that is not 0, in the order the main data codes them: up to
-// the last value of the last whole quadruple that is not 0, or the end of big_values without any.
+// the last value of the last quadruple that is not 0 (after a dropped one, the end of the last
+// whole one), or the end of big_values without any.
 int readCount1(const GranuleBits& bits, const GranuleChannel& part, GranuleValues* out) {
     const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
     const layer3::QuadEnd end =
-        out != nullptr ? layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect,
-                                           quadruples, out->values.data() + 2 * part.bigValues)
-                       : layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
-    const int whole = end.read - (end.position > bits.limit ? 1 : 0);
+        out != nullptr
+            ? layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples,
+                                out->values.data() + 2 * part.bigValues)
+            : layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
+    const bool crossed = end.position > bits.limit;
+    const int whole = end.read - (crossed ? 1 : 0);
     if (out != nullptr)
         out->count = 2 * part.bigValues + Count1Values * whole;
-    int coded = 2 * part.bigValues;
-    if (whole > 0) {
-        coded += Count1Values * (whole - 1);
-        // v, w, x, y are bits 3 to 0: the last value that is not 0 is the lowest bit set.
-        if (end.lastValues != 0)
-            coded += Count1Values - std::countr_zero(static_cast<unsigned>(end.lastValues));
-    }
-    return coded;
+    if (whole == 0)
+        return 2 * part.bigValues;
+    // After a dropped quadruple the last whole one's values are not known: to its end.
+    if (crossed)
+        return 2 * part.bigValues + Count1Values * whole;
+    // v, w, x, y are bits 3 to 0: the last value that is not 0 is the lowest bit set.
+    const int inLast =
+        end.lastValues != 0 ? Count1Values - std::countr_zero(static_cast<unsigned>(end.lastValues)) : 0;
+    return 2 * part.bigValues + Count1Values * (whole - 1) + inLast;
 }
 
 // One granule and channel, `bits` its part2_3_length; its scale factors and values into `out`
 // when asked, `first` the channel's scale factors of the first granule; `coded` the values up to
 // the last that is not 0.
 std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
-                                                  int channel, const FrameShape& shape, const BandWidths& bands,
-                                                  GranuleValues* out, const layer3::Scalefactors& first,
-                                                  int& coded) {
+                                                  int channel, const FrameShape& shape,
+                                                  const BandWidths& bands, GranuleValues* out,
+                                                  const layer3::Scalefactors& first, int& coded) {
     const GranuleChannel& part = info.part(granule, channel);
     if (part.bigValues > MaxBigValues)
         return MainDataFault::BigValuesOverflow;
@@ -124,7 +128,8 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
         return MainDataFault::RegionPastEnd;
     const bool intensityRight =
         shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
-    const layer3::ScalefactorPlace place{shape.version == MpegVersion::Mpeg1, granule, channel, intensityRight};
+    const layer3::ScalefactorPlace place{shape.version == MpegVersion::Mpeg1, granule, channel,
+                                         intensityRight};
     const auto scalefactorBits = static_cast<std::size_t>(layer3::scalefactorBits(info, place));
     if (scalefactorBits > bits.limit - bits.position)
         return MainDataFault::ScalefactorsPastEnd;
@@ -150,7 +155,8 @@ std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, c
 // Every granule and channel of a frame whose main data, from main_data_begin on, is `data`; with
 // `spectrum`, the requantised lines of each granule, or none when one fails.
 MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const Layer3Granules& info,
-                                     const FrameShape& shape, const BandWidths& bands, FrameSpectrum* spectrum) {
+                                     const FrameShape& shape, const BandWidths& bands,
+                                     FrameSpectrum* spectrum) {
     GranuleValues values;
     std::array<layer3::Scalefactors, 2> first{};
     int codedLines = 0;
@@ -166,17 +172,18 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
             int coded = 0;
             const std::optional<MainDataFault> fault =
                 end > data.size() * 8 ? MainDataFault::MainDataPastFrame
-                                      : decodeGranuleChannel({data, start, end}, info, granule, channel, shape,
-                                                             bands, out, first[c], coded);
+                                      : decodeGranuleChannel({data, start, end}, info, granule, channel,
+                                                             shape, bands, out, first[c], coded);
             if (fault) {
                 if (spectrum != nullptr)
                     spectrum->granules = 0;
                 return {MainDataCheck::Outcome::Damaged, {granule, channel, *fault}, 0};
             }
             if (out != nullptr) {
-                addRequantised(spectrum->granule[static_cast<std::size_t>(granule)],
-                               std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
-                               part, out->scalefactors, bands);
+                addRequantised(
+                    spectrum->granule[static_cast<std::size_t>(granule)],
+                    std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
+                    part, out->scalefactors, bands);
                 if (granule == 0)
                     first[c] = out->scalefactors;
             }

@@ -76,6 +76,8 @@ public:
         FrameDamage damage; // for Damaged: the first granule and channel that fails
         // For Ok: the frame's coded bandwidth, 1 + its highest line whose value is not 0 over its
         // granules and channels, on the long-block grid (Layer3Spectrum.h); 0 when it codes none.
+        // Without reading the values, to the pair: where no count1 quadruple follows the pairs,
+        // the end of the last pair, whose second value may be 0.
         int codedLines = 0;
     };
 
