@@ -12,10 +12,11 @@ namespace mpeg {
 
 namespace {
 
-// Where the fields of the LAME extension stand, from its first byte (InfoFrame.cpp reads them):
-// delay and padding are 12 bits each in the three bytes at 21.
-constexpr std::size_t DelayPaddingAt = 21, MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
-constexpr std::size_t CountSize = 4, TocSize = 100;
+// The LAME extension's fields and the Xing counts where InfoFrame.h sets them down for reading too:
+// delay and padding are 12 bits each in the three bytes at lame::DelayAt.
+constexpr std::size_t DelayPaddingAt = lame::DelayAt, MusicLengthAt = lame::MusicLengthAt,
+                      MusicCrcAt = lame::MusicCrcAt, TagCrcAt = lame::TagCrcAt;
+using xing::CountSize, xing::TocSize;
 constexpr int MaxField = (1 << 12) - 1;
 
 // How the audio frames that the encoder counted compare with those the copy keeps.
@@ -119,7 +120,7 @@ void Rewriter::delayAndPadding(const EncoderTag& encoder, std::size_t lame) {
         balance_.added > 0 ? 0 : less(encoder.encoderPadding, (balance_.lost - balance_.lostFirst) * samples);
     if ((delay == encoder.encoderDelay && padding == encoder.encoderPadding) ||
         encoder.encoderDelay > MaxField || encoder.encoderPadding > MaxField ||
-        lame + DelayPaddingAt + 3 > bytes_.size())
+        lame + DelayPaddingAt + lame::DelaySize > bytes_.size())
         return;
     std::uint8_t* field = bytes_.data() + lame + DelayPaddingAt;
     field[0] = static_cast<std::uint8_t>(delay >> 4);
