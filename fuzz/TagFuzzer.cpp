@@ -75,7 +75,9 @@ void requireConfirmedApe(std::span<const std::uint8_t> tag) {
     const auto footer = tag.subspan(tag.size() - 32);
     const std::uint32_t size = littleEndian32(footer, 12), items = littleEndian32(footer, 16);
     const bool header = (littleEndian32(footer, 20) & 1u << 31) != 0;
-    const bool sizeFits = size >= 32u && std::uint64_t{items} * 10 <= size - 32u && (items > 0 || size == 32);
+    const auto itemBytes = static_cast<std::int64_t>(size) - 32;
+    const auto itemCount = static_cast<std::int64_t>(items);
+    const bool sizeFits = itemBytes >= 0 && itemCount * 10 <= itemBytes && (itemCount > 0 || itemBytes == 0);
     if (!header) {
         require(sizeFits && tag.size() == size);
         return;

@@ -42,15 +42,35 @@ std::optional<Finding> notMpegAudio(const StreamInfo& info) {
     return found(0, 1, Sentence().text("format", *info.otherFormat));
 }
 
+// A tag's kind with its article, in both languages, as the tag search names it.
+constexpr std::array<std::pair<std::string_view, Wording>, 4> TagKindWordings{{
+    {"ID3v2", {"an ID3v2 tag", "ein ID3v2-Tag"}},
+    {"ID3v1", {"an ID3v1 tag", "ein ID3v1-Tag"}},
+    {"APEv2", {"an APE tag", "ein APE-Tag"}},
+    {"Lyrics3", {"a Lyrics3 tag", "ein Lyrics3-Tag"}},
+}};
+constexpr Wording SomeTag{"a tag", "ein Tag"};
+
+// Where junk holds a tag, the figures "tag" (its kind) and "tagAt".
+void addTagInside(Sentence& figures, const std::optional<TagInBytes>& tag) {
+    if (!tag)
+        return;
+    const auto kind = std::find_if(TagKindWordings.begin(), TagKindWordings.end(),
+                                   [&tag](const auto& entry) { return entry.first == tag->kind; });
+    figures.phrase("tag", kind == TagKindWordings.end() ? SomeTag : kind->second)
+        .number("tagAt", tag->offset);
+}
+
 std::optional<Finding> syncLoss(const StreamInfo& info) {
     const Occurrences& breaks = info.chainBreaks;
     if (breaks.count == 0 || !breaks.first)
         return std::nullopt;
-    return found(breaks.first, breaks.count,
-                 Sentence()
-                     .number("skipped", info.firstBreakSkipped)
-                     .number("at", *breaks.first)
-                     .number("losses", breaks.count));
+    Sentence figures;
+    figures.number("skipped", info.firstBreakSkipped)
+        .number("at", *breaks.first)
+        .number("losses", breaks.count);
+    addTagInside(figures, info.firstBreakTag);
+    return found(breaks.first, breaks.count, std::move(figures));
 }
 
 std::optional<Finding> truncatedFrame(const StreamInfo& info) {
@@ -94,25 +114,6 @@ std::optional<Finding> damagedFrame(const StreamInfo& info) {
                      .number("granule", first.granule)
                      .number("channel", first.channel)
                      .phrase("fault", mainDataFaultWording(first.fault)));
-}
-
-// A tag's kind with its article, in both languages, as the tag search names it.
-constexpr std::array<std::pair<std::string_view, Wording>, 4> TagKindWordings{{
-    {"ID3v2", {"an ID3v2 tag", "ein ID3v2-Tag"}},
-    {"ID3v1", {"an ID3v1 tag", "ein ID3v1-Tag"}},
-    {"APEv2", {"an APE tag", "ein APE-Tag"}},
-    {"Lyrics3", {"a Lyrics3 tag", "ein Lyrics3-Tag"}},
-}};
-constexpr Wording SomeTag{"a tag", "ein Tag"};
-
-// Where junk holds a tag, the figures "tag" (its kind) and "tagAt".
-void addTagInside(Sentence& figures, const std::optional<TagInBytes>& tag) {
-    if (!tag)
-        return;
-    const auto kind = std::find_if(TagKindWordings.begin(), TagKindWordings.end(),
-                                   [&tag](const auto& entry) { return entry.first == tag->kind; });
-    figures.phrase("tag", kind == TagKindWordings.end() ? SomeTag : kind->second)
-        .number("tagAt", tag->offset);
 }
 
 std::optional<Finding> leadingJunk(const StreamInfo& info) {
@@ -354,8 +355,10 @@ constexpr std::array<Code, 24> Codes{{
      Severity::Error,
      syncLoss,
      "the chain of frames broke and went on later",
-     {"{skipped|# byte|# bytes} skipped at {at}; {losses|# sync loss|# sync losses} in all",
-      "{skipped|# Byte|# Bytes} übersprungen bei {at}; insgesamt {losses|# Sync-Verlust|# Sync-Verluste}"}},
+     {"{skipped|# byte|# bytes} skipped at {at}{tag?, which hold {tag} at {tagAt}}; "
+      "{losses|# sync loss|# sync losses} in all",
+      "{skipped|# Byte|# Bytes} übersprungen bei {at}{tag?, darin {tag} bei {tagAt}}; insgesamt "
+      "{losses|# Sync-Verlust|# Sync-Verluste}"}},
     {"truncated-frame",
      Severity::Error,
      truncatedFrame,

@@ -144,8 +144,7 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
 std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, const FrameShape& shape) {
-    const std::size_t start =
-        HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoSize(shape));
+    const std::size_t start = audioDataStart(shape) + static_cast<std::size_t>(sideInfoSize(shape));
     std::size_t end = std::min<std::size_t>(frame.size(), LongestFrameBytes);
     if (shape.length > 0)
         end = std::min(end, static_cast<std::size_t>(shape.length));

@@ -20,6 +20,9 @@ struct RepairDecisions {
     std::optional<std::string> vbrWithoutInfoFrame;
     std::optional<std::string> riff;
     std::optional<std::string> lameTagCrc;
+    std::optional<std::string> infoFrameCountsItself;
+    std::optional<std::string> infoFrameCountMismatch;
+    std::optional<std::string> infoBytesMismatch;
 };
 
 // How a repair answers a finding of the check, by its code: left for the reason one of the plan's

@@ -70,6 +70,7 @@ BitReservoir::Step FrameRecorder::follow(const WalkedFrame& frame, const Layer3S
         (atStart_ ? info_.midStreamStart : info_.reservoirUnderflows).add(frame.offset);
     else
         atStart_ = false;
+    followed_ = true;
     return step;
 }
 
@@ -82,7 +83,11 @@ void FrameRecorder::range(const WalkRange& range) {
 }
 
 void FrameRecorder::syncLoss(const SyncLoss& loss) {
-    atStart_ = false;
+    // Bytes between the info frame and the first audio frame are no break in the audio, which
+    // starts after them: frames there that reach back start the stream in the middle, as they
+    // would without the bytes.
+    if (followed_)
+        atStart_ = false;
     // Where no frame follows that reaches back across the loss, the frame before it is complete;
     // after inserted junk it waits for the next frame's main_data_begin.
     if (loss.cut || loss.streamChange || streamEnds_) {

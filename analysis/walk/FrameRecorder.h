@@ -47,6 +47,7 @@ private:
     std::int64_t count_ = 0; // records so far: the next one's number
     std::optional<FrameRecord> pending_;
     bool atStart_ = true;     // no Layer III audio frame has fit the reservoir yet
+    bool followed_ = false;   // a Layer III audio frame has been followed through the reservoir
     bool streamEnds_ = false; // the loss to come runs to the end of the audio
 };
 

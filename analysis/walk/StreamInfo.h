@@ -123,9 +123,11 @@ struct StreamInfo {
     std::int64_t trailingJunk = 0;
     std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
-    // A tag that the junk before the first frame, or after the last, holds where the walk did not
-    // take it for one (after bytes that are none, or with a size that does not fit).
+    // A tag that the junk before the first frame, at the first break of the chain, or after the
+    // last frame holds where the walk did not take it for one (after bytes that are none, or with
+    // a size that does not fit).
     std::optional<TagInBytes> leadingJunkTag;
+    std::optional<TagInBytes> firstBreakTag;
     std::optional<TagInBytes> trailingJunkTag;
 
     // In file order. Of the ID3v2 tags at the start of the file only the first

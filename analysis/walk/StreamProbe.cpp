@@ -165,12 +165,15 @@ FileFormat recognize(const ReadAt& readAt, std::int64_t size, std::int64_t audio
     return format;
 }
 
-// The tags that the junk before the first frame and after the last holds, for the check's words.
+// The tags that the junk before the first frame, at the first break and after the last frame
+// holds, for the check's words.
 // Reads those bytes once more, a piece at a time: only files with junk pay for it.
 void findTagsInJunk(const ReadAt& readAt, StreamInfo& info) {
     if (info.firstFrameOffset && info.skippedBeforeFirstFrame > 0 && !info.leadingPadding)
         info.leadingJunkTag = findTagIn(readAt, *info.firstFrameOffset - info.skippedBeforeFirstFrame,
                                         info.skippedBeforeFirstFrame);
+    if (info.chainBreaks.first && info.firstBreakSkipped > 0)
+        info.firstBreakTag = findTagIn(readAt, *info.chainBreaks.first, info.firstBreakSkipped);
     if (info.trailingJunk > 0 && info.trailingJunkOffset && !info.trailingPadding)
         info.trailingJunkTag = findTagIn(readAt, *info.trailingJunkOffset, info.trailingJunk);
 }

@@ -57,7 +57,7 @@ bool sameKind(const FrameShape& shape, const FrameShape& stream) {
 // per subband and channel (fewer in joint stereo), a whole number of bytes.
 std::size_t layer1AllocationEnd(const FrameShape& shape) {
     const int bits = allocationBits(1, shape.version == MpegVersion::Mpeg1, shape.mode, shape.modeExtension);
-    return HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(bits / 8);
+    return audioDataStart(shape) + static_cast<std::size_t>(bits / 8);
 }
 
 // Layer I codes each subband's bit allocation in 4 bits, of which 1111 is forbidden: a frame whose
@@ -66,7 +66,7 @@ std::size_t layer1AllocationEnd(const FrameShape& shape) {
 // first bytes, up to the end of its allocation where the data reach that far.
 bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameShape& shape) {
     constexpr std::uint8_t Forbidden = 0xF;
-    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
+    const std::size_t start = audioDataStart(shape);
     return std::none_of(
         frame.begin() + static_cast<std::ptrdiff_t>(std::min(start, frame.size())), frame.end(),
         [](std::uint8_t byte) { return byte >> 4 == Forbidden || (byte & 0xF) == Forbidden; });

@@ -209,7 +209,7 @@ TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
 // holds none says it is neither tag nor frame.
 struct JunkTagCase {
     const char* name;
-    std::vector<std::string> parts; // files of tests/data, or bytes given as "=TEXT"
+    std::vector<std::string> parts; // a file of tests/data, bytes given as "=TEXT", a cut "@N" and "@"
     const char* code;
     const char* english;
     const char* german;
@@ -237,6 +237,11 @@ const JunkTagCase JunkTagCases[] = {
      "trailing-junk",
      "23 bytes after the last frame, from 9194, which hold a Lyrics3 tag at 9194",
      "23 Bytes nach dem letzten Frame, ab 9194, darin ein Lyrics3-Tag bei 9194"},
+    {"JunkBetweenFramesHoldsId3v2",
+     {"stream/lame_cbr128.mp3", "@2088", "=" + std::string(40, 'x') + id3v23Tag(), "@"},
+     "sync-loss",
+     "71 bytes skipped at 2088, which hold an ID3v2 tag at 2128; 1 sync loss in all",
+     "71 Bytes übersprungen bei 2088, darin ein ID3v2-Tag bei 2128; insgesamt 1 Sync-Verlust"},
     {"TrailingJunkHoldsNone",
      {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x')},
      "trailing-junk",
@@ -247,12 +252,20 @@ const JunkTagCase JunkTagCases[] = {
 class JunkHoldingATag : public ::testing::TestWithParam<JunkTagCase> {};
 
 TEST_P(JunkHoldingATag, SaysSoInBothLanguages) {
-    std::vector<std::uint8_t> bytes;
+    // "@N" cuts the file's bytes after N and keeps the rest for the "@" that puts them back.
+    std::vector<std::uint8_t> bytes, rest;
     for (const std::string& part : GetParam().parts) {
-        if (part.starts_with("="))
+        if (part.starts_with("=")) {
             bytes.insert(bytes.end(), part.begin() + 1, part.end());
-        else
+        } else if (part == "@") {
+            bytes.insert(bytes.end(), rest.begin(), rest.end());
+        } else if (part.starts_with("@")) {
+            const auto at = static_cast<std::ptrdiff_t>(std::stoul(part.substr(1)));
+            rest.assign(bytes.begin() + at, bytes.end());
+            bytes.resize(static_cast<std::size_t>(at));
+        } else {
             bytes = readAll(DataFolder + "/" + part);
+        }
     }
     const TempFolder folder;
     const StreamCheck check = checkStream(probeStream(folder.write("junk.mp3", bytes)));

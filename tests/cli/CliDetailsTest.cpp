@@ -207,7 +207,7 @@ TEST_F(CliTest, DetailsOfEveryTestFileFitTheSchema) {
         files += entry.is_regular_file() ? 1 : 0;
 
     ProgramResult result;
-    const std::vector<Json> objects = runJsonLines({"-r", "--details", MPEGHEADER_TEST_DATA}, &result);
+    const std::vector<Json> objects = runJsonLines({"-r", "--all-files", "--details", MPEGHEADER_TEST_DATA}, &result);
 
     EXPECT_EQ(objects.size(), files);
     for (const Json& object : objects)
