@@ -617,6 +617,46 @@ TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
     EXPECT_EQ(codesOf(repair(copy).start.plan), std::vector<std::string_view>{});
 }
 
+// A second witness that shares nothing with the walk: libmpg123 reads what a plan drops in its
+// context. LAME's 231 frames with 3 foreign bytes after every third (as a dump with its packet
+// headers left in): a walk that takes runs of three frames between junk for junk plans to keep
+// the first three and drop the rest, and its copy, walked by the same rules, looks as planned.
+// The plan is made here from a file whose bytes after those three frames are junk to any walk, so
+// that it stands whatever the walk makes of the frames; handed to the writer with the damaged
+// file, it is refused before a byte is written: libmpg123 chains two of every three frames in
+// the dropped bytes on to the next. The same plan for the file it was made from holds.
+TEST_F(FileRepairTest, TheDecoderWitnessRefusesAPlanThatDropsFrames) {
+    const Bytes damaged = fixture("repair/every_third_frame.mp3");
+    const std::vector<FileFrame> first = framesOf(damaged); // up to the first foreign bytes
+    ASSERT_EQ(first.size(), 4u);                            // the Info frame and three audio frames
+    const std::size_t kept = first.back().offset + first.back().bytes.size();
+    Bytes junkAfter(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(kept));
+    junkAfter.resize(damaged.size(), 0x5A);
+    InputFile planned(folder.write("planned.mp3", junkAfter));
+    const RepairStart start = *planFileRepair(planned, false, {});
+    ASSERT_EQ(codesOf(start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-trailing-junk"}));
+    ASSERT_EQ(start.plan.actions.back().offset, static_cast<std::int64_t>(kept));
+
+    InputFile original(folder.write("original.mp3", damaged));
+    TemporaryFile copy(folder.path().string(), "copy.mp3");
+    const RepairProof refused = writeAndProveCopy(original, start, copy, 0644, false, {});
+    EXPECT_FALSE(refused.holds);
+    EXPECT_EQ(refused.fault, RepairProof::Fault::Witness);
+    EXPECT_EQ(refused.failure, "libmpg123 reads 152 frames of the stream (MPEG 1 Layer III, 44100 Hz), each "
+                               "followed by the next without a byte between, in 1 range the plan drops as "
+                               "junk, the first at " +
+                                   std::to_string(kept + 3) + " in the " +
+                                   std::to_string(damaged.size() - kept) + " bytes at " +
+                                   std::to_string(kept) + ": they are audio, not junk");
+    EXPECT_TRUE(readAll(copy.readablePath()).empty());
+    EXPECT_EQ(proveRepair(planned, original, start, false, {}).fault, RepairProof::Fault::Witness);
+
+    TemporaryFile good(folder.path().string(), "good.mp3");
+    const RepairProof holds = writeAndProveCopy(planned, start, good, 0644, false, {});
+    EXPECT_TRUE(holds.holds) << holds.failure;
+}
+
 // Junk beside another stream's frames stays with them: without it the other stream would follow
 // the stream directly, which decoders take for a change of stream, and the bit reservoir with it.
 TEST_F(FileRepairTest, JunkBesideAnotherStreamStays) {
