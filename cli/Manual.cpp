@@ -92,7 +92,13 @@ first frame's offset, their count, and in the message the frame's number, granul
 what failed). Frames whose main data reaches back into bytes that are not there (the start of a
 cut file, after a cut) are not judged. With `--frames`, each frame's line and object say whether
 it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
-takes.)~"},
+takes.
+
+Every eighth frame is also read for its values and requantised, and from their loud granules
+comes the audio's bandwidth: the frequency below which the loud granules code their content, and
+whether it stops there at a sharp edge (see Check, band-limited-source). With `--details` the
+stream details get "Bandwidth:", the figure, the edge and the encoder's lowpass and where that
+comes from (the LAME tag, or LAME's choice for the bitrate); in JSON "stream" gets "bandwidth".)~"},
 
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
@@ -272,7 +278,9 @@ firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, sampl
 syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], id3v2Count (the
 ID3v2 tags of the file, at its start and its end, also those that "tags" leaves out), info {type,
 frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz, encoderDelay, encoderPadding,
-tagCrcOk} and crc {checked, failed}. Bitrates are in kbit/s, durations in seconds rounded to the
+tagCrcOk}, crc {checked, failed}, audioDigest and bandwidth {audioHz, encoderHz, encoderSource
+("lame-tag", "bitrate" or null), sharpEdge, edgeDropDb, granules, loudGranules, loudSeconds}
+(with `--deep`, for Layer III; else null). Bitrates are in kbit/s, durations in seconds rounded to the
 millisecond; "version" is "MPEG 1", "MPEG 2" or
 "MPEG 2.5", "bitrateMode" "CBR", "VBR" or "free format". A value the file does not have is null,
 also inside "info" and "encoder"; without any frame, firstFrameOffset, version, layer,
