@@ -91,6 +91,25 @@ std::vector<DecoderWitness::Frame> DecoderWitness::framesIn(std::int64_t from, s
     return frames;
 }
 
+// Whether frame `i` of those libmpg123 took, one of the stream in a range that ends at `end`, is
+// followed on by the stream: the next frame of the stream begins where it ends, or after fewer
+// foreign bytes than it holds itself (frames between bits of junk, as packet headers left in a
+// dump); or it fills the range to its end, where the kept frames or the end of the audio follow.
+// A false sync reaches into the kept frames after the range, or is followed by nothing of the
+// stream for long.
+bool DecoderWitness::leadsOn(const std::vector<Frame>& frames, std::size_t i, std::int64_t end) {
+    const Frame& frame = frames[i];
+    const std::int64_t frameEnd = frame.offset + frame.length;
+    if (frameEnd == end)
+        return true;
+    // A frame of the dropped bytes does not reach into the kept frame after them.
+    if (frameEnd > end)
+        return false;
+    const auto next = std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(i) + 1, frames.end(),
+                                   [](const Frame& other) { return other.ofTheStream; });
+    return next != frames.end() && next->offset >= frameEnd && next->offset - frameEnd < frame.length;
+}
+
 std::optional<DecoderWitness::Disagreement> DecoderWitness::examine(std::vector<Drop> drops) const {
     std::sort(drops.begin(), drops.end(), [](const Drop& a, const Drop& b) { return a.offset < b.offset; });
     std::optional<Disagreement> found;
@@ -114,10 +133,7 @@ std::optional<DecoderWitness::Disagreement> DecoderWitness::examine(std::vector<
             const Drop& range = drops[drop];
             if (!frame.ofTheStream || frame.offset < range.offset)
                 continue;
-            const std::int64_t end = frame.offset + frame.length;
-            const bool chained =
-                i + 1 < frames.size() && frames[i + 1].ofTheStream && frames[i + 1].offset == end;
-            if (!chained && end != range.offset + range.length)
+            if (!leadsOn(frames, i, range.offset + range.length))
                 continue; // taken and lost again: a false sync
             if (!found)
                 found = Disagreement{stream_, range, frame.offset, 0, 0};
@@ -134,11 +150,11 @@ std::optional<DecoderWitness::Disagreement> DecoderWitness::examine(std::vector<
 
 std::string DecoderWitness::Disagreement::text() const {
     return "libmpg123 reads " + std::to_string(frames) + (frames == 1 ? " frame" : " frames") +
-           " of the stream (" + versionLayerRate(stream) +
-           "), each followed by the next without a byte between, in " + std::to_string(ranges) +
-           (ranges == 1 ? " range" : " ranges") + " the plan drops as junk, the first at " +
-           std::to_string(firstFrame) + " in the " + std::to_string(drop.length) + " bytes at " +
-           std::to_string(drop.offset) + ": they are audio, not junk";
+           " of the stream (" + versionLayerRate(stream) + ") that the stream goes on after, in " +
+           std::to_string(ranges) + (ranges == 1 ? " range" : " ranges") +
+           " the plan drops as junk, the first at " + std::to_string(firstFrame) + " in the " +
+           std::to_string(drop.length) + " bytes at " + std::to_string(drop.offset) +
+           ": they are audio, not junk";
 }
 
 } // namespace mpeg

@@ -14,10 +14,12 @@ namespace mpeg {
 // A second witness for what a repair drops, that shares none of the walk's rules: Debian's
 // libmpg123, the decoder's own reading of frames (mpg123_framebyframe_next), over each dropped
 // range in its context, the bytes before and after it. What it takes from the dropped bytes as a
-// frame of the stream (its version, layer and sampling rate) and follows on, without a byte
-// between, by the next frame of the stream, is audio: a chain of frames, or a frame that fills
-// the bytes to where the kept frames or the audio's end follow. A false sync that it takes and
-// loses again (the next frame is found only after bytes it skips) is junk.
+// frame of the stream (its version, layer and sampling rate) that the stream goes on after is
+// audio: the next frame of the stream begins where it ends (a chain of frames), or after fewer
+// foreign bytes than it holds (frames between bits of junk, as a dump leaves its packet headers
+// in), or it fills the bytes to where the kept frames or the audio's end follow. A false sync
+// that it takes and loses again (it reaches into the kept frame after the dropped bytes, or
+// nothing of the stream follows it soon) is junk.
 //
 // It reads only around what is dropped: each range and up to `ContextBytes` on either side,
 // ranges whose context meets read as one.
@@ -60,6 +62,7 @@ private:
     };
 
     std::vector<Frame> framesIn(std::int64_t from, std::int64_t to) const;
+    static bool leadsOn(const std::vector<Frame>& frames, std::size_t i, std::int64_t end);
 
     FrameShape stream_;
     ReadAt readAt_;

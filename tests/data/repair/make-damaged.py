@@ -588,6 +588,12 @@ def main():
             data += bytes([0x47, 0x01, i // 3 & 0xFF])
     assert len(long_cbr_walk["audio"]) == 231
     fx.write("every_third_frame.mp3", bytes(data))
+    # -- The same 3 bytes after every audio frame: a walk that takes single frames between junk
+    # for junk keeps one frame.
+    data = bytearray(long_cbr[:info_len])
+    for i, (o, n, _) in enumerate(long_cbr_walk["audio"]):
+        data += long_cbr[o:o + n] + bytes([0x47, 0x01, i & 0xFF])
+    fx.write("every_frame.mp3", bytes(data))
 
     with open(os.path.join(HERE, "cases.tsv"), "w") as f:
         f.write("case\tdamaged\treference\tactions\tnot_repaired\tverdict\tcompare\tnotes\n")
