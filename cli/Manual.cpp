@@ -92,7 +92,13 @@ first frame's offset, their count, and in the message the frame's number, granul
 what failed). Frames whose main data reaches back into bytes that are not there (the start of a
 cut file, after a cut) are not judged. With `--frames`, each frame's line and object say whether
 it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
-takes.)~"},
+takes.
+
+Every eighth frame is also read for its values and requantised, and from their loud granules
+comes the audio's bandwidth: the frequency below which the loud granules code their content, and
+whether it stops there at a sharp edge (see Check, band-limited-source). With `--details` the
+stream details get "Bandwidth:", the figure, the edge and the encoder's lowpass and where that
+comes from (the LAME tag, or LAME's choice for the bitrate); in JSON "stream" gets "bandwidth".)~"},
 
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
@@ -168,9 +174,11 @@ its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padd
 "no"), and for Layer III `main_data_begin`, the main data bytes its granules use, the bit
 reservoir before it (the bytes earlier frames left that `main_data_begin` can reach) and its
 unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
-the start of the next frame's), "-" in the other layers; last, with `--deep`, whether its main
+the start of the next frame's), "-" in the other layers; then, with `--deep`, whether its main
 data is damaged ("yes", "no"; "-" for a frame that was not judged: without `--deep`, outside Layer
-III, the info frame, and a frame whose main data begins in bytes that are not there):
+III, the info frame, and a frame whose main data begins in bytes that are not there), and last its
+coded bandwidth in Hz, the upper edge of its highest line whose value is not 0 ("-" where it was
+not read whole):
 
     frame  offset  length  bitrate  mode          padding  crc  info  mainDataBegin ...
     0      0       417     128      Joint-Stereo  no       -    yes   0             ...
@@ -262,17 +270,20 @@ written as the walk goes:
     {"frame": 0, "offset": 216, "length": 417, "bitrate": 128,
      "mode": "Joint-Stereo", "padding": false, "crc": "none", "info": true,
      "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381,
-     "damaged": null}
+     "damaged": null, "codedBandwidth": null}
 
 "crc" is "none", "ok" or "failed"; "mainDataBegin" to "unusedBytes" are null outside Layer III;
-"damaged" is true or false for a frame that `--deep` judged, else null.
+"damaged" is true or false for a frame that `--deep` judged, else null; "codedBandwidth" the
+frame's coded bandwidth in Hz where `--deep` read it whole, else null.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,
 syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], id3v2Count (the
 ID3v2 tags of the file, at its start and its end, also those that "tags" leaves out), info {type,
 frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz, encoderDelay, encoderPadding,
-tagCrcOk} and crc {checked, failed}. Bitrates are in kbit/s, durations in seconds rounded to the
+tagCrcOk}, crc {checked, failed}, audioDigest and bandwidth {audioHz, encoderHz, encoderSource
+("lame-tag", "bitrate" or null), sharpEdge, edgeDropDb, granules, loudGranules, loudSeconds}
+(with `--deep`, for Layer III; else null). Bitrates are in kbit/s, durations in seconds rounded to the
 millisecond; "version" is "MPEG 1", "MPEG 2" or
 "MPEG 2.5", "bitrateMode" "CBR", "VBR" or "free format". A value the file does not have is null,
 also inside "info" and "encoder"; without any frame, firstFrameOffset, version, layer,

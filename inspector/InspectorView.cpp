@@ -273,7 +273,7 @@ void InspectorView::showCheck(const mpeg::StreamCheck& check, const mpeg::Stream
 
 // The stream's figures, as the text report has them.
 void InspectorView::showFigures(const mpeg::StreamInfo& info) {
-    fillForm(streamForm_, mpeg::streamRows(info));
+    fillForm(streamForm_, mpeg::streamRows(StreamWalk::detailsOf(info)));
     streamBox_->show();
 }
 

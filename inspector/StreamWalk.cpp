@@ -55,7 +55,7 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // them.
         result->report = QString::fromStdString(
             mpeg::checkReport(result->check) + "\n" + mpeg::headerReport(fileName, header) +
-            mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
+            mpeg::streamReport(StreamWalk::detailsOf(result->info)) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
         // A repair may be asked for later, and a plan is never made on the user-interface thread.
         std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(

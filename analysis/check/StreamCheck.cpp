@@ -1,5 +1,6 @@
 #include "analysis/check/StreamCheck.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/format/HeaderLayout.h"
 #include "analysis/layer3/Layer3MainData.h"
 
@@ -223,6 +224,36 @@ std::optional<Finding> musicCrcMismatch(const StreamInfo& info) {
                      .text("framesCrc", hex16(*info.musicCrc)));
 }
 
+// A band limit that the ear would miss does not count: bandwidths of 20 kHz and more (LAME's
+// 320 kbit/s lowpass, Opus's full band, V0 at 48 kHz) are what genuine encodes of wideband music
+// keep.
+constexpr int FullBandHz = 20000;
+// The edge stands well below the encoder's ceiling: a tenth of it and more.
+constexpr double BandLimitMargin = 0.1;
+// Evidence of a few seconds of loud audio at least; shorter files say nothing.
+constexpr double BandLimitSeconds = 4.0;
+
+// The edge is judged against the lowpass of an encoder that is known: LAME (or FFmpeg's
+// libmp3lame) by its tag. Without one the encoder is not known, nor its lowpass: old encoders
+// stopped at 11 to 16 kHz where LAME keeps 17 kHz and more.
+std::optional<Finding> bandLimitedSource(const StreamInfo& info) {
+    if (!info.bandwidth || !info.bandwidth->sharpEdge || info.bandwidth->loudSeconds < BandLimitSeconds ||
+        !info.encoder)
+        return std::nullopt;
+    const std::optional<EncoderLowpass> lowpass = encoderLowpass(info);
+    if (!lowpass)
+        return std::nullopt;
+    const int ceiling = codedCeilingHz(info, *lowpass);
+    const int audio = info.bandwidth->audioHz;
+    if (audio >= FullBandHz || audio >= (1.0 - BandLimitMargin) * ceiling)
+        return std::nullopt;
+    Sentence figures;
+    figures.number("audio", audio).number("lowpass", lowpass->hz);
+    if (lowpass->source == EncoderLowpass::Source::LameTag)
+        figures.text("tag", "LAME");
+    return found(std::nullopt, 1, std::move(figures));
+}
+
 std::optional<Finding> vbrWithoutInfoFrame(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::Vbr || info.info)
         return std::nullopt;
@@ -304,7 +335,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 23> Codes{{
+constexpr std::array<Code, 24> Codes{{
     // {code, severity, the function that finds it, what it means, {its message, in German}}
     {"no-audio",
      Severity::Error,
@@ -436,6 +467,20 @@ constexpr std::array<Code, 23> Codes{{
       "into data that is not in the file",
       "der Stream beginnt mitten in einem kodierten Stream: {frames|der erste Frame greift|die ersten # "
       "Frames greifen} auf Daten zurück, die nicht in der Datei sind"}},
+    {"band-limited-source",
+     Severity::Warning,
+     bandLimitedSource,
+     "with --deep: the audio of a LAME-tagged Layer III stream stops at a sharp edge (a plateau of content "
+     "right below, nothing within 30 dB above, over its loud granules) a tenth and more below the lowpass "
+     "its encoder used and under 20 kHz: the source was band-limited before this encoding, by an earlier "
+     "lossy encoding or a low-pass filter",
+     {"the audio stops at a sharp edge at {audio} Hz, well below the {lowpass} Hz lowpass the encoder used "
+      "({tag?by its LAME tag}{tag!for its bitrate}): the source was band-limited before this encoding (an "
+      "earlier lossy encoding, or a low-pass filter)",
+      "das Audio endet bei {audio} Hz an einer scharfen Kante, weit unter dem Tiefpass von {lowpass} Hz, "
+      "den der Encoder verwendet hat ({tag?laut LAME-Tag}{tag!nach seiner Bitrate}): die Quelle war schon "
+      "vor dieser Kodierung bandbegrenzt (durch eine frühere verlustbehaftete Kodierung oder einen "
+      "Tiefpassfilter)"}},
     {"info-frame-counts-itself",
      Severity::Info,
      infoFrameCountsItself,

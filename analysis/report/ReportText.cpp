@@ -1,5 +1,6 @@
 #include "analysis/report/ReportText.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/io/IoError.h"
 #include "analysis/report/PrintableName.h"
 
@@ -7,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <iterator>
 #include <vector>
 
@@ -231,6 +233,22 @@ ReportRows streamHeaderRows(const HeaderBytes& bytes) {
     return rows;
 }
 
+// "audio 16538 Hz, a sharp edge (everything above 45.2 dB lower); encoder lowpass 20500 Hz (LAME
+// tag)".
+std::string bandwidthText(const StreamInfo& info) {
+    const AudioBandwidth& bandwidth = *info.bandwidth;
+    std::array<char, 32> drop{};
+    std::snprintf(drop.data(), drop.size(), "%.1f", bandwidth.edgeDropDb);
+    std::string text = "audio " + std::to_string(bandwidth.audioHz) + " Hz";
+    if (bandwidth.sharpEdge)
+        text += ", a sharp edge (everything above " + std::string(drop.data()) + " dB lower)";
+    const std::optional<EncoderLowpass> lowpass = encoderLowpass(info);
+    if (!lowpass)
+        return text + "; encoder lowpass unknown";
+    return text + "; encoder lowpass " + std::to_string(lowpass->hz) + " Hz (" +
+           (lowpass->source == EncoderLowpass::Source::LameTag ? "LAME tag" : "by bitrate") + ")";
+}
+
 ReportRows streamRows(const StreamInfo& info) {
     ReportRows rows;
     rows.push_back(
@@ -250,6 +268,8 @@ ReportRows streamRows(const StreamInfo& info) {
     rows.push_back(
         {"CRC",
          {std::to_string(info.crc.checked) + " checked, " + std::to_string(info.crc.failed) + " failed"}});
+    if (info.bandwidth)
+        rows.push_back({"Bandwidth", {bandwidthText(info)}});
     if (info.audioDigest)
         rows.push_back({"Audio Digest", {"SHA-256 " + *info.audioDigest}});
     return rows;

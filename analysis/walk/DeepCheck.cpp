@@ -2,8 +2,9 @@
 
 namespace mpeg {
 
-DeepCheck::DeepCheck(StreamInfo& info)
-    : info_(info) {
+DeepCheck::DeepCheck(StreamInfo& info, int spectrumStride)
+    : info_(info)
+    , stride_(spectrumStride) {
     info_.deepChecked = true;
 }
 
@@ -13,11 +14,17 @@ void DeepCheck::judge(WalkedFrame& frame) {
         check_.reset();
         return;
     }
-    const MainDataCheck::Verdict verdict = check_.frame(frame.bytes, frame.shape);
+    const bool sampled = stride_ > 0 && number % stride_ == 0;
+    const MainDataCheck::Verdict verdict =
+        check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr);
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
         ++info_.judgedFrames;
-    if (verdict.outcome == MainDataCheck::Outcome::Ok)
+    if (verdict.outcome == MainDataCheck::Outcome::Ok) {
         frame.damaged = DamageState::Intact;
+        frame.codedHz = linesToHz(verdict.codedLines, frame.shape.samplingRate);
+        if (sampled)
+            frame.spectrum = &spectrum_;
+    }
     if (verdict.outcome != MainDataCheck::Outcome::Damaged)
         return;
     frame.damaged = DamageState::Damaged;

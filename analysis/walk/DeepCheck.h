@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/layer3/Layer3MainData.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/WalkListener.h"
 
@@ -23,7 +24,11 @@ namespace mpeg {
 // carries its verdict to every listener (WalkedFrame::damaged), the frame records among them.
 class DeepCheck {
 public:
-    explicit DeepCheck(StreamInfo& info);
+    // With a `spectrumStride` of N, every N-th frame (by its number) is read for its values too,
+    // and carries its requantised spectrum to the listeners (WalkedFrame::spectrum): that takes
+    // as long again as the check, and a long-term spectrum needs no more than a sample of the
+    // frames. 0 reads none for their values.
+    explicit DeepCheck(StreamInfo& info, int spectrumStride = 0);
 
     // Judges the frame's main data and puts the verdict into it.
     void judge(WalkedFrame& frame);
@@ -32,6 +37,8 @@ public:
 private:
     StreamInfo& info_;
     MainDataCheck check_;
+    int stride_;
+    FrameSpectrum spectrum_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
 

@@ -68,6 +68,18 @@ struct Durations {
 
     friend bool operator==(const Durations&, const Durations&) = default;
 };
+// The audio's bandwidth as the loud granules of a Layer III stream code it (BandwidthMeter.h).
+struct AudioBandwidth {
+    int audioHz = 0;               // below this the loud granules code their content
+    bool sharpEdge = false;        // and there it stops at a sharp edge: a flat plateau below, nothing above
+    double edgeDropDb = 0;         // how far everything above the edge stands below the plateau
+    std::int64_t granules = 0;     // granules measured: those of the intact frames that code anything
+    std::int64_t loudGranules = 0; // those of them the figures are taken over
+    double loudSeconds = 0;        // the loud granules' playing time
+
+    friend bool operator==(const AudioBandwidth&, const AudioBandwidth&) = default;
+};
+
 inline constexpr std::int64_t MaxListedLeadingTags = 16;
 // A file may break its chain of frames millions of times; the list keeps the first ones.
 inline constexpr std::int64_t MaxListedSyncLosses = 1000;
@@ -153,6 +165,8 @@ struct StreamInfo {
     Occurrences damagedFrames;
     std::int64_t firstDamagedFrame = 0; // its number, the info frame counted as in the frame table
     FrameDamage firstDamage{};          // its granule and channel that failed, and what failed
+    // Measured by the deep look, for a Layer III stream with a granule that codes anything.
+    std::optional<AudioBandwidth> bandwidth;
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
     // when asked for: it stays the same when tags change.
     std::optional<std::string> audioDigest;

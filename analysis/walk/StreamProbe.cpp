@@ -8,6 +8,7 @@
 #include "analysis/tags/TagSearch.h"
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/AudioDigest.h"
+#include "analysis/walk/BandwidthMeter.h"
 #include "analysis/walk/DeepCheck.h"
 #include "analysis/walk/FrameRecorder.h"
 #include "analysis/walk/MusicCrc.h"
@@ -241,6 +242,10 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& opt
     info.fileSize = size;
     StreamSummary summary(info);
     std::vector<WalkListener*> heard{&summary};
+    // With the look inside, the frames' requantised spectra measure the audio's bandwidth.
+    std::optional<BandwidthMeter> bandwidth;
+    if (options.deep)
+        heard.push_back(&bandwidth.emplace(info));
     std::optional<MusicCrc> musicCrc;
     if (options.check)
         heard.push_back(&musicCrc.emplace(info, file));
@@ -253,7 +258,7 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& opt
     Listeners listeners(std::move(heard));
     std::optional<DeepCheck> deep;
     if (options.deep)
-        deep.emplace(info);
+        deep.emplace(info, options.spectra ? 1 : BandwidthMeter::Stride);
     std::optional<FrameRecorder> recorder;
     if (options.records || options.reservoir || options.check)
         recorder.emplace(info, options.records ? &listeners : nullptr);

@@ -12,6 +12,8 @@
 
 namespace mpeg {
 
+struct FrameSpectrum;
+
 // What the bytes of a range of the file are. Every byte of a walked file lies in exactly one
 // range of the walk's map (FileMap.h).
 enum class RangeKind : std::uint8_t {
@@ -64,6 +66,12 @@ struct WalkedFrame {
     // look gives before any listener hears of the frame; NotChecked without it.
     DamageState damaged = DamageState::NotChecked;
     FrameDamage damage{};
+    // For an intact frame: its coded bandwidth, the upper edge of its highest line whose value is
+    // not 0, in Hz (0 when it codes none); -1 else.
+    int codedHz = -1;
+    // Where the deep look read the frame for its values too (WalkOptions::spectra): its
+    // requantised spectrum (Layer3Spectrum.h), valid during the call only.
+    const FrameSpectrum* spectrum = nullptr;
 };
 
 // The end of the audio as progress tells it while it is not known: a pipe's.

@@ -27,6 +27,9 @@ struct WalkOptions {
     bool check = false;
     // Look inside the Layer III frames' main data (DeepCheck.h).
     bool deep = false;
+    // With `deep`: every frame carries its requantised spectrum to the listeners
+    // (WalkedFrame::spectrum), for a spectrogram; without, one frame in BandwidthMeter::Stride.
+    bool spectra = false;
     // The SHA-256 of the audio frames (AudioDigest.h).
     bool digest = false;
     // With walkFile: the map of the file (FileMap.h), keeping up to `mapRanges` ranges.

@@ -12,6 +12,7 @@
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FindingAnswers.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -518,6 +519,30 @@ TEST_F(FileRepairTest, AStrippedXingFrameIsMadeAnew) {
     }
 }
 
+// Runs of frames between bits of junk, and a lone last frame after junk, are frames: the copy drops
+// the 3-byte pieces alone and keeps every audio frame mpg123 plays in the original (231 and 21),
+// and it is the encoder's stream again, which the check finds nothing in.
+TEST_F(FileRepairTest, FramesBetweenBitsOfJunkAreAllKept) {
+    struct Case {
+        const char* file;
+        std::int64_t frames;
+        std::size_t drops;
+    };
+    for (const Case& c : {Case{"check/junk_every_third_frame.mp3", 231, 77},
+                          Case{"check/junk_before_last_frame.mp3", 21, 1}}) {
+        SCOPED_TRACE(c.file);
+        const Bytes damaged = fixture(c.file);
+        const Repaired repaired = repair(damaged);
+        EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>(c.drops, "drop-junk"));
+        EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+        EXPECT_EQ(repaired.copy.size(), damaged.size() - 3 * c.drops);
+        const StreamInfo copy = probeStream(folder.write("walked.mp3", repaired.copy));
+        EXPECT_EQ(copy.frames, c.frames);
+        EXPECT_EQ(checkStream(copy).verdict, Verdict::Ok)
+            << ::testing::PrintToString(checkStream(copy).findings);
+    }
+}
+
 // A cut inside the stream (a frame of the stream begins inside the frame before) is left: the
 // bytes after it would join the frames but not bring back the audio, and hide the cut.
 TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
@@ -591,6 +616,65 @@ TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
                            copy.begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size())));
     EXPECT_EQ(codesOf(repair(copy).start.plan), std::vector<std::string_view>{});
 }
+
+// A second witness that shares nothing with the walk: libmpg123 reads what a plan drops in its
+// context. LAME's 231 frames with 3 foreign bytes after every third frame, or after every frame
+// (as a dump with its packet headers left in): a walk that takes runs of up to three frames
+// between junk for junk plans to keep the first three frames, or the first one, and drop the
+// rest, and its copy, walked by the same rules, looks as planned. The plan is made here from a
+// file whose bytes after those frames are junk to any walk, so that it stands whatever the walk
+// makes of the frames; handed to the writer with the damaged file, it is refused before a byte is
+// written: libmpg123 reads the frames in the dropped bytes, each followed by the next frame of the
+// stream right after it or after the 3 bytes, but the last, which only the 3 bytes and the file's
+// end follow. The same plan for the file it was made from holds.
+struct WitnessCase {
+    const char* name;
+    const char* fixture;
+    std::size_t keptFrames; // the info frame and the audio frames before the first foreign bytes
+    int frames;             // those libmpg123 finds that the stream goes on after
+};
+
+const WitnessCase WitnessCases[] = {
+    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 227},
+    {"EveryFrame", "repair/every_frame.mp3", 2, 229},
+};
+
+class WitnessTest : public FileRepairTest, public ::testing::WithParamInterface<WitnessCase> {};
+
+TEST_P(WitnessTest, RefusesAPlanThatDropsFrames) {
+    const WitnessCase& c = GetParam();
+    const Bytes damaged = fixture(c.fixture);
+    const std::vector<FileFrame> first = framesOf(damaged); // up to the first foreign bytes
+    ASSERT_EQ(first.size(), c.keptFrames);
+    const std::size_t kept = first.back().offset + first.back().bytes.size();
+    Bytes junkAfter(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(kept));
+    junkAfter.resize(damaged.size(), 0x5A);
+    InputFile planned(folder.write("planned.mp3", junkAfter));
+    const RepairStart start = *planFileRepair(planned, false, {});
+    ASSERT_EQ(codesOf(start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-trailing-junk"}));
+    ASSERT_EQ(start.plan.actions.back().offset, static_cast<std::int64_t>(kept));
+
+    InputFile original(folder.write("original.mp3", damaged));
+    TemporaryFile copy(folder.path().string(), "copy.mp3");
+    const RepairProof refused = writeAndProveCopy(original, start, copy, 0644, false, {});
+    EXPECT_FALSE(refused.holds);
+    EXPECT_EQ(refused.fault, RepairProof::Fault::Witness);
+    EXPECT_EQ(refused.failure,
+              "libmpg123 reads " + std::to_string(c.frames) +
+                  " frames of the stream (MPEG 1 Layer III, 44100 Hz) that the stream goes on "
+                  "after, in 1 range the plan drops as junk, the first at " +
+                  std::to_string(kept + 3) + " in the " + std::to_string(damaged.size() - kept) +
+                  " bytes at " + std::to_string(kept) + ": they are audio, not junk");
+    EXPECT_TRUE(readAll(copy.readablePath()).empty());
+    EXPECT_EQ(proveRepair(planned, original, start, false, {}).fault, RepairProof::Fault::Witness);
+
+    TemporaryFile good(folder.path().string(), "good.mp3");
+    const RepairProof holds = writeAndProveCopy(planned, start, good, 0644, false, {});
+    EXPECT_TRUE(holds.holds) << holds.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, WitnessTest, ::testing::ValuesIn(WitnessCases), caseName<WitnessCase>);
 
 // Junk beside another stream's frames stays with them: without it the other stream would follow
 // the stream directly, which decoders take for a change of stream, and the bit reservoir with it.

@@ -575,6 +575,26 @@ def main():
             "-", "TwoLAME Layer II VBR (96 to 160 kbit/s), as it encodes it, with tags: no Xing frame is added "
             "to Layer II; nothing written")
 
+    # -- 3 foreign bytes after every third audio frame, as a dump with the packet headers of its
+    # container left in: decoders resynchronise and play all 231 frames; a walk that takes short
+    # runs of frames between junk for junk drops nearly all of them. The repair's second witness
+    # (libmpg123) reads the frames in such a plan's drops (FileRepairTest).
+    _, long_cbr, long_cbr_walk = split(read("repair/lame_44100_cbr64_mono_6s.mp3"))
+    info_len = long_cbr_walk["frames"][0][1]
+    data = bytearray(long_cbr[:info_len])
+    for i, (o, n, _) in enumerate(long_cbr_walk["audio"]):
+        data += long_cbr[o:o + n]
+        if i % 3 == 2:
+            data += bytes([0x47, 0x01, i // 3 & 0xFF])
+    assert len(long_cbr_walk["audio"]) == 231
+    fx.write("every_third_frame.mp3", bytes(data))
+    # -- The same 3 bytes after every audio frame: a walk that takes single frames between junk
+    # for junk keeps one frame.
+    data = bytearray(long_cbr[:info_len])
+    for i, (o, n, _) in enumerate(long_cbr_walk["audio"]):
+        data += long_cbr[o:o + n] + bytes([0x47, 0x01, i & 0xFF])
+    fx.write("every_frame.mp3", bytes(data))
+
     with open(os.path.join(HERE, "cases.tsv"), "w") as f:
         f.write("case\tdamaged\treference\tactions\tnot_repaired\tverdict\tcompare\tnotes\n")
         for row in fx.rows:
