@@ -7,7 +7,9 @@
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FileRepair.h"
+#include "analysis/repair/RepairCommit.h"
 #include "analysis/report/PrintableName.h"
+#include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/walk/StreamObserver.h"
 #include "cli/Console.h"
@@ -15,7 +17,6 @@
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
 
-#include <cerrno>
 #include <string_view>
 #include <utility>
 
@@ -156,38 +157,6 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     return true;
 }
 
-namespace {
-
-std::string writeFailureText(const mpeg::IoError& error, const std::string& folder,
-                             const std::string& target) {
-    if (error.is(mpeg::IoError::AccessDenied))
-        return "no permission to write into " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
-    if (error.is(mpeg::IoError::FileNotFound) || error.is(mpeg::IoError::PathNotFound))
-        return "there is no folder " + mpeg::printableName(folder) + ": " + mpeg::failureText(error);
-    std::string why;
-    switch (error.code()) {
-    case EEXIST:
-        why = mpeg::printableName(target) + " exists already, and is never replaced";
-        break;
-    case ENOSPC:
-    case EDQUOT:
-        why = "the disk is full";
-        break;
-    case EFBIG:
-        why = "the copy would pass the largest file the process may write";
-        break;
-    case EROFS:
-        why = "the file system is read-only";
-        break;
-    default:
-        why = "writing into " + mpeg::printableName(folder) + " failed";
-        break;
-    }
-    return why + ": " + mpeg::failureText(error);
-}
-
-} // namespace
-
 bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict) {
     const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
     if (!start)
@@ -221,58 +190,27 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
 
 void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
                              const mpeg::RepairStart& start, RepairOutcome& outcome, mpeg::Verdict& verdict) {
-    const bool inPlace = options_.repair == Options::Repair::InPlace;
-    const std::string folder = inPlace ? mpeg::folderOf(fileName) : options_.outputDir;
-    const std::string target =
-        inPlace ? fileName : (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
-    outcome.result = RepairOutcome::Result::NotWritten;
-    try {
-        if (inPlace && !mpeg::isRegularFile(fileName)) {
-            outcome.message = "only a regular file, not a link or anything else, is replaced";
-            return;
-        }
-        // A name that is taken fails now, not after the work; the commit checks again.
-        if (!inPlace && mpeg::nameExists(target))
-            throw mpeg::IoError::fromErrno(EEXIST);
-        mpeg::TemporaryFile copy = mpeg::TemporaryFile::toBecome(target);
-        const mpeg::RepairProof proof =
-            mpeg::writeAndProveCopy(file, start, copy, file.mode(), options_.deep, options_.stop);
-        if (options_.stop.stop_requested())
-            return;
-        if (!proof.holds) {
-            outcome.message = "the copy did not come out as planned: " + proof.failure;
-            return;
-        }
-        std::optional<std::string> backup;
-        if (inPlace && options_.keepBackup) {
-            backup = fileName + ".orig";
-            try {
-                mpeg::addName(fileName, *backup);
-            } catch (const mpeg::IoError& error) {
-                outcome.message = (error.code() == EEXIST ? "the backup " + mpeg::printableName(*backup) +
-                                                                " exists already, and is never replaced"
-                                                          : "the backup " + mpeg::printableName(*backup) +
-                                                                " could not be made") +
-                                  ": " + mpeg::failureText(error);
-                return;
-            }
-        }
-        try {
-            copy.commit(target, inPlace);
-        } catch (...) {
-            if (backup)
-                mpeg::removeName(*backup);
-            throw;
-        }
-        outcome.result = RepairOutcome::Result::Written;
-        outcome.written = target;
-        outcome.backup = backup;
-        outcome.verified = true;
-        outcome.copyCheck = proof.check;
-        verdict = proof.check.verdict;
-    } catch (const mpeg::IoError& error) {
-        outcome.message = writeFailureText(error, folder, target);
+    mpeg::RepairTarget target;
+    if (options_.repair == Options::Repair::InPlace) {
+        target = {mpeg::RepairTarget::Place::InPlace, fileName,
+                  options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt};
+    } else {
+        const std::string& folder = options_.outputDir;
+        target.name = (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
     }
+    const mpeg::RepairCommit commit =
+        mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop);
+    if (!commit.written()) {
+        outcome.result = RepairOutcome::Result::NotWritten;
+        outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);
+        return;
+    }
+    outcome.result = RepairOutcome::Result::Written;
+    outcome.written = commit.target;
+    outcome.backup = commit.backup;
+    outcome.verified = true;
+    outcome.copyCheck = commit.proof.check;
+    verdict = commit.proof.check.verdict;
 }
 
 bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size,

@@ -190,7 +190,7 @@ void JsonReport::repair(const RepairOutcome& outcome) {
     release();
     Json actions = Json::array();
     for (const mpeg::RepairAction& action : outcome.plan->actions)
-        actions.push_back({{"code", action.code},
+        actions.push_back({{"code", mpeg::repairCodeName(action.code)},
                            {"offset", action.offset},
                            {"length", action.length},
                            {"reason", action.reason}});

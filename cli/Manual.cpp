@@ -1,6 +1,7 @@
 #include "cli/Manual.h"
 
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairCode.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,52 @@
 namespace cli {
 
 namespace {
+
+// The description of --repair: its lead, the table of the action codes (from the repair's own
+// table, RepairCode.h), and the rest.
+constexpr std::string_view RepairLead =
+    R"~(plans the repair of each file from its walk and check (it implies `--check`)
+and, as asked, prints the plan (`--dry-run`), writes a repaired copy into another folder
+(`--output-dir`) or replaces the file (`--in-place`); exactly one of the three is needed. A repair
+keeps every byte of audio and every tag: it drops only bytes that are neither frame nor tag, and
+rewrites only the info frame's counts. Its actions, each with the original's offset and length
+they concern and a reason:)~";
+
+constexpr std::string_view RepairRest =
+    R"~(Junk is what is neither frame nor tag. A rewritten info frame keeps the LAME tag's other fields
+(encoder delay and padding, lowpass, ReplayGain, the encoder's name) and gets a new tag CRC; an
+added Xing frame is an empty frame of the stream's version, layer, sampling rate and mode with the
+frame count, the byte count and a seek table, and no LAME tag. A RIFF/WAVE file is unwrapped only
+when it holds no chunks but "fmt ", "fact", "data" and one "id3 ", whose ID3v2 tag goes in front.
+
+Never done: rewriting a frame's CRC, dropping a frame because its CRC failed, dropping or changing
+a tag (junk that holds one is kept), touching another stream's frames, a reservoir underflow or a
+file of another format. Each finding left so is listed as not repaired, with its code and why; the
+LAME tag's music CRC is taken anew only where frames were lost (a cut-short last frame dropped,
+frames missing from the count), and else stays to tell that the audio changed.
+
+The copy is written into a new file in the target folder that has no name yet (or a hidden one
+where the file system cannot do that), flushed to disk, walked and checked again, and only then
+given its name: its audio frames must be the original's byte for byte (their SHA-256), its tags
+the original's byte for byte and in the same order, and its findings those the plan left (the
+repaired ones gone, none new). It gets the original's permission bits. On any failure (a full
+disk, a folder that cannot be written, a check that does not come out as planned, SIGINT or
+SIGTERM) nothing is left behind and the original is as it was. A file that needs nothing is not
+written. The text output has the check line, then a line per action and per finding not repaired,
+then the result:
+
+    a.mp3: warnings: leading-junk at 2096
+    a.mp3: drop-leading-junk at 2096 (300 bytes): 300 bytes that are ...
+    a.mp3: written to out/a.mp3 and verified: ok
+
+With `--details` or `--map` the block has a section "Repair" after them instead. In JSON each
+file gets "repair": {"actions": [{"code", "offset", "length", "reason"}], "notRepaired": [{"code",
+"offset", "count", "reason"}], "result" ("nothing-to-repair", "dry-run", "written",
+"not-written"), "written" (the copy's name or null), "backup", "verified", "verdict" and
+"copyCheck" (the copy's check, or null), "message"}. The exit status is 0 when every file came out
+without errors (the copy's verdict where one was written, else the file's own), 3 when one still
+has errors, 1 when a file could not be read or its copy not written. It cannot be combined with
+`--frames`.)~";
 
 // The texts start at the left margin: four blanks at the start of a line mark an example.
 constexpr auto Options = std::to_array<Manual::Option>({
@@ -149,56 +196,7 @@ percent of the file is shown there and erased at the end; never with JSON.)~"},
     {.names = "--repair",
      .synopsis = "[`--repair` (`--dry-run` | `--output-dir` _DIR_ | `--in-place` [`--no-backup`])]",
      .summary = "Mend what the check finds, in a copy that a second walk proves",
-     .description = R"~(plans the repair of each file from its walk and check (it implies `--check`)
-and, as asked, prints the plan (`--dry-run`), writes a repaired copy into another folder
-(`--output-dir`) or replaces the file (`--in-place`); exactly one of the three is needed. A repair
-keeps every byte of audio and every tag: it drops only bytes that are neither frame nor tag, and
-rewrites only the info frame's counts. Its actions, each with the original's offset and length
-they concern and a reason:
-
-    drop-leading-junk     junk between the leading tags and the first frame
-    drop-junk             junk between frames, where the chain of frames broke
-    drop-truncated-frame  the last frame, cut short
-    drop-trailing-junk    junk between the last frame and the trailing tags
-    rewrite-info-frame    the info frame's counts, seek table and music length,
-                          where they disagree with the repaired stream
-    add-info-frame        a Xing frame before a VBR Layer III stream without one
-    unwrap-riff           MPEG audio in a RIFF/WAVE file becomes a bare stream
-
-Junk is what is neither frame nor tag. A rewritten info frame keeps the LAME tag's other fields
-(encoder delay and padding, lowpass, ReplayGain, the encoder's name) and gets a new tag CRC; an
-added Xing frame is an empty frame of the stream's version, layer, sampling rate and mode with the
-frame count, the byte count and a seek table, and no LAME tag. A RIFF/WAVE file is unwrapped only
-when it holds no chunks but "fmt ", "fact", "data" and one "id3 ", whose ID3v2 tag goes in front.
-
-Never done: rewriting a frame's CRC, dropping a frame because its CRC failed, dropping or changing
-a tag (junk that holds one is kept), touching another stream's frames, a reservoir underflow or a
-file of another format. Each finding left so is listed as not repaired, with its code and why; the
-LAME tag's music CRC is taken anew only where frames were lost (a cut-short last frame dropped,
-frames missing from the count), and else stays to tell that the audio changed.
-
-The copy is written into a new file in the target folder that has no name yet (or a hidden one
-where the file system cannot do that), flushed to disk, walked and checked again, and only then
-given its name: its audio frames must be the original's byte for byte (their SHA-256), its tags
-the original's byte for byte and in the same order, and its findings those the plan left (the
-repaired ones gone, none new). It gets the original's permission bits. On any failure (a full
-disk, a folder that cannot be written, a check that does not come out as planned, SIGINT or
-SIGTERM) nothing is left behind and the original is as it was. A file that needs nothing is not
-written. The text output has the check line, then a line per action and per finding not repaired,
-then the result:
-
-    a.mp3: warnings: leading-junk at 2096
-    a.mp3: drop-leading-junk at 2096 (300 bytes): 300 bytes that are ...
-    a.mp3: written to out/a.mp3 and verified: ok
-
-With `--details` or `--map` the block has a section "Repair" after them instead. In JSON each
-file gets "repair": {"actions": [{"code", "offset", "length", "reason"}], "notRepaired": [{"code",
-"offset", "count", "reason"}], "result" ("nothing-to-repair", "dry-run", "written",
-"not-written"), "written" (the copy's name or null), "backup", "verified", "verdict" and
-"copyCheck" (the copy's check, or null), "message"}. The exit status is 0 when every file came out
-without errors (the copy's verdict where one was written, else the file's own), 3 when one still
-has errors, 1 when a file could not be read or its copy not written. It cannot be combined with
-`--frames`.)~"},
+     .description = {}},
 
     {.names = "--dry-run",
      .summary = "With --repair, print the plan and write nothing",
@@ -414,6 +412,51 @@ std::string checkTopicText() {
     return text;
 }
 
+// The repair's action codes as an example block, one per line, each description beside its code
+// and broken at the manual's width onto lines indented as far.
+std::string repairActionsText() {
+    constexpr std::size_t Indent = 4;
+    constexpr std::size_t Gap = 2;
+    constexpr std::size_t Width = 80;
+    std::size_t nameWidth = 0;
+    for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable())
+        nameWidth = std::max(nameWidth, row.name.size());
+    const std::string blank(Indent + nameWidth + Gap, ' ');
+    std::string text;
+    for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable()) {
+        std::string line = std::string(Indent, ' ') + std::string(row.name);
+        line.resize(blank.size(), ' ');
+        std::string_view words = row.description;
+        bool first = true;
+        while (!words.empty()) {
+            const std::size_t space = words.find(' ');
+            const std::string_view word = words.substr(0, space);
+            if (!first && line.size() + 1 + word.size() > Width) {
+                text += line + '\n';
+                line = blank;
+                first = true;
+            }
+            if (!first)
+                line += ' ';
+            line += word;
+            first = false;
+            words = space == std::string_view::npos ? std::string_view() : words.substr(space + 1);
+        }
+        text += line + '\n';
+    }
+    text.pop_back();
+    return text;
+}
+
+std::string repairText() {
+    std::string text(RepairLead);
+    text += "\n\n";
+    text += repairActionsText();
+    text += "\n\n";
+    text += RepairRest;
+    return text;
+}
+
 // The topics after the check topic, which comes first.
 constexpr auto FixedTopics = std::to_array<Manual::Topic>({
     {.id = "output",
@@ -507,7 +550,15 @@ bool isNameOf(std::string_view name, std::string_view names) {
 } // namespace
 
 std::span<const Manual::Option> Manual::options() {
-    return Options;
+    static const std::string RepairText = repairText();
+    static const auto AllOptions = [] {
+        auto all = Options;
+        for (Option& option : all)
+            if (option.names == "--repair")
+                option.description = RepairText;
+        return all;
+    }();
+    return AllOptions;
 }
 
 std::span<const Manual::Topic> Manual::topics() {
@@ -526,9 +577,10 @@ std::span<const Manual::ExitStatus> Manual::exitStatuses() {
 }
 
 const Manual::Option& Manual::option(std::string_view name) {
-    const auto found = std::find_if(Options.begin(), Options.end(),
-                                    [name](const Option& o) { return isNameOf(name, o.names); });
-    if (found == Options.end())
+    const std::span<const Option> all = options();
+    const auto found =
+        std::find_if(all.begin(), all.end(), [name](const Option& o) { return isNameOf(name, o.names); });
+    if (found == all.end())
         throw std::logic_error("the manual does not describe the option " + std::string(name));
     return *found;
 }

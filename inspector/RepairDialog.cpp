@@ -102,7 +102,7 @@ QListWidget* RepairDialog::listOf(const char* name, const QStringList& lines) {
 }
 
 MapStrip::Mark RepairDialog::markOf(const mpeg::RepairAction& action) {
-    if (action.code == "add-info-frame")
+    if (action.code == mpeg::RepairCode::AddInfoFrame)
         return {action.offset, 0};
     return {action.offset, action.length};
 }

@@ -2,54 +2,25 @@
 
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
-#include "analysis/io/TemporaryFile.h"
+#include "analysis/repair/RepairCommit.h"
+#include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <exception>
 #include <functional>
 #include <utility>
 
 namespace {
 
-// The failure's message, and for the ways writing a new file fails what the number means: "E/A-
-// Fehler 28" alone does not tell a user that the disk is full.
-QString writeFailure(const mpeg::IoError& error) {
-    const char* meaning = nullptr;
-    switch (error.code()) {
-    case ENOSPC:
-        meaning = "auf dem Datenträger ist kein Platz mehr";
-        break;
-    case EFBIG:
-        meaning = "die Datei würde größer, als das System dem Programm erlaubt";
-        break;
-#ifdef EDQUOT
-    case EDQUOT:
-        meaning = "das Speicherkontingent ist erschöpft";
-        break;
-#endif
-    case EROFS:
-        meaning = "das Dateisystem lässt sich nur lesen";
-        break;
-    case EEXIST:
-        meaning = "eine Datei dieses Namens ist inzwischen entstanden";
-        break;
-    default:
-        return QString::fromStdString(mpeg::failureText(error));
-    }
-    return QString::fromStdString(mpeg::asSentence(std::string(error.what()) + ": " + meaning));
-}
-
-// Runs on the worker thread: the copy written, proven and named, or why not. A stop gives an
-// outcome nobody reads; the temporary file goes with it.
+// Runs on the worker thread: the copy written, proven and named, or why not (RepairCommit.h). A
+// stop gives an outcome nobody reads; the temporary file goes with it.
 std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& order,
                                                  const std::stop_token& stop,
                                                  const std::function<void(int)>& progress) {
     auto outcome = std::make_shared<RepairWriter::Outcome>();
     try {
         mpeg::InputFile source(order.source);
-        mpeg::TemporaryFile copy = mpeg::TemporaryFile::toBecome(order.target);
         // Told at most a thousand times a copy: whenever the figure changes.
         const std::int64_t total = order.start->plan.copySize;
         int told = -1;
@@ -59,29 +30,18 @@ std::shared_ptr<RepairWriter::Outcome> writeCopy(const RepairWriter::Order& orde
             if (permille != std::exchange(told, permille))
                 progress(permille);
         };
-        // Written, flushed with the original's permission bits and walked again as the plan's walk
-        // was; the audio of both files is digested while the copy is written.
-        const mpeg::RepairProof proof =
-            mpeg::writeAndProveCopy(source, *order.start, copy, source.mode(), order.deep, stop, written);
-        if (stop.stop_requested())
-            return outcome;
-        if (!proof.holds) {
-            // The library's reason may end in a figure in brackets: a full stop all the same.
-            std::string why = "Die Kopie ist nicht, was der Plan verspricht: " + proof.failure;
-            outcome->why = QString::fromStdString(why.ends_with('.') ? why : why + '.');
-            return outcome;
-        }
-        // The window refused the open file as the target; a name that has come to stand for it
-        // since is refused here.
-        if (order.replace && mpeg::sameFile(order.source, order.target)) {
-            outcome->why = QStringLiteral("Der gewählte Name steht für die geöffnete Datei.");
-            return outcome;
-        }
-        copy.commit(order.target, order.replace);
-        outcome->written = true;
-        outcome->copyCheck = proof.check;
+        using Place = mpeg::RepairTarget::Place;
+        const mpeg::RepairCommit commit = mpeg::commitRepair(
+            source, order.source, *order.start,
+            {order.replace ? Place::AgreedName : Place::NewName, order.target, std::nullopt}, order.deep,
+            stop, written);
+        outcome->written = commit.written();
+        if (commit.written())
+            outcome->copyCheck = commit.proof.check;
+        else
+            outcome->why = QString::fromStdString(mpeg::notWrittenText(commit, mpeg::Language::German));
     } catch (const mpeg::IoError& error) {
-        outcome->why = writeFailure(error);
+        outcome->why = QString::fromStdString(mpeg::failureText(error));
     } catch (const std::exception& error) {
         // A failed allocation has no better message than its own.
         outcome->why = QString::fromStdString(mpeg::asSentence(error.what()));

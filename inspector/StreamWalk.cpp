@@ -11,28 +11,6 @@
 
 namespace {
 
-// The repair's first walk and its plan (FileRepair.h). The walk just made is that walk where its
-// map holds every range, the plan's ground; a file with more ranges than the window's map keeps
-// is walked once more, with a map of up to RepairMapRanges.
-std::shared_ptr<const mpeg::RepairStart> planRepairOf(mpeg::InputFile& file, const StreamWalk::Result& walked,
-                                                      const mpeg::RepairSurvey& survey,
-                                                      const std::stop_token& stop) {
-    if (walked.map.omitted() > 0) {
-        std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, StreamWalk::Deep, stop);
-        return start ? std::make_shared<const mpeg::RepairStart>(std::move(*start)) : nullptr;
-    }
-    auto start = std::make_shared<mpeg::RepairStart>();
-    start->stream = walked.info;
-    start->check = walked.check;
-    start->map = walked.map;
-    start->plan =
-        mpeg::planRepair(start->stream, start->check, start->map, survey,
-                         [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
-                             return file.readAt(offset, destination, count);
-                         });
-    return start;
-}
-
 // Runs on the worker thread: everything the window shows of the file, or the message of the
 // failure that ended the walk, as the command line words it.
 //
@@ -77,7 +55,10 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
             mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
         // A repair may be asked for later, and a plan is never made on the user-interface thread.
-        result->repair = planRepairOf(file, *result, survey, stop);
+        std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(
+            file, {result->info, result->check, result->map, survey}, StreamWalk::Deep, stop);
+        if (repair)
+            result->repair = std::make_shared<const mpeg::RepairStart>(std::move(*repair));
         if (stop.stop_requested())
             return result;
         file.close();

@@ -95,8 +95,9 @@ QString RepairCommand::proposedName() const {
     const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(nativeName_)));
     QString suffix = file.suffix();
     const auto& actions = start_->plan.actions;
-    if (std::any_of(actions.begin(), actions.end(),
-                    [](const mpeg::RepairAction& action) { return action.code == "unwrap-riff"; }))
+    if (std::any_of(actions.begin(), actions.end(), [](const mpeg::RepairAction& action) {
+            return action.code == mpeg::RepairCode::UnwrapRiff;
+        }))
         suffix = QStringLiteral("mp%1").arg(start_->stream.firstFrame.layer);
     const QString name = file.completeBaseName() + QStringLiteral("-repariert") +
                          (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);

@@ -139,9 +139,13 @@ Sentence countFigures(const StreamInfo& info, std::int64_t counted) {
     return Sentence().text("type", info.info->type).number("counted", counted).number("frames", info.frames);
 }
 
+// Fraunhofer's encoder, which writes the VBRI frame, counts it among the frames, and readers of
+// VBRI (mp3val among them) expect it so: for VBRI that is the format's way. A Xing frame counts
+// only the audio frames; one that counts itself makes players that trust it add a frame of
+// silence to the duration (iTunes 8 writes them so), which is worth telling, not a fault.
 std::optional<Finding> infoFrameCountsItself(const StreamInfo& info) {
     const auto counted = infoFrameCount(info);
-    if (!counted || !countsItself(info, *counted))
+    if (!counted || info.info->type == "VBRI" || !countsItself(info, *counted))
         return std::nullopt;
     return found(info.firstFrameOffset, 1, countFigures(info, *counted));
 }
@@ -344,14 +348,6 @@ constexpr std::array<Code, 23> Codes{{
      "bytes that are neither tag nor frame after the last frame",
      {"{bytes|# byte|# bytes} that are neither tag nor frame after the last frame, from {at}",
       "{bytes|# Byte|# Bytes}, weder Tag noch Frame, nach dem letzten Frame, ab {at}"}},
-    {"info-frame-counts-itself",
-     Severity::Warning,
-     infoFrameCountsItself,
-     "the Xing/VBRI frame count is the audio frames plus one, and its byte count, where it gives one, "
-     "that of the whole stream",
-     {"the {type} frame counts {counted} frames, itself included; the walk found {frames} audio frames",
-      "der {type}-Frame zählt {counted} Frames, sich selbst mitgezählt; in der Datei stehen {frames} "
-      "Audio-Frames"}},
     {"info-frame-count-mismatch",
      Severity::Warning,
      infoFrameCountMismatch,
@@ -412,6 +408,15 @@ constexpr std::array<Code, 23> Codes{{
       "into data that is not in the file",
       "der Stream beginnt mitten in einem kodierten Stream: {frames|der erste Frame greift|die ersten # "
       "Frames greifen} auf Daten zurück, die nicht in der Datei sind"}},
+    {"info-frame-counts-itself",
+     Severity::Info,
+     infoFrameCountsItself,
+     "the Xing frame count is the audio frames plus one, and its byte count, where it gives one, that "
+     "of the whole stream: players that trust it add one frame of silence to the duration (a VBRI frame "
+     "counts itself by the format's rule)",
+     {"the {type} frame counts {counted} frames, itself included; the walk found {frames} audio frames",
+      "der {type}-Frame zählt {counted} Frames, sich selbst mitgezählt; in der Datei stehen {frames} "
+      "Audio-Frames"}},
     {"free-format",
      Severity::Info,
      freeFormat,

@@ -18,7 +18,6 @@ using layer3::GranuleLines;
 // main_data_begin has 9 bits in MPEG 1: the farthest any frame reaches back.
 constexpr std::size_t MaxReach = 511;
 constexpr int MaxBigValues = GranuleLines / 2;
-constexpr int Count1Values = 4;
 
 // MPEG 1 scale factors: scalefac_compress (4 bits) gives slen1, the bits of each scale factor of
 // bands 0 to 10, and slen2, those of bands 11 to 20 (long blocks) or of the short bands 6 to 11.
@@ -151,33 +150,6 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
     return std::nullopt;
 }
 
-// Whether a count1 quadruple that crosses part2_3_length is one that libshine (ffmpeg's
-// -c:a libshine) writes: it ends part2_3_length of some granules coded with table B one to three
-// bits into the last quadruple's four-bit code (about one granule in six of those), in frames as
-// it writes them all: main data in the frame itself (main_data_begin 0), no scale factors
-// (scalefac_compress 0) and long blocks only. Decoders drop that quadruple. A bit error that ends
-// the same way in other frames is still damage.
-bool libshineEnding(const GranuleChannel& part, const Layer3Granules& info, std::size_t lastStart,
-                    std::size_t limit) {
-    constexpr int TableB = 1;
-    constexpr std::size_t TableBCodeBits = 4;
-    return part.count1TableSelect == TableB && limit - lastStart < TableBCodeBits &&
-           info.mainDataBegin == 0 && part.scalefacCompress == 0 && !part.windowSwitching;
-}
-
-// Quadruples until part2_3_length is used up; once they reach the granule's last line, what is
-// left of part2_3_length is stuffing, which encoders write there. A quadruple that crosses
-// part2_3_length is damage, and the most common trace of a flipped bit.
-std::optional<MainDataFault> decodeCount1(const GranuleBits& bits, const GranuleChannel& part,
-                                          const Layer3Granules& info) {
-    const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
-    const layer3::QuadEnd end =
-        layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
-    if (end.position <= bits.limit || libshineEnding(part, info, end.last, bits.limit))
-        return std::nullopt;
-    return MainDataFault::Count1PastEnd;
-}
-
 // One granule and channel, `bits` its part2_3_length.
 std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
                                                   int channel, const FrameShape& shape,
@@ -198,9 +170,13 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
     if (scalefactorBits > bits.limit - bits.position)
         return MainDataFault::ScalefactorsPastEnd;
     bits.position += scalefactorBits;
-    if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends))
-        return fault;
-    return decodeCount1(bits, part, info);
+    // The count1 quadruples after the pairs are not read: no way they end is damage. Every bit
+    // pattern begins a quadruple of either table, and they run until part2_3_length is used up,
+    // which they end on, or cross, or leave unused once they reach the granule's last line (the
+    // stuffing encoders write there). Encoders write the crossing ending too: libshine, iTunes and
+    // BladeEnc end part2_3_length of some granules inside the last quadruple's code or signs, and
+    // decoders drop that quadruple.
+    return decodeBigValues(bits, part, *ends);
 }
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
@@ -236,7 +212,7 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
 namespace {
 
 // What failed, in both languages, in the order of MainDataFault.
-constexpr std::array<Wording, 8> FaultWordings{{
+constexpr std::array<Wording, 7> FaultWordings{{
     {"big_values codes more than 576 lines", "big_values beschreibt mehr als 576 Linien"},
     {"window switching with block type 0", "Fensterumschaltung mit Blocktyp 0"},
     {"the regions end beyond the last scale factor band",
@@ -246,7 +222,6 @@ constexpr std::array<Wording, 8> FaultWordings{{
     {"the scale factors run past part2_3_length", "die Skalenfaktoren reichen über part2_3_length hinaus"},
     {"the big_values codes run past part2_3_length",
      "die big_values-Codes reichen über part2_3_length hinaus"},
-    {"a count1 quadruple runs past part2_3_length", "ein count1-Quadrupel reicht über part2_3_length hinaus"},
     {"part2_3_length runs past the frame's main data",
      "part2_3_length reicht über die Main-Data des Frames hinaus"},
 }};

@@ -14,9 +14,10 @@ namespace mpeg {
 // What makes the main data of one granule and channel impossible to decode as its side
 // information describes it. A bit pattern that is no code of its table is not among them: every
 // Layer III table fills its code space (Layer3HuffmanTables.h), so a wrong bit shows as codes that
-// end elsewhere than part2_3_length. Nor is data that ends short of part2_3_length: the count1
-// codes run on until part2_3_length is used up, so they end on it, cross it (Count1PastEnd), or
-// reach the granule's last line first, after which encoders leave stuffing.
+// end elsewhere than part2_3_length. Nor is any ending of the count1 codes after the pairs: they
+// run on until part2_3_length is used up, so they end on it, cross it inside their last code
+// (which encoders write and decoders drop), or reach the granule's last line first, after which
+// encoders leave stuffing.
 enum class MainDataFault : std::uint8_t {
     BigValuesOverflow,   // big_values above 288 pairs: more than the granule's 576 lines
     ForbiddenBlockType,  // window switching with block type 0 (normal blocks need no switching)
@@ -24,7 +25,6 @@ enum class MainDataFault : std::uint8_t {
     ForbiddenTable,      // table 4 or 14, which do not exist, for a region that holds pairs
     ScalefactorsPastEnd, // the scale factors alone take more bits than part2_3_length
     BigValuesPastEnd,    // a big_values code, its linbits or sign runs past part2_3_length
-    Count1PastEnd,       // a count1 quadruple or its signs runs past part2_3_length
     MainDataPastFrame,   // part2_3_length reaches past the last main-data byte of the frame
 };
 

@@ -206,6 +206,15 @@ std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std:
     return start;
 }
 
+std::optional<RepairStart> planFileRepair(InputFile& file, const WalkedFile& walked, bool deep,
+                                          const std::stop_token& stop) {
+    if (walked.map.omitted() > 0)
+        return planFileRepair(file, deep, stop);
+    RepairStart start{walked.stream, walked.check, walked.map, {}};
+    start.plan = planRepair(start.stream, start.check, start.map, walked.survey, readerOf(file));
+    return start;
+}
+
 bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink,
                        const std::stop_token& stop) {
     for (const CopyPiece& piece : plan.pieces) {

@@ -17,6 +17,7 @@ namespace mpeg {
 class ByteSink;
 class CopySink;
 class InputFile;
+class RepairSurvey;
 
 // The steps of a repair, for every front end, in this order: the original is walked and the
 // repair planned (planFileRepair); the copy is written somewhere that is not yet its place,
@@ -41,6 +42,19 @@ struct RepairStart {
 // request cut the walk short. Failures throw IoError.
 std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std::stop_token& stop);
 
+// A walk that a front end made for itself with the check, the map and a RepairSurvey beside it.
+struct WalkedFile {
+    const StreamInfo& stream;
+    const StreamCheck& check;
+    const FileMap& map;
+    const RepairSurvey& survey;
+};
+
+// The plan from such a walk of the open file, where its map holds every range (the plan's
+// ground); a file with more ranges than that map kept is walked once more, as above.
+std::optional<RepairStart> planFileRepair(InputFile& file, const WalkedFile& walked, bool deep,
+                                          const std::stop_token& stop);
+
 // Writes the copy that `plan` describes: the original's bytes read from `source`, piece by piece,
 // into `sink`. False when a stop request came first (the copy is then incomplete); failures throw
 // IoError.
@@ -62,7 +76,7 @@ struct RepairProof {
 
 // Walks the copy as the original was walked and checks that it is what the plan promised: its
 // size; its audio frames byte for byte (the runs of frames where the plan put them, and their
-// SHA-256 against that of the original's, both taken on threads of their own beside the walk);
+// SHA-256 against that of the original's, both taken on the read pool's threads beside the walk);
 // every tag of the
 // original, byte for byte, in the same order and no other; and its findings, which are the
 // warnings and errors the plan left (those it repaired are gone, and none is new) and no info

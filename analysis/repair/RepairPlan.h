@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairCode.h"
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
@@ -16,12 +17,10 @@ namespace mpeg {
 
 class RepairSurvey;
 
-// One thing a repair does to a file, under a code that scripts may rely on (never renamed or
-// reused): "drop-leading-junk", "drop-junk", "drop-truncated-frame", "drop-trailing-junk",
-// "rewrite-info-frame", "add-info-frame", "unwrap-riff". `offset` and `length` are the original's
-// bytes it concerns; for add-info-frame, where the new frame goes and its length.
+// One thing a repair does to a file, under its code (RepairCode.h). `offset` and `length` are the
+// original's bytes it concerns; for add-info-frame, where the new frame goes and its length.
 struct RepairAction {
-    std::string_view code;
+    RepairCode code = RepairCode::DropJunk;
     std::int64_t offset = 0;
     std::int64_t length = 0;
     std::string reason; // English, with the figures
@@ -67,9 +66,6 @@ struct RepairPlan {
 
     bool empty() const { return actions.empty(); }
 };
-
-// The action codes, in the order the plan lists its actions.
-std::span<const std::string_view> repairCodes();
 
 // Plans the repair of a walked file from its summary, its check, its map (every range of it:
 // a map that left ranges out gives no plan) and the survey of the same walk (RepairSurvey.h).

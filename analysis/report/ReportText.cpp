@@ -414,7 +414,7 @@ std::string repairReport(const RepairPlan& plan, const std::string& result) {
 }
 
 std::string repairActionText(const RepairAction& action) {
-    return std::string(action.code) + " at " + std::to_string(action.offset) + " (" +
+    return std::string(repairCodeName(action.code)) + " at " + std::to_string(action.offset) + " (" +
            bytesText(action.length) + "): " + action.reason;
 }
 

@@ -8,7 +8,7 @@ AudioDigest::AudioDigest(StreamInfo& info, InputFile& file)
 
 void AudioDigest::frame(const WalkedFrame& frame) {
     if (!frame.info)
-        reader_.add(frame.offset, frame.offset + frame.length);
+        reader_.add(frame.offset, frame.offset + frame.length, frame.bytes);
 }
 
 void AudioDigest::end(std::int64_t /*audioEnd*/) {

@@ -16,9 +16,9 @@ class InputFile;
 // between frames. Two files with the same digest hold the same audio frames, whatever their tags.
 // A listener of the walk that puts it into the StreamInfo at the walk's end.
 //
-// The walk only tells where the frames stand; a RunReader reads their bytes from the file a piece
-// behind the walk and digests them meanwhile, so that the whole takes about what the digest alone
-// does.
+// A short stream is digested from the walk's own bytes as the frames come; beyond that a RunReader
+// reads the frames' bytes from the file a piece behind the walk, on a thread of the program's pool,
+// and digests them meanwhile, so that the whole takes about what the digest alone does.
 class AudioDigest : public WalkListener {
 public:
     AudioDigest(StreamInfo& info, InputFile& file);

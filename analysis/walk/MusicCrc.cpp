@@ -14,7 +14,7 @@ void MusicCrc::frame(const WalkedFrame& frame) {
         return;
     }
     if (reader_)
-        reader_->add(frame.offset, frame.offset + frame.length);
+        reader_->add(frame.offset, frame.offset + frame.length, frame.bytes);
 }
 
 void MusicCrc::end(std::int64_t /*audioEnd*/) {

@@ -18,9 +18,10 @@ class InputFile;
 // after the info frame; bytes between frames that the walk skips are not theirs, and a frame cut
 // short at the end is not whole.
 //
-// The walk only tells where the frames stand; a RunReader reads their bytes from the file a piece
-// behind the walk and takes the CRC meanwhile, so that the check costs hardly more than the walk
-// where a second processor is free.
+// The CRC of a short stream is taken from the walk's own bytes as the frames come; beyond that a
+// RunReader reads the frames' bytes from the file a piece behind the walk, on a thread of the
+// program's pool, and takes the CRC meanwhile, so that the check of a long file costs hardly more
+// than the walk where a second processor is free.
 class MusicCrc : public WalkListener {
 public:
     MusicCrc(StreamInfo& info, InputFile& file)

@@ -11,6 +11,7 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
+#include "analysis/repair/FindingAnswers.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -157,7 +158,7 @@ protected:
 std::vector<std::string_view> codesOf(const RepairPlan& plan) {
     std::vector<std::string_view> codes;
     for (const RepairAction& action : plan.actions)
-        codes.push_back(action.code);
+        codes.push_back(repairCodeName(action.code));
     return codes;
 }
 
@@ -277,6 +278,14 @@ const DamageCase DamageCases[] = {
      {},
      [] {
          return ffmpegMono();
+     }},
+    // The VBRI frame counts itself, as Fraunhofer's encoder writes it: the copy keeps the count.
+    {"VbriCountsItselfKeepsItsCount",
+     [] { return junkBeforeFrame(fixture("check/vbri_counts_itself.mp3"), 9, Junk); },
+     {"drop-junk"},
+     {},
+     [] {
+         return fixture("check/vbri_counts_itself.mp3");
      }},
     {"MpegInRiffWithId3Chunk",
      [] {
@@ -500,6 +509,20 @@ std::vector<std::string> namesIn(const std::filesystem::path& folder) {
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The repair answers findings by their codes: a row whose code the check never gives, or two rows
+// for one code, would leave a finding to a fall-back that does not fit it.
+TEST(FindingAnswers, NameEachCodeOfTheCheckOnce) {
+    const std::vector<std::string_view> codes = findingCodes();
+    std::vector<std::string_view> answered;
+    for (const FindingAnswer& answer : findingAnswers()) {
+        EXPECT_NE(std::find(codes.begin(), codes.end(), answer.code), codes.end()) << answer.code;
+        EXPECT_FALSE(answer.decided != nullptr && !answer.always.empty()) << answer.code;
+        answered.push_back(answer.code);
+    }
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(std::adjacent_find(answered.begin(), answered.end()), answered.end());
 }
 
 TEST(TemporaryFile, LeavesNothingBehindUnlessCommitted) {

@@ -33,7 +33,7 @@ FrameRecord layer3Frame() {
 FrameRecord damagedFrame() {
     FrameRecord record = layer3Frame();
     record.damaged = DamageState::Damaged;
-    record.damage = {1, 0, MainDataFault::Count1PastEnd};
+    record.damage = {1, 0, MainDataFault::BigValuesPastEnd};
     return record;
 }
 

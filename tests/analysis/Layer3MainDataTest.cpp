@@ -29,25 +29,31 @@ using Outcome = MainDataCheck::Outcome;
 struct EncodedFile {
     const char* name;
     const char* file;
+    // Whether some of the flips of FlippedBitIsFlaggedOnlyAtItsFrame show. Where every granule's
+    // count1 part is long enough to take up the shift of codes that fell back into step, no flip
+    // in the granules shows: the count1 codes then end anywhere within their last code, as some
+    // encoders end them.
+    bool flipsShow;
 };
 
 const EncodedFile EncodedFiles[] = {
-    {"LameCbr128Joint", "l3_44100_cbr128_joint.mp3"},
-    {"LameCbr320Stereo", "l3_44100_cbr320_stereo.mp3"},
-    {"LameVbr2Stereo48k", "l3_48000_vbr2_stereo.mp3"},
-    {"LameAbr96Dual32k", "l3_32000_abr96_dual.mp3"},
-    {"LameCbr64Mono", "l3_44100_cbr64_mono.mp3"},
-    {"LameNoReservoir", "l3_44100_cbr128_nores.mp3"},
-    {"LameCrc", "l3_44100_cbr160_crc.mp3"},
-    {"LameVbr5Joint24k", "l3_24000_vbr5_joint.mp3"},
-    {"LameCbr32Mono22k", "l3_22050_cbr32_mono.mp3"},
-    {"LameAbr40Stereo16k", "l3_16000_abr40_stereo.mp3"},
-    {"LameCbr24Joint12k", "l3_12000_cbr24_joint.mp3"},
-    {"LameVbr7Mono11k", "l3_11025_vbr7_mono.mp3"},
-    {"LameCbr16Dual8kCrc", "l3_8000_cbr16_dual.mp3"},
-    {"FfmpegLibmp3lame", "l3_44100_ffmpeg96_joint.mp3"},
-    {"LibshineMono16k", "l3_16000_shine64_mono.mp3"},
-    {"LibshineStereo22k", "l3_22050_shine128_stereo.mp3"},
+    {"LameCbr128Joint", "l3_44100_cbr128_joint.mp3", true},
+    {"LameCbr320Stereo", "l3_44100_cbr320_stereo.mp3", true},
+    {"LameVbr2Stereo48k", "l3_48000_vbr2_stereo.mp3", true},
+    {"LameAbr96Dual32k", "l3_32000_abr96_dual.mp3", false},
+    {"LameCbr64Mono", "l3_44100_cbr64_mono.mp3", false},
+    {"LameNoReservoir", "l3_44100_cbr128_nores.mp3", true},
+    {"LameCrc", "l3_44100_cbr160_crc.mp3", true},
+    {"LameVbr5Joint24k", "l3_24000_vbr5_joint.mp3", true},
+    {"LameCbr32Mono22k", "l3_22050_cbr32_mono.mp3", false},
+    {"LameAbr40Stereo16k", "l3_16000_abr40_stereo.mp3", true},
+    {"LameCbr24Joint12k", "l3_12000_cbr24_joint.mp3", false},
+    {"LameVbr7Mono11k", "l3_11025_vbr7_mono.mp3", true},
+    {"LameCbr16Dual8kCrc", "l3_8000_cbr16_dual.mp3", true},
+    {"FfmpegLibmp3lame", "l3_44100_ffmpeg96_joint.mp3", false},
+    {"LameCount1PastEnd", "l3_44100_count1_past_end.mp3", true},
+    {"LibshineMono16k", "l3_16000_shine64_mono.mp3", true},
+    {"LibshineStereo22k", "l3_22050_shine128_stereo.mp3", true},
 };
 
 std::vector<MainDataCheck::Verdict> checkAll(const std::vector<FileFrame>& frames) {
@@ -99,8 +105,8 @@ MainDataMap mapMainData(const std::vector<FileFrame>& frames) {
 // A bit flipped in the granules of a frame can only be flagged at that frame: no other frame reads
 // those bits. Most flips go unseen: sign bits, linbits and scale factors take any value, and
 // Huffman codes fall back into step after a few wrong ones, so that the count1 codes still end at
-// part2_3_length (tests/data/deep/README.md has the rates). Every 37th bit of the granules of a few
-// frames, flipped one at a time:
+// part2_3_length or inside their last code (tests/data/deep/README.md has the rates). Every 37th bit of the
+// granules of a few frames, flipped one at a time:
 TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
     const std::vector<std::uint8_t> file = readAll(DeepFolder + GetParam().file);
     const auto frames = framesOf(file);
@@ -122,7 +128,9 @@ TEST_P(MainDataFileTest, FlippedBitIsFlaggedOnlyAtItsFrame) {
         }
     }
     ASSERT_GT(flips, 10);
-    EXPECT_GT(flagged, 0) << flagged << " of " << flips;
+    if (GetParam().flipsShow) {
+        EXPECT_GT(flagged, 0) << flagged << " of " << flips;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, MainDataFileTest, ::testing::ValuesIn(EncodedFiles),
@@ -328,34 +336,31 @@ std::vector<std::uint8_t> count1Frame(const Count1Frame& frame, std::size_t ownB
 struct CutCase {
     const char* name;
     Count1Frame frame;
-    Outcome outcome;
 };
 
-// Table B codes (0,0,0,0) as 1111 and (1,0,0,0) as 0111 and a sign. libshine's frames (no
-// reservoir, no scale factors, long blocks) end some granules one to three bits into the last
-// code; that alone passes. The same ending with scale factors, with main data in the frame before,
-// in table A, or a whole code whose sign crosses, is damage.
+// Table B codes (0,0,0,0) as 1111 and (1,0,0,0) as 0111 and a sign; table A (0,0,0,0) as 1 and
+// (0,0,0,1) as 0101 and a sign. Encoders end part2_3_length of some granules inside the last
+// quadruple's code or its signs: libshine in frames without reservoir or scale factors, iTunes and
+// BladeEnc in any frame. Decoders drop that quadruple, and none of these endings is damage.
 const CutCase CutCases[] = {
-    {"LibshineEnding", {0, 0, 1, "11111111111111"}, Outcome::Ok},
-    {"LibshineEndingOneBitIn", {0, 0, 1, "1111111111111"}, Outcome::Ok},
-    {"WholeCodeSignCrosses", {0, 0, 1, "11110111"}, Outcome::Damaged},
+    {"LibshineEnding", {0, 0, 1, "11111111111111"}},
+    {"LibshineEndingOneBitIn", {0, 0, 1, "1111111111111"}},
+    {"WholeCodeSignCrosses", {0, 0, 1, "11110111"}},
     {"WithScaleFactors",
      {0, 1, 1,
       "00000"
-      "11111111111111"},
-     Outcome::Damaged},
+      "11111111111111"}},
     {"MainDataInTheFrameBefore",
      {1, 0, 1,
       "11111111"
-      "111111"},
-     Outcome::Damaged},
-    {"TableA", {0, 0, 0, "1101"}, Outcome::Damaged},
-    {"EndsOnItsLastCode", {0, 0, 1, "111111111111"}, Outcome::Ok},
+      "111111"}},
+    {"TableA", {0, 0, 0, "1101"}},
+    {"EndsOnItsLastCode", {0, 0, 1, "111111111111"}},
 };
 
 class CutCodeTest : public ::testing::TestWithParam<CutCase> {};
 
-TEST_P(CutCodeTest, PassesOnlyInLibshinesFrames) {
+TEST_P(CutCodeTest, IsNoDamage) {
     const Count1Frame& frame = GetParam().frame;
     MainDataCheck check;
     // The frame before: no granule data, its main data all ones, of which the frame may take its
@@ -368,10 +373,7 @@ TEST_P(CutCodeTest, PassesOnlyInLibshinesFrames) {
 
     const std::size_t own = frame.mainData.size() - static_cast<std::size_t>(frame.mainDataBegin) * 8;
     const MainDataCheck::Verdict verdict = check.frame(count1Frame(frame, own), *shape);
-    EXPECT_EQ(verdict.outcome, GetParam().outcome);
-    if (GetParam().outcome == Outcome::Damaged) {
-        EXPECT_EQ(verdict.damage.fault, MainDataFault::Count1PastEnd);
-    }
+    EXPECT_EQ(verdict.outcome, Outcome::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Count1, CutCodeTest, ::testing::ValuesIn(CutCases), caseName<CutCase>);

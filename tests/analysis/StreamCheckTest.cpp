@@ -82,10 +82,10 @@ const CheckCase CheckCases[] = {
      Verdict::Warnings,
      {{"leading-junk", 33}, {"no-gapless-info", None}}},
     {"TrailingJunk", "check/trailing_junk.mp3", Verdict::Warnings, {{"trailing-junk", 9194}}},
-    {"InfoFrameCountsItself",
-     "check/xing_counts_itself.mp3",
-     Verdict::Warnings,
-     {{"info-frame-counts-itself", 0}}},
+    // A Xing frame that counts itself costs one frame of silence in players that trust it: info.
+    {"InfoFrameCountsItself", "check/xing_counts_itself.mp3", Verdict::Ok, {{"info-frame-counts-itself", 0}}},
+    // A VBRI frame counts itself by the format's rule (Fraunhofer's encoder; mp3val: no warning).
+    {"VbriCountsItself", "check/vbri_counts_itself.mp3", Verdict::Ok, {{"no-gapless-info", None}}},
     {"InfoFrameCountMismatch",
      "stream/xing_frames_0.mp3",
      Verdict::Warnings,

@@ -613,9 +613,12 @@ TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
     std::ifstream in(source, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                           std::istreambuf_iterator<char>()};
-    // Past frame 10's header and 32 bytes of side information.
+    // From frame 10's main data on (past its header and 32 bytes of side information), the first
+    // byte whose inversion leaves a frame that cannot be read as its side information says. Few
+    // do: most leave codes that fall back into step and end inside the granule's last count1 code,
+    // as encoders end them too; here the first is in the side information of frame 11.
     const auto begin = static_cast<std::size_t>(whole[10].offset) + 36;
-    for (std::size_t at = begin; at < begin + 64; ++at) {
+    for (std::size_t at = begin; at < bytes.size(); ++at) {
         std::vector<std::uint8_t> damaged = bytes;
         damaged[at] ^= 0xFF;
         const auto [records, check] = deepWalk(folder_.write("damaged.mp3", damaged), true);

@@ -138,12 +138,13 @@ TEST(Wordings, FindingsOfRealFilesReadInBothLanguages) {
             (extension == ".mp3" || extension == ".mp2" || extension == ".mp1" || extension == ".wav"))
             files.push_back(entry.path().string());
     }
-    // Eight bytes of frame 4's main data overwritten: lame's frame no longer decodes.
+    // Frame 8 (at 3342) says big_values 511 for its first granule and channel (side information
+    // bits 32 to 40): more pairs than a granule has lines, so lame's frame no longer decodes.
     const TempFolder folder;
     std::vector<std::uint8_t> damaged =
         readAll(std::string(MPEGHEADER_TEST_DATA) + "/deep/l3_44100_cbr128_joint.mp3");
-    for (std::size_t i = 1597; i < 1605; ++i)
-        damaged[i] ^= 0xA5;
+    damaged[3350] = 0xFF;
+    damaged[3351] |= 0x80;
     files.push_back(folder.write("damaged.mp3", damaged));
 
     std::set<std::string_view> codes;

@@ -2,6 +2,7 @@
 // window show) and as the "check" object of the JSON output, on checks made by hand; the schema
 // against the check's own table of codes.
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairCode.h"
 #include "analysis/report/ReportText.h"
 #include "cli/Console.h"
 #include "cli/JsonReport.h"
@@ -185,6 +186,17 @@ TEST(CheckSchema, NamesEveryCodeOfTheCheckWithItsSeverity) {
         }
     }
     EXPECT_EQ(pinned, codes.size());
+}
+
+// Scripts validate a repair's actions against the schema: every code the repair can give is in
+// it, and no other.
+TEST(RepairSchema, NamesEveryActionCodeOfTheRepair) {
+    const Json code = schema()["$defs"]["repair"]["properties"]["actions"]["items"]["properties"]["code"];
+
+    std::vector<std::string> codes;
+    for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable())
+        codes.emplace_back(row.name);
+    EXPECT_EQ(code["enum"].get<std::vector<std::string>>(), codes);
 }
 
 // The verdict follows from the severities; output that says otherwise does not fit.

@@ -213,13 +213,16 @@ INSTANTIATE_TEST_SUITE_P(Cli, FramesAgainstPython,
                                            FileCase{"Layer2Vbr", "twolame_32000_vbr_mono.mp2"}),
                          ByLabel());
 
-// With --deep each frame says whether its main data holds together: in a lame file with one byte
-// of frame 8's main data inverted (byte 3464; frame 8 begins at 3342) frame 8 alone is damaged,
+// With --deep each frame says whether its main data holds together: in a lame file whose frame 8
+// (at 3342) says more big_values than a granule holds, frame 8 alone is damaged,
 // as the check's finding says, the info frame is not judged, and every other frame is intact, as
 // text and as JSON. Without --deep no frame is judged.
 TEST_F(CliTest, FramesWithDeepSayWhichFrameIsDamaged) {
     std::vector<std::uint8_t> bytes = readAll(Data + "/deep/l3_44100_cbr128_joint.mp3");
-    bytes.at(3464) ^= 0xFF;
+    // Frame 8 (at 3342) says big_values 511 for its first granule and channel: more pairs than a
+    // granule has lines (side information bits 32 to 40, after the 4-byte header).
+    bytes.at(3350) = 0xFF;
+    bytes.at(3351) |= 0x80;
     folder.write("damaged.mp3", bytes);
 
     const ProgramResult text = run({"--frames", "--deep", "damaged.mp3"});

@@ -1,6 +1,7 @@
 #include "cli/Manual.h"
 
 #include "analysis/check/StreamCheck.h"
+#include "analysis/repair/RepairCode.h"
 #include "cli/CommandLine.h"
 #include "cli/HelpText.h"
 #include "cli/manual/GeneratedParts.h"
@@ -200,6 +201,30 @@ TEST(ManualTest, CheckTopicListsEveryCodeOfTheCheckUnderItsSeverity) {
     EXPECT_NE(ManualText::part("check", Format::ManPage).find("\\fBmain_data_begin\\fR"), std::string::npos);
     EXPECT_NE(ManualText::part("check", Format::ManPage).find("\\fBreservoir\\-underflow\\fR"),
               std::string::npos);
+}
+
+// --repair lists every action code of the repair's table with its description, in its order,
+// one code to a line of the example, the description beside it.
+TEST(ManualTest, RepairListsEveryActionCodeWithItsDescription) {
+    const std::string text(Manual::option("--repair").description);
+    std::size_t previous = 0;
+    for (const mpeg::RepairCodeRow& row : mpeg::repairCodeTable()) {
+        const std::size_t at = text.find("\n    " + std::string(row.name) + "  ");
+        ASSERT_NE(at, std::string::npos) << row.name;
+        EXPECT_GT(at, previous) << row.name;
+        previous = at;
+        // The description flows on over lines that are indented to where it begins: read with
+        // every run of blanks and line breaks as one blank.
+        std::string flowing;
+        for (std::size_t i = at + 1; i < text.size() && text.compare(i, 2, "\n\n") != 0; ++i) {
+            const char c = text[i] == '\n' ? ' ' : text[i];
+            if (c != ' ' || (!flowing.empty() && flowing.back() != ' '))
+                flowing += c;
+        }
+        EXPECT_TRUE(flowing.starts_with(std::string(row.name) + " " + std::string(row.description) + " ") ||
+                    flowing == std::string(row.name) + " " + std::string(row.description))
+            << flowing;
+    }
 }
 
 struct LiteralCase {

@@ -857,14 +857,16 @@ void TestInspector::findingPastTheTableIsMarked() {
                             "Die Grafiken zeigen ihn."));
 }
 
-// A lame file with one byte of frame 8's main data inverted (byte 3464; frame 8 begins at 3342,
-// as mpegheader-cli --frames --deep tells): the verdict says the window looked inside the frames
+// A lame file whose frame 8 (at 3342, as mpegheader-cli --frames --deep tells) says big_values 511
+// for its first granule and channel, more pairs than a granule has lines (side information bits
+// 32 to 40, bytes 3350 and 3351): the verdict says the window looked inside the frames
 // and found one damaged; the finding selects frame 8, whose "Beschädigt" cell alone says "yes", in
 // red, its tooltip naming the granule, channel and what failed; every graph marks its columns in
 // cyan, and the tooltip there counts it.
 void TestInspector::damagedFrameIsMarkedAndDescribed() {
     QByteArray bytes = dataBytes(QStringLiteral("deep/l3_44100_cbr128_joint.mp3"));
-    bytes[3464] = static_cast<char>(bytes[3464] ^ 0xFF);
+    bytes[3350] = static_cast<char>(0xFF);
+    bytes[3351] = static_cast<char>(bytes[3351] | 0x80);
     StreamDetailsWindow* details = inspect(window_, window_.fixture(QStringLiteral("damaged.mp3"), bytes));
     QVERIFY(details != nullptr);
     const QTableView* table = frameTable(details);

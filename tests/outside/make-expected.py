@@ -35,8 +35,8 @@ REVIEWED = {
                      "mpg123 decodes ('a one-frame stream'), then one zero byte (mp3val: garbage at the end); "
                      "ffprobe fails (no second header), mediainfo finds no format"),
     "vonsh/usr/share/games/vonsh/idle_tune.mp3":
-        ("warnings", "info-frame-counts-itself: Xing count 1712 (mutagen, mediainfo) for 1711 audio frames "
-                     "(ffprobe packets, arithmetic walk)"),
+        ("ok", "info-frame-counts-itself (info): Xing count 1712 (mutagen, mediainfo) for 1711 audio frames "
+               "(ffprobe packets, arithmetic walk)"),
 }
 
 

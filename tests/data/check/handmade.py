@@ -10,12 +10,19 @@ Where a file changes the Xing fields, the LAME tag's CRC-16 over the frame's fir
 written anew, so that only the one thing is wrong that the file is for.
 """
 
+import importlib.util
 import os
 import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stream"))
 import frames  # noqa: E402
+
+# The VBRI frame of the stream fixtures, from their maker (a module of the same name as this one).
+_spec = importlib.util.spec_from_file_location(
+    "stream_handmade", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "stream", "handmade.py"))
+handmade = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(handmade)
 
 source, target = sys.argv[1:3]
 
@@ -58,6 +65,12 @@ count = struct.unpack_from(">I", data, XING_FRAMES)[0]
 struct.pack_into(">I", data, XING_FRAMES, count + 1)
 fix_lame_crc(data)
 write("xing_counts_itself.mp3", data)
+
+# No finding: a VBRI frame that counts itself among the frames, as Fraunhofer's encoder writes it,
+# before the frames of vbr_without_xing.mp3 (made in the target folder before this script runs).
+with open(os.path.join(target, "vbr_without_xing.mp3"), "rb") as f:
+    audio = f.read()
+write("vbri_counts_itself.mp3", handmade.vbri_frame(audio, counts_itself=True) + audio)
 
 # info-bytes-mismatch: the Xing byte count 1000 short.
 data = bytearray(vbr)

@@ -36,6 +36,8 @@ lame3 l3_12000_cbr24_joint 12000 -b 24 -m j
 lame3 l3_11025_vbr7_mono 11025 -V 7 -m m
 lame3 l3_8000_cbr16_dual 8000 -b 16 -m d -p
 ffmpeg -v error -y -i "$work/src_44100.wav" -c:a libmp3lame -b:a 96k -id3v2_version 0 "$here/l3_44100_ffmpeg96_joint.mp3"
+# The lame file with three granules ending one, two and three bits into their last count1 code.
+python3 "$here/count1_past_end.py" "$here/l3_44100_cbr128_joint.mp3" "$here/l3_44100_count1_past_end.mp3" 1:1 2:2 8:3
 # libshine, a fixed-point encoder: no reservoir, no scale factors, long blocks only.
 ffmpeg -v error -y -i "$work/src_16000.wav" -ac 1 -c:a libshine -b:a 64k -id3v2_version 0 "$here/l3_16000_shine64_mono.mp3"
 ffmpeg -v error -y -i "$work/src_22050.wav" -c:a libshine -b:a 128k -id3v2_version 0 "$here/l3_22050_shine128_stereo.mp3"

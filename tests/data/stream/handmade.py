@@ -95,17 +95,19 @@ def read(folder, name):
         return f.read()
 
 
-def vbri_frame(audio, frames_per_entry=4):
+def vbri_frame(audio, frames_per_entry=4, counts_itself=False):
     """A first frame holding a VBRI tag in Fraunhofer's layout, 32 bytes after the header of a
     128 kbit/s MPEG 1 Layer III frame (417 bytes, zero side information, so a silent frame):
-    "VBRI", version 1, delay, quality, stream bytes (this frame included), audio frames (this
-    frame not included), TOC entries, TOC scale, bytes per entry, frames per entry, then the TOC:
-    the bytes of each run of `frames_per_entry` frames."""
+    "VBRI", version 1, delay, quality, stream bytes (this frame included), frames (the audio
+    frames; with `counts_itself` this frame too, as Fraunhofer's encoder counts), TOC entries, TOC
+    scale, bytes per entry, frames per entry, then the TOC: the bytes of each run of
+    `frames_per_entry` frames."""
     frames = frame_offsets(audio)
     hdr = b"\xff\xfb\x90\x64"
     length = header(hdr, 0)["length"]
     entries = [sum(n for _, n in frames[i:i + frames_per_entry]) for i in range(0, len(frames), frames_per_entry)]
-    tag = b"VBRI" + struct.pack(">HHHIIHHHH", 1, 576, 75, length + len(audio), len(frames), len(entries), 1, 2,
+    counted = len(frames) + (1 if counts_itself else 0)
+    tag = b"VBRI" + struct.pack(">HHHIIHHHH", 1, 576, 75, length + len(audio), counted, len(entries), 1, 2,
                                 frames_per_entry)
     tag += b"".join(struct.pack(">H", e) for e in entries)
     frame = hdr + bytes(32) + tag
