@@ -2,6 +2,8 @@
 
 #include "analysis/check/StreamCheck.h"
 #include "analysis/checksum/Crc16Arc.h"
+#include "analysis/repair/RepairCode.h"
+#include "analysis/repair/RepairWords.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/InfoFrameWriter.h"
 
@@ -26,7 +28,7 @@ InfoFrameRewrite rewriteInfoFrame(const RepairSurvey::InfoFrame& frame, const Re
     const InfoTag& tag = *frame.tags.info;
     const InfoFrameLayout& layout = frame.tags.layout;
     std::vector<std::uint8_t> bytes = frame.bytes;
-    std::vector<std::string> changed;
+    std::vector<Sentence> changed;
     const auto frames = static_cast<std::uint32_t>(stream.frames);
     const auto streamBytes = static_cast<std::uint32_t>(stream.bytes());
     // Fraunhofer's encoder counts its VBRI frame among the frames, as readers of VBRI expect: the
@@ -36,24 +38,26 @@ InfoFrameRewrite rewriteInfoFrame(const RepairSurvey::InfoFrame& frame, const Re
     const std::uint32_t counted = frames + (countsItself ? 1 : 0);
     if (tag.frames && layout.framesAt && *tag.frames != counted) {
         putBigEndian(bytes, *layout.framesAt, counted, CountSize);
-        changed.push_back("frame count " + std::to_string(*tag.frames) + " to " + std::to_string(counted));
+        changed.push_back(
+            Sentence(repairwords::FrameCount).number("from", *tag.frames).number("to", counted));
     }
     if (tag.bytes && layout.bytesAt && *tag.bytes != streamBytes) {
         putBigEndian(bytes, *layout.bytesAt, streamBytes, CountSize);
-        changed.push_back("byte count " + std::to_string(*tag.bytes) + " to " + std::to_string(streamBytes));
+        changed.push_back(
+            Sentence(repairwords::ByteCount).number("from", *tag.bytes).number("to", streamBytes));
     }
     if (layout.tocAt && *layout.tocAt + TocSize <= bytes.size() &&
         !stream.agrees(std::span(bytes).subspan(*layout.tocAt, TocSize))) {
         const SeekTable toc = stream.seekTable();
         std::copy(toc.begin(), toc.end(), bytes.begin() + static_cast<std::ptrdiff_t>(*layout.tocAt));
-        changed.emplace_back("seek table");
+        changed.emplace_back(repairwords::SeekTable);
     }
     const std::optional<EncoderTag>& encoder = frame.tags.encoder;
     if (encoder && layout.lameAt) {
         const std::size_t lame = *layout.lameAt;
         if (encoder->musicLength != 0 && encoder->musicLength != streamBytes) {
             putBigEndian(bytes, lame + MusicLengthAt, streamBytes, CountSize);
-            changed.emplace_back("music length");
+            changed.emplace_back(repairwords::MusicLength);
         }
         const bool musicCrcFails = original.musicCrc && *original.musicCrc != encoder->musicCrc;
         const std::size_t crcAt = lame + TagCrcAt;
@@ -61,18 +65,16 @@ InfoFrameRewrite rewriteInfoFrame(const RepairSurvey::InfoFrame& frame, const Re
             const bool framesLost = original.cutFrameDropped || (tag.frames && *tag.frames > frames + 1);
             if (musicCrcFails && framesLost && !changed.empty()) {
                 putBigEndian(bytes, lame + MusicCrcAt, *original.musicCrc, 2);
-                changed.emplace_back("music CRC (frames were lost)");
+                changed.emplace_back(repairwords::MusicCrcRetaken);
                 result.musicCrcRetaken = true;
             } else if (musicCrcFails) {
-                result.musicCrcKept =
-                    "every frame the encoder counted is there, so the audio bytes changed: the "
-                    "music CRC stays to say so";
+                result.musicCrcKept = Sentence(repairwords::MusicCrcTells);
             }
             if (!changed.empty()) {
                 const std::uint16_t crc = layout.ffmpegTagCrc ? ffmpegLameTagCrc(bytes, crcAt)
                                                               : crc16Arc(std::span(bytes).first(crcAt));
                 putBigEndian(bytes, crcAt, crc, 2);
-                changed.emplace_back("LAME tag CRC");
+                changed.emplace_back(repairwords::LameTagCrc);
             }
         } else if (!changed.empty() && crcAt + 2 <= bytes.size()) {
             // A tag whose CRC failed keeps it. Where the counts were all that broke it, the CRC holds
@@ -87,13 +89,13 @@ InfoFrameRewrite rewriteInfoFrame(const RepairSurvey::InfoFrame& frame, const Re
     }
     if (changed.empty())
         return result;
-    std::string reason = "the " + tag.type + " frame disagrees with the stream as repaired (" +
-                         std::to_string(frames) + " audio frames, " + bytesText(streamBytes) + "): ";
-    for (std::size_t i = 0; i < changed.size(); ++i)
-        reason += (i == 0 ? "" : ", ") + changed[i];
-    reason += " rewritten";
+    Sentence reason(repairCodeRow(RepairCode::RewriteInfoFrame).reason);
+    reason.text("type", tag.type)
+        .number("frames", frames)
+        .number("bytes", streamBytes)
+        .list("changed", std::move(changed));
     if (result.tagCrcRestored)
-        reason += "; the LAME tag's CRC holds again";
+        reason.text("restored", {});
     result.bytes = std::move(bytes);
     result.reason = std::move(reason);
     return result;

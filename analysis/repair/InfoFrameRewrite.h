@@ -2,6 +2,7 @@
 
 #include "analysis/repair/RepairSurvey.h"
 #include "analysis/repair/RepairedStream.h"
+#include "analysis/wording/Sentence.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +17,12 @@ struct InfoFrameRewrite {
     // The frame's new bytes, of its old length; nothing when every field already fits.
     std::optional<std::vector<std::uint8_t>> bytes;
     // Why, and what changed: the rewrite-info-frame action's reason.
-    std::string reason;
+    Sentence reason;
     bool musicCrcRetaken = false;
     bool tagCrcRestored = false;   // the rewrite makes a failing LAME tag CRC hold again
     bool musicCrcRevealed = false; // and its music CRC, which then counts, fails
     // Why a failing music CRC stays as it is, where it does.
-    std::optional<std::string> musicCrcKept;
+    std::optional<Sentence> musicCrcKept;
 };
 
 // What the repair knows of the original's audio beside the info frame.

@@ -246,10 +246,13 @@ std::vector<std::string> tagTexts(const StreamInfo& info, Language language) {
 constexpr Wording CrcWords{"{checked} checked, {failed} failed", "{checked} geprüft, {failed} falsch"};
 
 // The words of the stream's rows besides those of the tables above.
-constexpr std::array<const Wording*, 17> StreamWordings{
-    &Occurrence, &NoneOf,     &NoFrame,     &DurationsWords, &SkippedWords, &InfoFrames,
-    &InfoBytes,  &InfoToc,    &InfoQuality, &EncoderWords,   &TagCrcOk,     &TagCrcBad,
-    &LossWords,  &MoreLosses, &TagWords,    &MoreTags,       &CrcWords};
+constexpr Wording ActionWords{"{code} at {at} ({length|# byte|# bytes})",
+                              "{code} bei {at} ({length|# Byte|# Bytes})"};
+
+constexpr std::array<const Wording*, 18> StreamWordings{
+    &Occurrence, &ActionWords, &NoneOf,     &NoFrame,     &DurationsWords, &SkippedWords,
+    &InfoFrames, &InfoBytes,   &InfoToc,    &InfoQuality, &EncoderWords,   &TagCrcOk,
+    &TagCrcBad,  &LossWords,   &MoreLosses, &TagWords,    &MoreTags,       &CrcWords};
 
 } // namespace
 
@@ -399,9 +402,11 @@ std::string findingLine(const Finding& finding) {
 
 ReportRows repairRows(const RepairPlan& plan, const std::string& result) {
     std::vector<std::string> actions(plan.actions.size());
-    std::transform(plan.actions.begin(), plan.actions.end(), actions.begin(), repairActionText);
+    std::transform(plan.actions.begin(), plan.actions.end(), actions.begin(),
+                   [](const RepairAction& action) { return repairActionText(action); });
     std::vector<std::string> left(plan.notRepaired.size());
-    std::transform(plan.notRepaired.begin(), plan.notRepaired.end(), left.begin(), unrepairedText);
+    std::transform(plan.notRepaired.begin(), plan.notRepaired.end(), left.begin(),
+                   [](const UnrepairedFinding& finding) { return unrepairedText(finding); });
     if (actions.empty())
         actions.emplace_back("none");
     if (left.empty())
@@ -413,13 +418,18 @@ std::string repairReport(const RepairPlan& plan, const std::string& result) {
     return "\nRepair\n" + rowsText(repairRows(plan, result), StreamLabelWidth);
 }
 
-std::string repairActionText(const RepairAction& action) {
-    return std::string(repairCodeName(action.code)) + " at " + std::to_string(action.offset) + " (" +
-           bytesText(action.length) + "): " + action.reason;
+std::string repairActionText(const RepairAction& action, Language language) {
+    return Sentence(ActionWords)
+               .text("code", std::string(repairCodeName(action.code)))
+               .number("at", action.offset)
+               .number("length", action.length)
+               .in(language) +
+           ": " + action.reasonText(language);
 }
 
-std::string unrepairedText(const UnrepairedFinding& finding) {
-    return occurrenceText(finding.code, finding.offset, finding.count) + ": " + finding.reason;
+std::string unrepairedText(const UnrepairedFinding& finding, Language language) {
+    return occurrenceText(finding.code, finding.offset, finding.count, language) + ": " +
+           finding.reasonText(language);
 }
 
 std::string checkLine(std::string_view fileName, const StreamCheck& check) {

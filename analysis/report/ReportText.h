@@ -137,11 +137,11 @@ std::string repairReport(const RepairPlan& plan, const std::string& result);
 
 // A repair's action in short and why: "drop-leading-junk at 2096 (300 bytes): 300 bytes that
 // are neither tag nor frame before the first frame".
-std::string repairActionText(const RepairAction& action);
+std::string repairActionText(const RepairAction& action, Language language = Language::English);
 
 // A finding a repair leaves as it is, and why: "crc-mismatch at 5000 (2): a frame whose CRC
 // fails is kept as it is, ...".
-std::string unrepairedText(const UnrepairedFinding& finding);
+std::string unrepairedText(const UnrepairedFinding& finding, Language language = Language::English);
 
 // The check of one file on one line, to be found with grep: the name (escaped as printableName()
 // does), then "ok", or the verdict and every finding in short:

@@ -2,6 +2,8 @@
 
 #include "analysis/check/StreamCheck.h"
 #include "analysis/layer3/Layer3MainData.h"
+#include "analysis/repair/RepairCode.h"
+#include "analysis/repair/RepairWords.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/walk/FileMap.h"
 
@@ -15,6 +17,9 @@ std::vector<const Wording*> everyWording() {
         wordings.push_back(words);
     for (const Wording* words : mapWordings())
         wordings.push_back(words);
+    for (const RepairCodeRow& row : repairCodeTable())
+        wordings.push_back(&row.reason);
+    wordings.insert(wordings.end(), repairwords::All.begin(), repairwords::All.end());
     return wordings;
 }
 

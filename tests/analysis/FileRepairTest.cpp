@@ -518,7 +518,7 @@ TEST(FindingAnswers, NameEachCodeOfTheCheckOnce) {
     std::vector<std::string_view> answered;
     for (const FindingAnswer& answer : findingAnswers()) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), answer.code), codes.end()) << answer.code;
-        EXPECT_FALSE(answer.decided != nullptr && !answer.always.empty()) << answer.code;
+        EXPECT_FALSE(answer.decided != nullptr && answer.always != nullptr) << answer.code;
         answered.push_back(answer.code);
     }
     std::sort(answered.begin(), answered.end());
