@@ -174,9 +174,11 @@ its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padd
 "no"), and for Layer III `main_data_begin`, the main data bytes its granules use, the bit
 reservoir before it (the bytes earlier frames left that `main_data_begin` can reach) and its
 unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
-the start of the next frame's), "-" in the other layers; last, with `--deep`, whether its main
+the start of the next frame's), "-" in the other layers; then, with `--deep`, whether its main
 data is damaged ("yes", "no"; "-" for a frame that was not judged: without `--deep`, outside Layer
-III, the info frame, and a frame whose main data begins in bytes that are not there):
+III, the info frame, and a frame whose main data begins in bytes that are not there), and last its
+coded bandwidth in Hz, the upper edge of its highest line whose value is not 0 ("-" where it was
+not read whole):
 
     frame  offset  length  bitrate  mode          padding  crc  info  mainDataBegin ...
     0      0       417     128      Joint-Stereo  no       -    yes   0             ...
@@ -268,10 +270,11 @@ written as the walk goes:
     {"frame": 0, "offset": 216, "length": 417, "bitrate": 128,
      "mode": "Joint-Stereo", "padding": false, "crc": "none", "info": true,
      "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381,
-     "damaged": null}
+     "damaged": null, "codedBandwidth": null}
 
 "crc" is "none", "ok" or "failed"; "mainDataBegin" to "unusedBytes" are null outside Layer III;
-"damaged" is true or false for a frame that `--deep` judged, else null.
+"damaged" is true or false for a frame that `--deep` judged, else null; "codedBandwidth" the
+frame's coded bandwidth in Hz where `--deep` read it whole, else null.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,

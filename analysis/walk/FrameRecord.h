@@ -30,6 +30,9 @@ struct FrameRecord {
     // a damaged frame the first granule and channel that does not.
     DamageState damaged = DamageState::NotChecked;
     FrameDamage damage{};
+    // With the frames looked inside, for an intact Layer III frame: its coded bandwidth, the
+    // upper edge of its highest line whose value is not 0, in Hz (WalkedFrame::codedHz); -1 else.
+    int codedHz = -1;
 
     friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
 };

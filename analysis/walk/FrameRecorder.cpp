@@ -20,6 +20,7 @@ FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     record.crc = frame.crc;
     record.damaged = frame.damaged;
     record.damage = frame.damage;
+    record.codedHz = frame.codedHz;
     return record;
 }
 

@@ -22,6 +22,16 @@ namespace {
 // endConfirms): a file may hold just a frame or two.
 constexpr int ConfirmingFrames = 3;
 
+// After a sync loss, frames that continue the stream (its kind and its StreamBits) also stand in
+// runs of one to three between bits of junk, as a dump with packet headers left in has them (an
+// RTP header and its MPEG audio word take 16 bytes, a PES header with both time stamps 19): a
+// candidate is confirmed by ConfirmingFrames more frames of the stream as before, but each of
+// them may also begin up to this many bytes after the one before ends. And a whole frame that ends
+// where the audio ends is confirmed by that end, as a first frame is at the start. A header of the
+// stream's kind and bits stands about once in 5 MB of random bytes; three more each within this
+// reach of the one before, about once in 10^22 positions.
+constexpr std::int64_t JunkBetweenRuns = 32;
+
 // How often the walk looks at the stop token: every so many frames, and every search piece.
 constexpr std::int64_t FramesPerStopCheck = 4096;
 constexpr std::size_t SearchPiece = std::size_t{64} << 10;
@@ -30,6 +40,10 @@ constexpr std::size_t SearchPiece = std::size_t{64} << 10;
 // confirm it, each as long as the longest frame (a free-format one measures its length by
 // looking that far for the next header); an info frame's confirmation looks one frame further.
 static_assert(SearchPiece + (ConfirmingFrames + 2) * static_cast<std::size_t>(LongestFrameBytes) +
+                  HeaderSize <=
+              LookaheadReader::DefaultCapacity / 4);
+static_assert(SearchPiece +
+                  (ConfirmingFrames + 1) * (static_cast<std::size_t>(LongestFrameBytes) + JunkBetweenRuns) +
                   HeaderSize <=
               LookaheadReader::DefaultCapacity / 4);
 
@@ -237,10 +251,55 @@ bool StreamWalker::confirmedAsInfoFrame(std::int64_t offset, const Frame& frame)
     return audio.length != 0 && confirmed(next, audio);
 }
 
+// Whether the frame at `offset` continues the stream after a sync loss (see JunkBetweenRuns): it
+// fits the stream's kind and StreamBits (those of its last audio frame, or where none came yet
+// those of this one), and ConfirmingFrames more such frames follow, each where
+// the one before ends or a few bytes of junk later, or the frames run into the end of the audio
+// (a frame alone only when it ends exactly there, or in zeros up to it).
+bool StreamWalker::continues(std::int64_t offset, const Frame& frame, const Continuation& continuation) {
+    if (frame.shape.bitrateIndex == 0 || !sameKind(frame.shape, continuation.stream))
+        return false;
+    // Right after the info frame, whose flag bits are the muxer's, the first audio frame's bits
+    // are the stream's.
+    if (continuation.word == 0)
+        return continues(offset, frame, {continuation.stream, frame.word});
+    if (((frame.word ^ continuation.word) & StreamBits) != 0)
+        return false;
+    std::int64_t next = offset + frame.length;
+    for (int i = 0; i < ConfirmingFrames; ++i) {
+        const bool atEnd = next >= reader_.dataEnd() || reader_.peek(next, 1).empty() || zerosToEnd(next);
+        if (atEnd)
+            return i > 0 || next == reader_.dataEnd() || zerosToEnd(next);
+        const std::optional<std::int64_t> following = nextOfStream(next, continuation);
+        if (!following)
+            return false;
+        next = *following + frameAt(*following, &continuation.stream).length;
+    }
+    return true;
+}
+
+// Where the next frame that continues the stream begins: at `from`, or up to JunkBetweenRuns bytes
+// after it.
+std::optional<std::int64_t> StreamWalker::nextOfStream(std::int64_t from, const Continuation& continuation) {
+    const auto bytes = reader_.peek(from, static_cast<std::size_t>(JunkBetweenRuns) + HeaderSize);
+    for (std::size_t at = 0; at + HeaderSize <= bytes.size(); ++at) {
+        if (bytes[at] != 0xFF || (bytes[at + 1] & 0xE0) != 0xE0)
+            continue;
+        const std::int64_t offset = from + static_cast<std::int64_t>(at);
+        const Frame frame = frameAt(offset, &continuation.stream);
+        if (frame.length != 0 && frame.shape.bitrateIndex != 0 &&
+            ((frame.word ^ continuation.word) & StreamBits) == 0)
+            return offset;
+    }
+    return std::nullopt;
+}
+
 // The first offset from `from` on where a frame begins that the frames after it confirm, and
 // that fits `stream` when one is given. The first frame of a stream may be an info frame.
+// After a sync loss, `continuation` names the stream whose frames also count in short runs.
 std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameShape* stream,
-                                                             bool firstOfStream) {
+                                                             bool firstOfStream,
+                                                             const Continuation* continuation) {
     std::int64_t offset = from;
     zeros_ = true;
     while (!stop_.stop_requested()) {
@@ -275,7 +334,8 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
         // A candidate stream measures its own free-format length.
         freeFormatBase_ = 0;
         if (const Frame frame = frameAt(offset, stream); frame.length != 0) {
-            if (confirmed(offset, frame) || (firstOfStream && confirmedAsInfoFrame(offset, frame)))
+            if (confirmed(offset, frame) || (firstOfStream && confirmedAsInfoFrame(offset, frame)) ||
+                (continuation != nullptr && continues(offset, frame, *continuation)))
                 return offset;
             if (firstOfStream)
                 rejected_.add(offset);
@@ -329,6 +389,8 @@ void StreamWalker::walk() {
     std::int64_t untilStopCheck = FramesPerStopCheck;
     // The frame before, whose bytes the reader keeps: a sync loss looks into it.
     std::int64_t previous = offset;
+    // The header of the last audio frame: the stream that a search after a loss looks to go on with.
+    std::uint32_t lastWord = 0;
     while (offset < reader_.dataEnd()) {
         if (--untilStopCheck == 0) {
             untilStopCheck = FramesPerStopCheck;
@@ -348,6 +410,7 @@ void StreamWalker::walk() {
                 return;
             }
             handOn(offset, frame, bytes, false, nullptr);
+            lastWord = frame.word;
             previous = offset;
             offset += frame.length;
             continue;
@@ -355,7 +418,7 @@ void StreamWalker::walk() {
         if (reader_.peek(offset, 1).empty())
             return;
         const bool cut = previous < offset && cutShort(previous, offset, stream);
-        const auto next = resume(offset, stream, cut);
+        const auto next = resume(offset, stream, cut, lastWord);
         if (!next)
             return;
         previous = offset = *next;
@@ -397,14 +460,16 @@ std::int64_t StreamWalker::endOfChain(std::int64_t offset, const FrameShape& str
 // and of the sync loss. Where confirmed frames of another kind come first, another stream was put
 // in; the walk steps over it and looks for its own stream after it. Nothing when the stream does
 // not go on, or a stop request came.
-std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, bool cut) {
+std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, bool cut,
+                                                 std::uint32_t lastWord) {
     SyncLoss loss{offset, 0};
     loss.cut = cut;
     held_.clear();
     std::optional<std::int64_t> next;
     std::int64_t from = offset;
     while (!next) {
-        const auto found = findConfirmedFrame(from, nullptr);
+        const Continuation continuation{stream, lastWord};
+        const auto found = findConfirmedFrame(from, nullptr, false, &continuation);
         if (stop_.stop_requested())
             return std::nullopt;
         if (!found)

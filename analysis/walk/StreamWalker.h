@@ -42,6 +42,12 @@ private:
         int length = 0;
         std::uint32_t word = 0; // the header
     };
+    // The stream that a search after a sync loss looks to go on with: its kind, and the header of
+    // its last audio frame before the loss (0 when only the info frame came).
+    struct Continuation {
+        const FrameShape& stream;
+        std::uint32_t word = 0;
+    };
 
     Frame frameAt(std::int64_t offset, const FrameShape* stream);
     int freeFormatLength(std::int64_t offset, const FrameShape& shape);
@@ -49,11 +55,15 @@ private:
     bool endConfirms(std::int64_t offset, const FrameShape& shape, int followers, std::int64_t next);
     bool confirmedAsInfoFrame(std::int64_t offset, const Frame& frame);
     bool zerosToEnd(std::int64_t from);
+    bool continues(std::int64_t offset, const Frame& frame, const Continuation& continuation);
+    std::optional<std::int64_t> nextOfStream(std::int64_t from, const Continuation& continuation);
     std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream,
-                                                   bool firstOfStream = false);
+                                                   bool firstOfStream = false,
+                                                   const Continuation* continuation = nullptr);
     std::optional<InfoFrameTags> infoTagsAt(std::int64_t offset, const Frame& frame);
     std::int64_t endOfChain(std::int64_t offset, const FrameShape& stream, std::int64_t& frames);
-    std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, bool cut);
+    std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, bool cut,
+                                       std::uint32_t lastWord);
     bool cutShort(std::int64_t previous, std::int64_t end, const FrameShape& stream);
     void skipped(std::int64_t from, std::int64_t to, bool zeros, JunkPlace place);
     // The ranges of a sync loss wait until the walk knows where the loss stands.

@@ -12,6 +12,7 @@
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FindingAnswers.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -515,6 +516,30 @@ TEST_F(FileRepairTest, AStrippedXingFrameIsMadeAnew) {
         const std::size_t added = repaired.copy.size() - stripped.size();
         EXPECT_TRUE(std::equal(stripped.begin(), stripped.end(),
                                repaired.copy.begin() + static_cast<std::ptrdiff_t>(added)));
+    }
+}
+
+// Runs of frames between bits of junk, and a lone last frame after junk, are frames: the copy drops
+// the 3-byte pieces alone and keeps every audio frame mpg123 plays in the original (231 and 21),
+// and it is the encoder's stream again, which the check finds nothing in.
+TEST_F(FileRepairTest, FramesBetweenBitsOfJunkAreAllKept) {
+    struct Case {
+        const char* file;
+        std::int64_t frames;
+        std::size_t drops;
+    };
+    for (const Case& c : {Case{"check/junk_every_third_frame.mp3", 231, 77},
+                          Case{"check/junk_before_last_frame.mp3", 21, 1}}) {
+        SCOPED_TRACE(c.file);
+        const Bytes damaged = fixture(c.file);
+        const Repaired repaired = repair(damaged);
+        EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>(c.drops, "drop-junk"));
+        EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+        EXPECT_EQ(repaired.copy.size(), damaged.size() - 3 * c.drops);
+        const StreamInfo copy = probeStream(folder.write("walked.mp3", repaired.copy));
+        EXPECT_EQ(copy.frames, c.frames);
+        EXPECT_EQ(checkStream(copy).verdict, Verdict::Ok)
+            << ::testing::PrintToString(checkStream(copy).findings);
     }
 }
 

@@ -102,6 +102,18 @@ const CheckCase CheckCases[] = {
      {{"stream-changes", 1880}, {"no-gapless-info", None}}},
     // The 500 bytes after the last frame are the stream's trailing junk; the other stream after
     // them is no junk (mp3val: "resynchronized" at 0xeb1, 9 V1L3 and 11 V2L3 frames).
+    // 3 foreign bytes after every third frame: runs of frames between bits of junk, every one of
+    // them a frame (mpg123 -t plays 231 audio frames, the Info frame's count); the Info frame's
+    // byte count leaves the junk out.
+    {"JunkEveryThirdFrame",
+     "check/junk_every_third_frame.mp3",
+     Verdict::Errors,
+     {{"sync-loss", 1252, 77}, {"info-bytes-mismatch", 0}}},
+    // 3 bytes before the last frame, which ends the file alone: only the 3 bytes are junk.
+    {"JunkBeforeLastFrame",
+     "check/junk_before_last_frame.mp3",
+     Verdict::Errors,
+     {{"sync-loss", 8776}, {"info-bytes-mismatch", 0}}},
     {"JunkBeforeOtherStream",
      "check/junk_before_other_stream.mp3",
      Verdict::Warnings,
@@ -276,6 +288,37 @@ TEST_P(JunkHoldingATag, SaysSoInBothLanguages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCases), caseName<JunkTagCase>);
+
+// After a sync loss the frames that continue the stream count also in runs of one to three
+// between bits of junk, and a lone frame that ends where the audio ends counts too: the walk
+// finds the frames mpg123 -t plays (tests/data/README.md), and the junk between them alone.
+struct RunsCase {
+    const char* name;
+    const char* file;
+    std::int64_t frames; // audio frames, mpg123 -t -v
+    std::int64_t losses; // each of 3 bytes
+};
+
+const RunsCase RunsCases[] = {
+    {"EveryThirdFrame", "check/junk_every_third_frame.mp3", 231, 77},
+    {"BeforeTheLastFrame", "check/junk_before_last_frame.mp3", 21, 1},
+};
+
+class FramesBetweenJunk : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(FramesBetweenJunk, AreFramesAndOnlyTheJunkIsSkipped) {
+    const StreamInfo info = probeStream(DataFolder + "/" + GetParam().file);
+    EXPECT_EQ(info.frames, GetParam().frames);
+    ASSERT_TRUE(info.info && info.info->frames);
+    EXPECT_EQ(static_cast<std::int64_t>(*info.info->frames), GetParam().frames);
+    EXPECT_EQ(info.syncLossCount, GetParam().losses);
+    for (const SyncLoss& loss : info.syncLosses)
+        EXPECT_EQ(loss.skipped, 3) << loss.offset;
+    EXPECT_EQ(info.trailingJunk, 0);
+    EXPECT_EQ(info.reservoirUnderflows.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FramesBetweenJunk, ::testing::ValuesIn(RunsCases), caseName<RunsCase>);
 
 TEST(Verdict, IsTheWorstSeverityFound) {
     StreamInfo info;

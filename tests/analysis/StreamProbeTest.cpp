@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <stop_token>
 #include <sys/stat.h>
 #include <thread>
@@ -674,6 +675,44 @@ TEST_F(StreamProbeTest, ALossOverManyOtherStreamsKeepsItsRangesInOrder) {
     EXPECT_EQ(map.ranges().back().place, JunkPlace::AfterLastFrame);
     ASSERT_NE(checkStream(info).find("trailing-junk"), nullptr);
     EXPECT_EQ(checkStream(info).find("sync-loss"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// After a sync loss, frames of the stream count also in short runs between bits of junk; random
+// junk must not grow such frames. 16 MiB of random bytes between two runs of the stream hold
+// headers of the stream's kind and bits (about one in 5 MB), but none that three more follow,
+// each within the bits of junk of the one before: no frame in the junk, one loss over all of it.
+TEST_F(StreamProbeTest, RandomJunkGrowsNoFrames) {
+    constexpr std::size_t JunkBytes = std::size_t{16} << 20;
+    std::mt19937 random(20250105);
+    std::vector<std::uint8_t> junk(JunkBytes);
+    for (std::uint8_t& byte : junk)
+        byte = static_cast<std::uint8_t>(random() >> 24);
+    // The headers in it that fit the stream: as its frames, Mpeg1L3At128's kind and bits.
+    std::int64_t fitting = 0;
+    for (std::size_t at = 0; at + HeaderSize <= junk.size(); ++at) {
+        const std::optional<FrameShape> shape = frameShapeOf(headerWord(junk.data() + at));
+        fitting += shape && shape->layer == 3 && shape->version == MpegVersion::Mpeg1 &&
+                   shape->samplingRate == 44100 && shape->bitrateIndex != 0 &&
+                   ((headerWord(junk.data() + at) ^ Mpeg1L3At128) &
+                    (maskOf(field::Protection) | maskOf(field::Copyright) | maskOf(field::Original) |
+                     maskOf(field::Emphasis))) == 0;
+    }
+    ASSERT_GT(fitting, 0) << "the junk holds no header for the rule to turn down";
+
+    StreamBuilder stream;
+    stream.frames(Mpeg1L3At128, 5);
+    std::vector<std::uint8_t> bytes = stream.bytes();
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    const std::vector<std::uint8_t> after = StreamBuilder().frames(Mpeg1L3At128, 5).bytes();
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    const StreamInfo info = probeStream(folder_.write("random.mp3", bytes));
+
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, static_cast<std::int64_t>(JunkBytes)}}));
 }
 
 } // namespace

@@ -192,7 +192,7 @@ void TestInspector::tableRowsAreTheWalksFrames() {
         QCOMPARE(cells.at(2), QString::number(frames.at(row).length));
         QCOMPARE(cells.at(3), QString::number(frames.at(row).bitrate));
         if (sideInfo.isEmpty()) {
-            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-"}));
+            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-", "-"}));
             continue;
         }
         const QList<std::int64_t>& side = sideInfo.at(row);
@@ -839,7 +839,9 @@ void TestInspector::damagedFrameIsMarkedAndDescribed() {
                       findings->visualItemRect(findings->item(0)).center());
     QCOMPARE(table->currentIndex().row(), 8);
 
-    const int column = static_cast<int>(mpeg::FrameColumns.size()) - 1;
+    const auto damagedColumn = std::find_if(mpeg::FrameColumns.begin(), mpeg::FrameColumns.end(),
+                                            [](const mpeg::FrameColumn& c) { return c.key == "damaged"; });
+    const auto column = static_cast<int>(damagedColumn - mpeg::FrameColumns.begin());
     QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Beschädigt"));
     for (int row = 0; row < frames; ++row) {
         const QModelIndex cell = table->model()->index(row, column);
