@@ -624,9 +624,9 @@ TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
 // rest, and its copy, walked by the same rules, looks as planned. The plan is made here from a
 // file whose bytes after those frames are junk to any walk, so that it stands whatever the walk
 // makes of the frames; handed to the writer with the damaged file, it is refused before a byte is
-// written: libmpg123 reads the frames in the dropped bytes, each followed by the next frame of the
-// stream right after it or after the 3 bytes, but the last, which only the 3 bytes and the file's
-// end follow. The same plan for the file it was made from holds.
+// written: libmpg123 reads every frame in the dropped bytes, each followed by the next frame of
+// the stream right after it or after the 3 bytes, the last by the 3 bytes and the file's end. The
+// same plan for the file it was made from holds.
 struct WitnessCase {
     const char* name;
     const char* fixture;
@@ -635,8 +635,8 @@ struct WitnessCase {
 };
 
 const WitnessCase WitnessCases[] = {
-    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 227},
-    {"EveryFrame", "repair/every_frame.mp3", 2, 229},
+    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 228},
+    {"EveryFrame", "repair/every_frame.mp3", 2, 230},
 };
 
 class WitnessTest : public FileRepairTest, public ::testing::WithParamInterface<WitnessCase> {};
