@@ -122,9 +122,9 @@ void boundFigures() {
         record.number = frame;
         record.offset = frame * Length;
         record.unusedBytes = static_cast<int>(frame % 5);
-        collector.frame(record);
+        collector.record(record);
     }
-    collector.finish();
+    collector.end(FileSize);
     std::printf("64 GiB of %d-byte frames: %lld frames handed on in %.1f s; table %zu frames (%.1f MiB), "
                 "graphs %zu groups of %lld frames; resident memory grew by %.1f MiB\n",
                 Length, static_cast<long long>(frames), static_cast<double>(timer.nsecsElapsed()) / 1e9,

@@ -1,5 +1,5 @@
 // What handing every frame to a caller costs the stream walk: the same file walked without an
-// observer, with one that takes each record, and with one that also formats each record as a line
+// listener, with one that takes each record, and with one that also formats each record as a line
 // of `mpegheader-cli --frames`. Prints the median of each and their ratios to the plain walk.
 //
 //   walk_records [FILE] [repetitions, default 7]
@@ -12,8 +12,8 @@
 // stream of real side information and bit reservoir.
 
 #include "analysis/view/FrameTable.h"
-#include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "bench/Timing.h"
 
 #include <algorithm>
@@ -40,9 +40,9 @@ const std::string SourceFile = MPEGHEADER_TEST_DATA "/stream/lame_cbr128.mp3";
 // 44100 samples a second, 1152 a frame.
 constexpr double FramesPerHour = 3600.0 * 44100.0 / 1152.0;
 
-class Offsets : public mpeg::StreamObserver {
+class Offsets : public mpeg::WalkListener {
 public:
-    void frame(const mpeg::FrameRecord& record) override {
+    void record(const mpeg::FrameRecord& record) override {
         if (!record.info)
             frames.push_back(record);
     }
@@ -50,9 +50,9 @@ public:
 };
 
 // Takes each record as a caller that keeps or counts them does: reads every field.
-class TakesRecords : public mpeg::StreamObserver {
+class TakesRecords : public mpeg::WalkListener {
 public:
-    void frame(const mpeg::FrameRecord& record) override {
+    void record(const mpeg::FrameRecord& record) override {
         ++count;
         sum += record.offset + record.length + record.bitrate + record.unusedBytes + record.reservoir;
     }
@@ -62,10 +62,10 @@ public:
 
 // Formats each record as mpegheader-cli --frames writes it, into one reused buffer that is
 // emptied as the console empties its own.
-class FormatsRecords : public mpeg::StreamObserver {
+class FormatsRecords : public mpeg::WalkListener {
 public:
     FormatsRecords() { text.reserve(std::size_t{64} << 10); }
-    void frame(const mpeg::FrameRecord& record) override {
+    void record(const mpeg::FrameRecord& record) override {
         mpeg::appendFrameLine(text, record, '\t');
         if (text.size() >= (std::size_t{64} << 10)) {
             bytes += static_cast<std::int64_t>(text.size());
@@ -78,7 +78,7 @@ public:
 
 void makeFile(const fs::path& file, double hours) {
     Offsets offsets;
-    mpeg::probeStream(SourceFile, {}, &offsets);
+    mpeg::probeStream(SourceFile, {.listeners = {&offsets}, .records = true});
     if (offsets.frames.empty())
         throw std::runtime_error("no frames in " + SourceFile);
     std::ifstream in(SourceFile, std::ios::binary);
@@ -104,9 +104,10 @@ void measure(const fs::path& file, int repetitions) {
     for (int i = 0; i < repetitions; ++i) {
         plain.push_back(seconds([&] { mpeg::probeStream(name); }));
         TakesRecords taker;
-        taken.push_back(seconds([&] { mpeg::probeStream(name, {}, &taker); }));
+        taken.push_back(seconds([&] { mpeg::probeStream(name, {.listeners = {&taker}, .records = true}); }));
         FormatsRecords formatter;
-        formatted.push_back(seconds([&] { mpeg::probeStream(name, {}, &formatter); }));
+        formatted.push_back(
+            seconds([&] { mpeg::probeStream(name, {.listeners = {&formatter}, .records = true}); }));
         records = taker.count;
         if (taker.sum == 0 || formatter.bytes + static_cast<std::int64_t>(formatter.text.size()) == 0)
             throw std::logic_error("no records");
@@ -120,7 +121,7 @@ void measure(const fs::path& file, int repetitions) {
         std::printf("  %-34s %8.3f s  %7.1f MB/s  %6.1f ns/frame  %.3f x\n", label, time, megabytes / time,
                     time * 1e9 / static_cast<double>(std::max<std::int64_t>(records, 1)), time / base);
     };
-    row("walk without observer", plain);
+    row("walk without records", plain);
     row("walk, records taken", taken);
     row("walk, records formatted as text", formatted);
 }

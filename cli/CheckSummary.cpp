@@ -2,16 +2,20 @@
 
 namespace cli {
 
-void CheckSummary::add(mpeg::Verdict verdict) {
-    ++verdicts_[static_cast<std::size_t>(verdict)];
-}
-
-void CheckSummary::addUnreadable() {
-    ++unreadable_;
-}
-
-void CheckSummary::addUnwritten() {
-    ++unwritten_;
+void CheckSummary::add(const FileOutcome& outcome) {
+    switch (outcome.result) {
+    case FileResult::Judged:
+        ++verdicts_[static_cast<std::size_t>(outcome.verdict)];
+        break;
+    case FileResult::Unreadable:
+        ++unreadable_;
+        break;
+    case FileResult::NotWritten:
+        ++unwritten_;
+        break;
+    case FileResult::Stopped:
+        break;
+    }
 }
 
 bool CheckSummary::anyErrors() const {

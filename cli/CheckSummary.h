@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/check/StreamCheck.h"
+#include "cli/FileOutcome.h"
 
 #include <array>
 #include <cstdint>
@@ -13,10 +14,8 @@ namespace cli {
 // counts as unreadable, whatever its walk had found.
 class CheckSummary {
 public:
-    void add(mpeg::Verdict verdict);
-    void addUnreadable();
-    // A file whose repaired copy could not be written.
-    void addUnwritten();
+    // Counts a file by what became of it; a file that a stop cut short counts for nothing.
+    void add(const FileOutcome& outcome);
 
     // True when any file's verdict is "errors".
     bool anyErrors() const;

@@ -4,9 +4,12 @@
 #include "cli/Manual.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <ostream>
+#include <sched.h>
 #include <string_view>
+#include <thread>
 
 namespace cli {
 
@@ -27,6 +30,17 @@ std::optional<std::int64_t> positiveCount(const std::string& text) {
     if (text.empty() || text.front() == '-' || error != std::errc{} || stop != end || value < 1)
         return std::nullopt;
     return value;
+}
+
+// The processors this program may run on (its affinity, which taskset and containers narrow).
+std::size_t processors() {
+#ifdef __linux__
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return static_cast<std::size_t>(CPU_COUNT(&set));
+#endif
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 } // namespace
@@ -102,8 +116,16 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.add_flag("--json-lines", jsonLines_, summary("--json-lines"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->excludes(jsonOption);
-    app.add_flag("-r,--recursive", recursive_, summary("--recursive"))
-        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    CLI::Option* recursiveOption = app.add_flag("-r,--recursive", recursive_, summary("--recursive"))
+                                       ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app.add_flag("--all-files", allFiles_, summary("--all-files"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(recursiveOption);
+    std::string jobsText;
+    CLI::Option* jobsOption = app.add_option("--jobs", jobsText, summary("--jobs"))
+                                  ->type_name("N")
+                                  ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+                                  ->check(atLeastOne);
     std::string listName;
     CLI::Option* filesFromOption =
         app.add_option("--files-from", listName, summary("--files-from"))->type_name("LIST");
@@ -138,6 +160,7 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         repairMode_ = dryRun_ ? RepairMode::DryRun : inPlace_ ? RepairMode::InPlace : RepairMode::OutputDir;
     if (blocksOption->count() != 0)
         blocksPerColumn_ = positiveCount(blocksText);
+    jobs_ = jobsOption->count() != 0 ? static_cast<std::size_t>(*positiveCount(jobsText)) : processors();
     if (filesFromOption->count() != 0)
         filesFrom_ = listName;
     return std::nullopt;

@@ -48,6 +48,10 @@ public:
     bool json() const { return json_; }
     bool jsonLines() const { return jsonLines_; }
     bool recursive() const { return recursive_; }
+    // With -r, every file of a folder, not only those named as MPEG audio.
+    bool allFiles() const { return allFiles_; }
+    // How many files are analysed side by side: --jobs, else one per processor the program may use.
+    std::size_t jobs() const { return jobs_; }
     const std::vector<std::string>& files() const { return files_; }
     // The file that lists further names, "-" for standard input.
     const std::optional<std::string>& filesFrom() const { return filesFrom_; }
@@ -72,6 +76,8 @@ private:
     bool json_ = false;
     bool jsonLines_ = false;
     bool recursive_ = false;
+    bool allFiles_ = false;
+    std::size_t jobs_ = 1;
     bool nullSeparated_ = false;
     std::int64_t columns_ = DefaultColumns;
     std::optional<std::int64_t> blocksPerColumn_;

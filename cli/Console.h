@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
+
 #include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
@@ -16,7 +18,7 @@ namespace cli {
 //
 // A write to standard output that fails (a full disk, a reader that has gone away) throws
 // WriteFailed: nothing after it could reach the reader either, so the run ends there.
-class Console {
+class Console : public ProgressLine {
 public:
     static constexpr std::size_t PieceSize = std::size_t{64} << 10;
 
@@ -27,6 +29,7 @@ public:
 
     Console(std::ostream& out, std::ostream& err);
 
+    ~Console() override = default;
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
@@ -37,10 +40,10 @@ public:
     void error(std::string_view line);
 
     // Replaces the progress line with `text` (no line break).
-    void progress(std::string_view text);
+    void progress(std::string_view text) override;
 
     // Erases the progress line, if one is shown.
-    void clearProgress();
+    void clearProgress() override;
 
     // Writes out everything collected for standard output.
     void flush();

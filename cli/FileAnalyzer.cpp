@@ -11,39 +11,39 @@
 #include "analysis/report/PrintableName.h"
 #include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
-#include "analysis/walk/StreamObserver.h"
-#include "cli/Console.h"
+#include "analysis/walk/WalkListener.h"
 #include "cli/FileNames.h"
+#include "cli/FileOutput.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
 
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace cli {
 
 namespace {
 
-// "Scan" for the only file, "Scan 2/5" when the number of files is known, else "Scan 2".
-std::string progressLabel(std::size_t number, std::optional<std::size_t> count) {
-    if (count == 1)
-        return "Scan";
-    std::string label = "Scan ";
-    label += std::to_string(number);
-    if (count) {
-        label += '/';
-        label += std::to_string(*count);
-    }
-    return label;
+// A folder opens, but is no file to read: said as such rather than "access denied", with the
+// option that walks it.
+bool isFolder(const std::string& name) {
+    std::error_code error;
+    return name.find('\0') == std::string::npos && std::filesystem::is_directory(name, error);
 }
 
-// Hands the walk's frames on to the report as they come, in file order.
-class FramesToReport final : public mpeg::StreamObserver {
+mpeg::IoError folderNamed() {
+    return {mpeg::IoError::AccessDenied, "is a folder, not a file: -r walks the files in it"};
+}
+
+// Hands the walk's frame records on to the report as they come, in file order.
+class FramesToReport final : public mpeg::WalkListener {
 public:
     explicit FramesToReport(Report& report)
         : report_(report) {}
 
-    void frame(const mpeg::FrameRecord& record) override { report_.frame(record); }
+    void record(const mpeg::FrameRecord& record) override { report_.frame(record); }
 
 private:
     Report& report_;
@@ -51,53 +51,30 @@ private:
 
 } // namespace
 
-FileAnalyzer::FileAnalyzer(Report& report, Console& console, Options options)
-    : report_(report)
-    , console_(console)
-    , options_(std::move(options)) {}
+FileAnalyzer::FileAnalyzer(Options options)
+    : options_(std::move(options)) {}
 
-bool FileAnalyzer::analyze(FileNames& files) {
-    bool allRead = true;
-    const std::optional<std::size_t> count = files.count();
-    std::size_t number = 0;
-    while (!options_.stop.stop_requested()) {
-        std::optional<NextFile> file = files.next();
-        if (!file) {
-            // A list of names cut short by a stop is not the end of the run's files.
-            if (!options_.stop.stop_requested())
-                report_.finish();
-            break;
-        }
-        ++number;
-        std::optional<mpeg::Verdict> verdict;
-        if (file->error) {
-            report_.beginFile(file->name);
-            reportFailure(file->name, *file->error);
-            report_.endFile();
-        } else {
-            verdict = analyzeFile(file->name, progressLabel(number, count));
-        }
-        if (verdict) {
-            summary_.add(*verdict);
-        } else {
-            if (std::exchange(unwritten_, false))
-                summary_.addUnwritten();
-            else
-                summary_.addUnreadable();
-            allRead = false;
-        }
-    }
-    return allRead;
+FileOutcome FileAnalyzer::analyze(const NextFile& file, const std::string& progressLabel,
+                                  FileOutput& out) const {
+    if (!file.error)
+        return analyzeFile(file, progressLabel, out);
+    Report& report = out.report();
+    report.beginFile(file.name);
+    reportFailure(file.name, *file.error, out);
+    report.endFile();
+    return {FileResult::Unreadable};
 }
 
-std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileName,
-                                                       const std::string& progressLabel) {
-    report_.beginFile(fileName);
+FileOutcome FileAnalyzer::analyzeFile(const NextFile& named, const std::string& progressLabel,
+                                      FileOutput& out) const {
+    const std::string& fileName = named.name;
+    Report& report = out.report();
+    report.beginFile(fileName);
     mpeg::Verdict verdict = mpeg::Verdict::Ok;
     try {
         mpeg::InputFile file(fileName);
         mpeg::HeaderBytes header{};
-        report_.header(mpeg::readFileHeader(file, header));
+        report.header(mpeg::readFileHeader(file, header));
         const bool walking = options_.details || options_.check || options_.map;
         const bool scanning = options_.scanColumns || options_.blocksPerColumn;
         const bool framesLast = options_.frames && options_.framesLast;
@@ -105,68 +82,78 @@ std::optional<mpeg::Verdict> FileAnalyzer::analyzeFile(const std::string& fileNa
         // The size the walk and the scan go by, taken once before either reads on.
         const std::optional<std::int64_t> size =
             walking || options_.frames || scanning ? file.knownSize() : std::nullopt;
-        // After a stop the run ends: what the file would have counted does not matter.
         if (options_.repair != Options::Repair::None) {
-            if (!repair(file, fileName, verdict))
-                return verdict;
-            if (unwritten_) {
-                report_.endFile();
-                return std::nullopt;
+            const FileResult repaired = repair(file, named, verdict, out);
+            if (repaired == FileResult::Stopped)
+                return {FileResult::Stopped};
+            if (repaired == FileResult::NotWritten) {
+                report.endFile();
+                return {FileResult::NotWritten};
             }
-        } else if ((walking || framesInWalk) && !walk(file, framesInWalk, walking ? &verdict : nullptr)) {
-            return verdict;
+        } else if ((walking || framesInWalk) &&
+                   !walk(file, framesInWalk, walking ? &verdict : nullptr, out)) {
+            return {FileResult::Stopped};
         }
-        if (scanning && !scan(file, size, header, fileName, progressLabel))
-            return verdict;
-        if (framesLast && !walk(file, true, nullptr))
-            return verdict;
+        if (scanning && !scan(file, size, header, fileName, progressLabel, out))
+            return {FileResult::Stopped};
+        if (framesLast && !walk(file, true, nullptr, out))
+            return {FileResult::Stopped};
         file.close();
     } catch (const mpeg::IoError& error) {
-        reportFailure(fileName, error);
-        report_.endFile();
-        return std::nullopt;
+        reportFailure(fileName,
+                      error.is(mpeg::IoError::AccessDenied) && isFolder(fileName) ? folderNamed() : error,
+                      out);
+        report.endFile();
+        return {FileResult::Unreadable};
     }
-    report_.endFile();
-    return verdict;
+    report.endFile();
+    return {FileResult::Judged, verdict};
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict) {
+bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict, FileOutput& out) const {
+    Report& report = out.report();
     // A pipe fails here, before the report hears of any frame.
     file.seek(0);
-    FramesToReport toReport(report_);
+    FramesToReport toReport(report);
     if (frames)
-        report_.beginFrames();
+        report.beginFrames();
     const bool judged = verdict != nullptr;
-    mpeg::WalkOptions walkOptions{judged && options_.check, judged && options_.map,
-                                  frames ? &toReport : nullptr, options_.stop};
-    // Also a walk for the frames alone: their lines say which are damaged.
-    walkOptions.deep = options_.deep;
-    walkOptions.digest = judged && options_.digest;
-    const mpeg::FileWalk walk = mpeg::walkFile(file, walkOptions);
+    const mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = options_.stop,
+                                                      .listeners = {frames ? &toReport : nullptr},
+                                                      .records = frames,
+                                                      .check = judged && options_.check,
+                                                      // Also a walk for the frames alone: their
+                                                      // lines say which are damaged.
+                                                      .deep = options_.deep,
+                                                      .digest = judged && options_.digest,
+                                                      .map = judged && options_.map});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
     if (walk.check) {
         *verdict = walk.check->verdict;
-        report_.check(*walk.check);
+        report.check(*walk.check);
     }
     if (judged && options_.details)
-        report_.details(walk.stream);
+        report.details(walk.stream);
     if (walk.map)
-        report_.map(*walk.map);
+        report.map(*walk.map);
     return true;
 }
 
-bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict) {
+FileResult FileAnalyzer::repair(mpeg::InputFile& file, const NextFile& named, mpeg::Verdict& verdict,
+                                FileOutput& out) const {
+    const std::string& fileName = named.name;
+    Report& report = out.report();
     const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
     if (!start)
-        return false;
+        return FileResult::Stopped;
     verdict = start->check.verdict;
-    report_.check(start->check);
+    report.check(start->check);
     if (options_.details)
-        report_.details(start->stream);
+        report.details(start->stream);
     if (options_.map)
-        report_.map(start->map);
+        report.map(start->map);
     RepairOutcome outcome;
     outcome.plan = &start->plan;
     if (start->plan.empty())
@@ -174,32 +161,45 @@ bool FileAnalyzer::repair(mpeg::InputFile& file, const std::string& fileName, mp
     else if (options_.repair == Options::Repair::DryRun)
         outcome.result = RepairOutcome::Result::DryRun;
     else
-        writeCopy(file, fileName, *start, outcome, verdict);
+        writeCopy(file, named, *start, outcome, verdict, out);
     if (options_.stop.stop_requested()) {
         if (outcome.result != RepairOutcome::Result::Written)
-            console_.error(mpeg::printableName(fileName) + ": not written: stopped; nothing was left behind");
-        return false;
+            out.error(mpeg::printableName(fileName) + ": not written: stopped; nothing was left behind");
+        return FileResult::Stopped;
     }
-    report_.repair(outcome);
+    report.repair(outcome);
     if (outcome.result == RepairOutcome::Result::NotWritten) {
-        unwritten_ = true;
-        console_.error(mpeg::printableName(fileName) + ": not written: " + outcome.message);
+        out.error(mpeg::printableName(fileName) + ": not written: " + outcome.message);
+        return FileResult::NotWritten;
     }
-    return true;
+    return FileResult::Judged;
 }
 
-void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
-                             const mpeg::RepairStart& start, RepairOutcome& outcome, mpeg::Verdict& verdict) {
+void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const mpeg::RepairStart& start,
+                             RepairOutcome& outcome, mpeg::Verdict& verdict, FileOutput& out) const {
+    const std::string& fileName = named.name;
     mpeg::RepairTarget target;
+    mpeg::RepairCommit commit;
     if (options_.repair == Options::Repair::InPlace) {
         target = {mpeg::RepairTarget::Place::InPlace, fileName,
                   options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt};
     } else {
+        // A file found in a folder keeps its place below it: two albums' track01.mp3 stay apart.
         const std::string& folder = options_.outputDir;
-        target.name = (folder.ends_with('/') ? folder : folder + "/") + mpeg::lastPartOf(fileName);
+        const std::string& place = named.place.empty() ? mpeg::lastPartOf(fileName) : named.place;
+        target.name = (folder.ends_with('/') ? folder : folder + "/") + place;
+        try {
+            mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+        } catch (const mpeg::IoError& error) {
+            commit.result = mpeg::RepairCommit::Result::WriteFailed;
+            commit.error = error;
+            commit.target = target.name;
+            commit.folder = mpeg::folderOf(target.name);
+        }
     }
-    const mpeg::RepairCommit commit =
-        mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop);
+    if (!commit.error)
+        commit = mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {},
+                                    [&out] { return out.awaitTurn(); });
     if (!commit.written()) {
         outcome.result = RepairOutcome::Result::NotWritten;
         outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);
@@ -215,7 +215,8 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const std::string& fileName,
 
 bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size,
                         const mpeg::HeaderBytes& header, const std::string& fileName,
-                        const std::string& progressLabel) {
+                        const std::string& progressLabel, FileOutput& out) const {
+    Report& report = out.report();
     // The scan reads on from the end of the header, where the walk, when there was one, left the
     // file at its end. When the walk comes after the scan, a pipe, which it cannot walk, fails
     // here already.
@@ -224,13 +225,16 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
     mpeg::BufferedReader reader(file, header);
 
     mpeg::ScanCallbacks callbacks;
-    callbacks.reportScale = [this](std::int64_t blocksPerColumn) {
-        report_.scale(blocksPerColumn);
+    callbacks.reportScale = [&report](std::int64_t blocksPerColumn) {
+        report.scale(blocksPerColumn);
     };
-    callbacks.reportColumn = [this](std::int64_t column, int value) {
-        report_.column(column, value);
+    callbacks.reportColumn = [&report](std::int64_t column, int value) {
+        report.column(column, value);
     };
-    ScanProgress* const progress = options_.progress;
+    std::optional<ScanProgress> shown;
+    if (options_.progress)
+        shown.emplace(out.progressLine());
+    ScanProgress* const progress = shown ? &*shown : nullptr;
     // No event loop to serve: without progress the scan runs at full speed.
     callbacks.yieldToEvents = [] {
     };
@@ -243,7 +247,8 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
 
     mpeg::ScanOutcome outcome;
     try {
-        outcome = mpeg::ScanBlocks(reader, blocksPerColumn(size), size.value_or(0), callbacks, options_.stop);
+        outcome =
+            mpeg::ScanBlocks(reader, blocksPerColumn(size, out), size.value_or(0), callbacks, options_.stop);
     } catch (...) {
         if (progress != nullptr)
             progress->finish();
@@ -254,24 +259,23 @@ bool FileAnalyzer::scan(mpeg::InputFile& file, const std::optional<std::int64_t>
     if (options_.stop.stop_requested())
         return false;
     if (outcome.endedEarly)
-        console_.error(mpeg::printableName(fileName) + ": the file became shorter during the scan");
+        out.error(mpeg::printableName(fileName) + ": the file became shorter during the scan");
     return true;
 }
 
-std::int64_t FileAnalyzer::blocksPerColumn(const std::optional<std::int64_t>& fileSize) {
+std::int64_t FileAnalyzer::blocksPerColumn(const std::optional<std::int64_t>& fileSize,
+                                           FileOutput& out) const {
     if (options_.blocksPerColumn)
         return *options_.blocksPerColumn;
-    if (!fileSize && !toldSizeUnknown_) {
-        toldSizeUnknown_ = true;
-        console_.error("mpegheader-cli: size unknown: one block per column; see --blocks-per-column");
-    }
+    if (!fileSize)
+        out.notice("mpegheader-cli: size unknown: one block per column; see --blocks-per-column");
     return mpeg::blocksPerColumnFor(fileSize.value_or(0), options_.scanColumns.value_or(1));
 }
 
-void FileAnalyzer::reportFailure(const std::string& name, const mpeg::IoError& error) {
-    report_.failure(error);
+void FileAnalyzer::reportFailure(const std::string& name, const mpeg::IoError& error, FileOutput& out) {
+    out.report().failure(error);
     // A line break or an escape sequence in the name must not reach the terminal.
-    console_.error(mpeg::printableName(name) + ": " + mpeg::failureText(error));
+    out.error(mpeg::printableName(name) + ": " + mpeg::failureText(error));
 }
 
 } // namespace cli

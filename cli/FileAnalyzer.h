@@ -2,7 +2,7 @@
 
 #include "analysis/check/StreamCheck.h"
 #include "analysis/format/FrameHeader.h"
-#include "cli/CheckSummary.h"
+#include "cli/FileOutcome.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,16 +17,14 @@ struct RepairStart;
 
 namespace cli {
 
-class Console;
-class FileNames;
-class Report;
+class FileOutput;
+struct NextFile;
 struct RepairOutcome;
-class ScanProgress;
 
 // Runs the header decode and, when asked, the stream walk, its check and the block fill scan on
-// one file after another and hands the results to a report. A file that cannot be read is reported to the
-// report and as "FILE: message." on standard error, and the next file follows; so is a folder or
-// a list of names that cannot be read.
+// one file and hands the results to the file's output. A file that cannot be read is reported to
+// the report and as "FILE: message." on standard error; so is a folder or a list of names that
+// cannot be read. It keeps nothing between files: several threads may analyse files at once.
 //
 // Each file is opened once, and the header, the walk and the scan read that one open file: the
 // scan gets the header's four bytes first and reads on from there, so that a pipe, which hands
@@ -45,8 +43,8 @@ class ScanProgress;
 // file thus has at most one error. A scan that fails part way keeps the columns reported until
 // then.
 //
-// A stop request ends the walk or the scan at its next block and the run with it: the file in
-// progress gets neither endFile nor any further result, and the report is not finished.
+// A stop request ends the walk or the scan at its next block: the file gets neither endFile nor
+// any further result.
 class FileAnalyzer {
 public:
     struct Options {
@@ -64,42 +62,34 @@ public:
         bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
         std::optional<std::int64_t> blocksPerColumn; // scan with groups of this size instead
-        ScanProgress* progress = nullptr;            // shows how far long scans have come
+        bool progress = false;                       // show how far long scans have come
         std::stop_token stop;
     };
 
-    FileAnalyzer(Report& report, Console& console, Options options);
+    explicit FileAnalyzer(Options options);
 
-    // Analyses the files in the order they come and finishes the report. True when every file
-    // could be read whole.
-    bool analyze(FileNames& files);
-
-    // The verdicts of the files analysed so far, and those that could not be read.
-    const CheckSummary& checkSummary() const { return summary_; }
+    // Analyses one file of the run (or reports the failure that stands in its place) into `out`;
+    // `progressLabel` names it on the progress line ("Scan 2/5").
+    FileOutcome analyze(const NextFile& file, const std::string& progressLabel, FileOutput& out) const;
 
 private:
-    // Nothing when the file could not be read whole, else its verdict (ok without the check).
-    std::optional<mpeg::Verdict> analyzeFile(const std::string& fileName, const std::string& progressLabel);
+    FileOutcome analyzeFile(const NextFile& named, const std::string& progressLabel, FileOutput& out) const;
     // Both false when a stop request cut them short; failures throw IoError.
     // Walks the file, handing its frames to the report when `frames`; with a `verdict` to fill, the
     // walk is the one for the check and the details, which it reports as asked.
-    bool walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict);
-    // The repair's walk, plan, copy and proof (see mpeg::planFileRepair); false after a stop.
-    bool repair(mpeg::InputFile& file, const std::string& fileName, mpeg::Verdict& verdict);
+    bool walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict, FileOutput& out) const;
+    // The repair's walk, plan, copy and proof (see mpeg::planFileRepair); Stopped after a stop.
+    FileResult repair(mpeg::InputFile& file, const NextFile& named, mpeg::Verdict& verdict,
+                      FileOutput& out) const;
     // Writes, proves and puts in place the copy; the outcome says how it went.
-    void writeCopy(mpeg::InputFile& file, const std::string& fileName, const mpeg::RepairStart& start,
-                   RepairOutcome& outcome, mpeg::Verdict& verdict);
+    void writeCopy(mpeg::InputFile& file, const NextFile& named, const mpeg::RepairStart& start,
+                   RepairOutcome& outcome, mpeg::Verdict& verdict, FileOutput& out) const;
     bool scan(mpeg::InputFile& file, const std::optional<std::int64_t>& size, const mpeg::HeaderBytes& header,
-              const std::string& fileName, const std::string& progressLabel);
-    std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize);
-    void reportFailure(const std::string& name, const mpeg::IoError& error);
+              const std::string& fileName, const std::string& progressLabel, FileOutput& out) const;
+    std::int64_t blocksPerColumn(const std::optional<std::int64_t>& fileSize, FileOutput& out) const;
+    static void reportFailure(const std::string& name, const mpeg::IoError& error, FileOutput& out);
 
-    Report& report_;
-    Console& console_;
     Options options_;
-    bool toldSizeUnknown_ = false;
-    bool unwritten_ = false; // the file's repaired copy could not be written
-    CheckSummary summary_;
 };
 
 } // namespace cli

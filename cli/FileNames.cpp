@@ -3,6 +3,7 @@
 #include "analysis/io/InputFile.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <istream>
@@ -14,6 +15,10 @@ namespace cli {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The endings of the names that the walk takes for MPEG audio, in lower case: Layer III, II and I,
+// and the two the MIME type audio/mpeg goes with.
+constexpr std::array<std::string_view, 5> MpegAudioExtensions{"mp3", "mp2", "mp1", "mpa", "mpga"};
 
 // The error number and message of a folder that cannot be listed, as a file that cannot be
 // opened for the same reason would get.
@@ -62,6 +67,23 @@ std::size_t readSomeOf(std::istream& stream, char* destination, std::size_t coun
 
 } // namespace
 
+bool isMpegAudioName(std::string_view name) {
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos)
+        return false;
+    std::string extension(name.substr(dot + 1));
+    // ASCII only: a locale's idea of case has no place in a file's name.
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
+    return std::find(MpegAudioExtensions.begin(), MpegAudioExtensions.end(), extension) !=
+           MpegAudioExtensions.end();
+}
+
+bool isBackupName(std::string_view name) {
+    return name.ends_with(".orig");
+}
+
 FileNames::FileNames(Sources sources, std::istream& standardInput, std::stop_token stop)
     : sources_(std::move(sources))
     , standardInput_(standardInput)
@@ -86,22 +108,22 @@ std::optional<NextFile> FileNames::next() {
             Entry entry = std::move(folder.back());
             folder.pop_back();
             if (!entry.folder)
-                return NextFile{std::move(entry.path), std::nullopt};
-            if (auto failure = enter(entry.path))
+                return NextFile{std::move(entry.path), std::nullopt, std::move(entry.place)};
+            if (auto failure = enter(entry.path, entry.place))
                 return failure;
             continue;
         }
         std::optional<NextFile> given = nextGiven();
         if (!given || given->error || !sources_.walkFolders || !isFolder(given->name))
             return given;
-        if (auto failure = enter(given->name))
+        if (auto failure = enter(given->name, {}))
             return failure;
     }
 }
 
 std::optional<NextFile> FileNames::nextGiven() {
     if (nextArgument_ < sources_.files.size())
-        return NextFile{sources_.files[nextArgument_++], std::nullopt};
+        return NextFile{sources_.files[nextArgument_++], std::nullopt, {}};
     if (!sources_.listFile)
         return std::nullopt;
     return nextListed();
@@ -113,11 +135,11 @@ std::optional<NextFile> FileNames::nextListed() {
             openList();
         if (list_)
             if (std::optional<std::string> name = list_->next())
-                return NextFile{std::move(*name), std::nullopt};
+                return NextFile{std::move(*name), std::nullopt, {}};
     } catch (const mpeg::IoError& error) {
         // The list ends here; the names before the failure have been handed out.
         closeList();
-        return NextFile{*sources_.listFile, error};
+        return NextFile{*sources_.listFile, error, {}};
     }
     closeList();
     return std::nullopt;
@@ -143,25 +165,33 @@ void FileNames::closeList() {
     listFile_.reset();
 }
 
-std::optional<NextFile> FileNames::enter(const std::string& folder) {
+std::optional<NextFile> FileNames::enter(const std::string& folder, const std::string& place) {
     std::error_code error;
     std::vector<std::pair<std::string, Kind>> names;
     for (fs::directory_iterator entries(folder, error); !error && entries != fs::directory_iterator();
          entries.increment(error)) {
         const Kind kind = kindOf(*entries);
+        std::string name = entries->path().filename().string();
+        if (kind == Kind::File && (isBackupName(name) || (!sources_.allFiles && !isMpegAudioName(name))))
+            continue;
         if (kind != Kind::Other)
-            names.emplace_back(entries->path().filename().string(), kind);
+            names.emplace_back(std::move(name), kind);
     }
     if (error)
-        return NextFile{folder, folderError(error)};
+        return NextFile{folder, folderError(error), {}};
 
     // Last first, so that the next entry is taken from the back. std::string compares as unsigned
     // bytes: this is the byte order of the names.
     std::sort(names.begin(), names.end(), std::greater<>());
     Folder entries;
     entries.reserve(names.size());
-    for (const auto& [name, kind] : names)
-        entries.push_back(Entry{(fs::path(folder) / name).string(), kind == Kind::Folder});
+    for (const auto& [name, kind] : names) {
+        std::string below = place;
+        if (!below.empty())
+            below += '/';
+        below += name;
+        entries.push_back(Entry{(fs::path(folder) / name).string(), std::move(below), kind == Kind::Folder});
+    }
     walk_.push_back(std::move(entries));
     return std::nullopt;
 }

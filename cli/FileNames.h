@@ -8,6 +8,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mpeg {
@@ -22,6 +23,9 @@ namespace cli {
 struct NextFile {
     std::string name;
     std::optional<mpeg::IoError> error;
+    // Where a file found in a folder of the walk stands below the folder that was named
+    // ("CD1/track01.mp3"); empty for a file that was named itself.
+    std::string place;
 };
 
 // The files of one run, one at a time: the FILE arguments in their order, then the names in the
@@ -29,11 +33,21 @@ struct NextFile {
 //
 // A walk lists each folder's entries in byte order of their names and goes depth first: the files
 // of a subfolder come where the subfolder's name sorts. It takes regular files and symbolic links
-// to regular files. It does not follow symbolic links to folders, so a link that points back up
-// the tree cannot make it go round; a folder named on the command line or in the list is walked
-// even when the name is a link. Devices, pipes and sockets in a folder are left out.
+// to regular files, and of them those named as MPEG audio (isMpegAudioName), or all with
+// `allFiles`; never a backup that a repair in place left (NAME.orig). It does not follow symbolic
+// links to folders, so a link that points back up the tree cannot make it go round; a folder named
+// on the command line or in the list is walked even when the name is a link. Devices, pipes and
+// sockets in a folder are left out. A file named on the command line or in the list is taken
+// whatever its name.
 //
 // Names are found as they are needed, so a long list or a large tree gives its first file at once.
+// Whether a file's name says it holds MPEG audio: it ends in .mp3, .mp2, .mp1, .mpa or .mpga, in
+// any case.
+bool isMpegAudioName(std::string_view name);
+
+// Whether a name is that of a backup a repair in place leaves beside the file (NAME.orig).
+bool isBackupName(std::string_view name);
+
 class FileNames {
 public:
     struct Sources {
@@ -41,6 +55,7 @@ public:
         std::optional<std::string> listFile; // "-" for standard input
         char listSeparator = '\n';
         bool walkFolders = false;
+        bool allFiles = false; // the walk takes every file, not only MPEG audio by name
     };
 
     // Standard input is read only when the list file is "-". A stop request ends the list of
@@ -61,6 +76,7 @@ public:
 private:
     struct Entry {
         std::string path;
+        std::string place; // below the folder that was named
         bool folder = false;
     };
     // The entries of a folder of the walk that are still to come, in reverse order.
@@ -72,8 +88,9 @@ private:
     // Opens the list file, or standard input for "-"; throws IoError when it cannot be opened.
     void openList();
     void closeList();
-    // Lists a folder for the walk; its failure when it cannot be listed.
-    std::optional<NextFile> enter(const std::string& folder);
+    // Lists a folder for the walk; its failure when it cannot be listed. `place` is where it
+    // stands below the folder that was named (empty for that one).
+    std::optional<NextFile> enter(const std::string& folder, const std::string& place);
 
     Sources sources_;
     std::istream& standardInput_;

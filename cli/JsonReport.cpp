@@ -1,5 +1,6 @@
 #include "cli/JsonReport.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/format/HeaderLayout.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
@@ -79,6 +80,23 @@ Json checkJson(const mpeg::StreamCheck& check) {
     return {{"verdict", mpeg::verdictText(check.verdict)}, {"findings", std::move(findings)}};
 }
 
+// The measured bandwidth (--deep) and the encoder's lowpass beside it.
+Json bandwidthJson(const mpeg::StreamInfo& info) {
+    if (!info.bandwidth)
+        return nullptr;
+    const mpeg::AudioBandwidth& bandwidth = *info.bandwidth;
+    const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(info);
+    return {{"audioHz", bandwidth.audioHz},
+            {"encoderHz", lowpass ? Json(lowpass->hz) : Json(nullptr)},
+            {"encoderSource",
+             lowpass ? Json(std::string(mpeg::lowpassSourceText(lowpass->source))) : Json(nullptr)},
+            {"sharpEdge", bandwidth.sharpEdge},
+            {"edgeDropDb", bandwidth.sharpEdge ? Json(bandwidth.edgeDropDb) : Json(nullptr)},
+            {"granules", bandwidth.granules},
+            {"loudGranules", bandwidth.loudGranules},
+            {"loudSeconds", std::round(bandwidth.loudSeconds * 1000) / 1000}};
+}
+
 // The stream details. Scripts rely on the keys, their order and their types: every key is always
 // there, null where the stream has no value for it.
 Json streamJson(const mpeg::StreamInfo& info) {
@@ -125,6 +143,7 @@ Json streamJson(const mpeg::StreamInfo& info) {
     stream["encoder"] = info.encoder ? encoderJson(*info.encoder) : Json(nullptr);
     stream["crc"] = {{"checked", info.crc.checked}, {"failed", info.crc.failed}};
     stream["audioDigest"] = info.audioDigest ? Json(*info.audioDigest) : Json(nullptr);
+    stream["bandwidth"] = bandwidthJson(info);
     return stream;
 }
 

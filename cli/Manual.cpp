@@ -92,7 +92,13 @@ first frame's offset, their count, and in the message the frame's number, granul
 what failed). Frames whose main data reaches back into bytes that are not there (the start of a
 cut file, after a cut) are not judged. With `--frames`, each frame's line and object say whether
 it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
-takes.)~"},
+takes.
+
+Every eighth frame is also read for its values and requantised, and from their loud granules
+comes the audio's bandwidth: the frequency below which the loud granules code their content, and
+whether it stops there at a sharp edge (see Check, band-limited-source). With `--details` the
+stream details get "Bandwidth:", the figure, the edge and the encoder's lowpass and where that
+comes from (the LAME tag, or LAME's choice for the bitrate); in JSON "stream" gets "bandwidth".)~"},
 
     {.names = "--problems-only",
      .summary = "With --check, report only the files that are not ok",
@@ -168,9 +174,11 @@ its number (0 for the first frame), offset, length, bitrate (kbit/s), mode, padd
 "no"), and for Layer III `main_data_begin`, the main data bytes its granules use, the bit
 reservoir before it (the bytes earlier frames left that `main_data_begin` can reach) and its
 unused bytes (its ancillary data and stuffing: what lies between the end of its audio data and
-the start of the next frame's), "-" in the other layers; last, with `--deep`, whether its main
+the start of the next frame's), "-" in the other layers; then, with `--deep`, whether its main
 data is damaged ("yes", "no"; "-" for a frame that was not judged: without `--deep`, outside Layer
-III, the info frame, and a frame whose main data begins in bytes that are not there):
+III, the info frame, and a frame whose main data begins in bytes that are not there), and last its
+coded bandwidth in Hz, the upper edge of its highest line whose value is not 0 ("-" where it was
+not read whole):
 
     frame  offset  length  bitrate  mode          padding  crc  info  mainDataBegin ...
     0      0       417     128      Joint-Stereo  no       -    yes   0             ...
@@ -207,7 +215,10 @@ percent of the file is shown there and erased at the end; never with JSON.)~"},
      .summary = "With --repair, write the copies into DIR under the files' names",
      .description = R"~(writes each repaired copy into the folder _DIR_ under the file's own name
 (its last part), and never over an existing file: a name that is taken there fails the file with
-"E/A-Fehler 17." (EEXIST), and the others go on.)~"},
+"E/A-Fehler 17." (EEXIST), and the others go on. A file that `-r` found in a folder keeps the
+folders between that folder and itself: `-r Music` puts `Music/A/track01.mp3` and
+`Music/B/track01.mp3` at _DIR_`/A/track01.mp3` and _DIR_`/B/track01.mp3`, making the folders
+below _DIR_ that are missing.)~"},
 
     {.names = "--in-place",
      .summary = "With --repair, replace each file by its copy, keeping NAME.orig",
@@ -259,17 +270,20 @@ written as the walk goes:
     {"frame": 0, "offset": 216, "length": 417, "bitrate": 128,
      "mode": "Joint-Stereo", "padding": false, "crc": "none", "info": true,
      "mainDataBegin": 0, "mainDataBytes": 0, "reservoir": 0, "unusedBytes": 381,
-     "damaged": null}
+     "damaged": null, "codedBandwidth": null}
 
 "crc" is "none", "ok" or "failed"; "mainDataBegin" to "unusedBytes" are null outside Layer III;
-"damaged" is true or false for a frame that `--deep` judged, else null.
+"damaged" is true or false for a frame that `--deep` judged, else null; "codedBandwidth" the
+frame's coded bandwidth in Hz where `--deep` read it whole, else null.
 "stream" holds, in this order: firstFrameOffset, skippedBeforeFirstFrame, rejectedSyncs {count,
 firstOffset}, version, layer, samplingRate, mode, frames, durationSeconds, samples, durations
 {frames, infoTag, gapless, sizeEstimate}, bitrateMode, averageBitrate, minBitrate, maxBitrate,
 syncLosses [{offset, skipped}], truncatedLastFrame, tags [{type, offset, size}], id3v2Count (the
 ID3v2 tags of the file, at its start and its end, also those that "tags" leaves out), info {type,
 frames, bytes, toc, quality}, encoder {name, vbrMethod, lowpassHz, encoderDelay, encoderPadding,
-tagCrcOk} and crc {checked, failed}. Bitrates are in kbit/s, durations in seconds rounded to the
+tagCrcOk}, crc {checked, failed}, audioDigest and bandwidth {audioHz, encoderHz, encoderSource
+("lame-tag", "bitrate" or null), sharpEdge, edgeDropDb, granules, loudGranules, loudSeconds}
+(with `--deep`, for Layer III; else null). Bitrates are in kbit/s, durations in seconds rounded to the
 millisecond; "version" is "MPEG 1", "MPEG 2" or
 "MPEG 2.5", "bitrateMode" "CBR", "VBR" or "free format". A value the file does not have is null,
 also inside "info" and "encoder"; without any frame, firstFrameOffset, version, layer,
@@ -291,14 +305,22 @@ as soon as its file is done: for thousands of files, and for programs that read 
 "frame": 0, ...}, written as the walk goes, before the line of its file.)~"},
 
     {.names = "-r,--recursive",
-     .synopsis = "[`-r`]",
-     .summary = "Walk the folders among the FILEs",
+     .synopsis = "[`-r` [`--all-files`]]",
+     .summary = "Walk the folders among the FILEs for their MPEG audio files",
      .description = R"~(walks each _FILE_ that is a folder: the files in it and in its subfolders,
-depth first, the entries of each folder in byte order of their names. Regular files and symbolic
-links to them are taken; symbolic links to folders are not followed, so a link back up the tree
-does no harm (a folder named as _FILE_ is walked even when its name is a link), and devices, pipes
-and sockets are left out. Without `-r` a folder is reported like a file that cannot be read
-("Dateizugriff verweigert.").)~"},
+depth first, the entries of each folder in byte order of their names. It takes the files named as
+MPEG audio: those whose names end in `.mp3`, `.mp2`, `.mp1`, `.mpa` or `.mpga`, in any case, so
+that a music folder's cover art, cue sheets and text files are left alone. A backup that
+`--in-place` left, _NAME_`.orig`, is never taken. Regular files and symbolic links to them are
+taken; symbolic links to folders are not followed, so a link back up the tree does no harm (a
+folder named as _FILE_ is walked even when its name is a link), and devices, pipes and sockets are
+left out. A file named as _FILE_ is taken whatever its name. Without `-r` a folder named as _FILE_
+is reported as one ("is a folder, not a file: -r walks the files in it.", code 5).)~"},
+
+    {.names = "--all-files",
+     .summary = "With -r, take every file of the folders, not only MPEG audio by name",
+     .description = R"~(takes every file of the folders that `-r` walks, whatever its name,
+except the backups _NAME_`.orig`.)~"},
 
     {.names = "--files-from",
      .argument = "LIST",
@@ -319,6 +341,21 @@ line breaks cannot fill the memory.)~"},
      .summary = "The names in LIST end in NUL bytes, not line breaks",
      .description = R"~(ends each name in _LIST_ with a NUL byte instead of a line break, as `find
 -print0` writes them.)~"},
+
+    {.names = "--jobs",
+     .argument = "N",
+     .synopsis = "[`--jobs` _N_]",
+     .summary = "Analyse N files side by side (default: one per processor)",
+     .description = R"~(analyses up to _N_ files at once, each on a thread of its own, and prints
+their results in the order of the names, exactly as one file after another would: the text, the
+JSON and its lines, the lines on standard error, the summary and the exit status. The default is
+one per processor the program may run on; `--jobs 1` analyses one file after another. A file is
+written out as soon as it and every file before it are done, so that the output keeps coming; the
+files after it wait with what they found (at most a few per thread, and of each file only the
+first few thousand frames or columns), so that the memory a run takes does not grow with the
+files. Repaired copies are named in the order of the files too, and with `--in-place` a file that
+is named twice waits for its first repair. A signal stops every file at once: what was written
+stays, and the files after the one being written print nothing.)~"},
 
     {.names = "-h,--help",
      .summary = "Print this help message and exit",
@@ -499,7 +536,8 @@ a NUL byte), 4 (too many open
 files), 5 (access denied) or 100 (read past the end), and for any other failure the system's error
 number (errno) with the message "E/A-Fehler _N_.", even where that number equals one of the five:
 a read error, EIO, gives code 5 and "E/A-Fehler 5.". A folder that cannot be listed and a _LIST_
-that cannot be read are reported the same way.
+that cannot be read are reported the same way. A folder named without `-r` has code 5 and says
+what it is: "is a folder, not a file: -r walks the files in it.".
 
 A file whose header cannot be read (missing, unreadable, shorter than four bytes) is neither
 walked nor scanned, unlike in the window: a walk or scan would only fail again or find nothing, so

@@ -5,8 +5,8 @@
 #include "analysis/io/IoError.h"
 #include "analysis/repair/RepairPlan.h"
 #include "analysis/walk/FileMap.h"
+#include "analysis/walk/FrameRecord.h"
 #include "analysis/walk/StreamInfo.h"
-#include "analysis/walk/StreamObserver.h"
 
 #include <cstdint>
 #include <optional>
@@ -47,8 +47,8 @@ std::string_view repairResultCode(RepairOutcome::Result result);
 // then column for every complete group; failure when something could not be read; endFile.
 // finish comes once, after the last file.
 //
-// With the frames, beginFrames and then frame for every frame of the walk, in the walk's order
-// (see mpeg::StreamObserver), come after header: while the walk for the check and the details
+// With the frames, beginFrames and then frame for every frame's record of the walk, in file
+// order (see mpeg::WalkListener), come after header: while the walk for the check and the details
 // goes, before check and details, or, where the analyzer is told to put them last, after the
 // scan. A run that is stopped (SIGINT, SIGTERM) ends where it is: the file in progress gets no
 // endFile, and finish does not come.

@@ -1,14 +1,14 @@
 #include "cli/ScanProgress.h"
 
 #include "analysis/form/BlockScan.h"
-#include "cli/Console.h"
+#include "cli/ProgressLine.h"
 
 #include <algorithm>
 
 namespace cli {
 
-ScanProgress::ScanProgress(Console& console, Now now)
-    : console_(console)
+ScanProgress::ScanProgress(ProgressLine& line, Now now)
+    : line_(line)
     , now_(std::move(now)) {}
 
 void ScanProgress::start(std::string label, std::int64_t fileSize) {
@@ -20,7 +20,7 @@ void ScanProgress::start(std::string label, std::int64_t fileSize) {
 }
 
 void ScanProgress::finish() {
-    console_.clearProgress();
+    line_.clearProgress();
     shownPercent_ = -1;
 }
 
@@ -33,7 +33,7 @@ void ScanProgress::check() {
     if (percent == shownPercent_)
         return;
     shownPercent_ = percent;
-    console_.progress(label_ + ": " + std::to_string(percent) + " %");
+    line_.progress(label_ + ": " + std::to_string(percent) + " %");
 }
 
 } // namespace cli

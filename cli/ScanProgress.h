@@ -7,12 +7,12 @@
 
 namespace cli {
 
-class Console;
+class ProgressLine;
 
-// Shows how far a long scan has come, as a percentage of the file, on the console's progress
-// line. Scans shorter than Delay show nothing. Counting a block costs an increment and a test;
-// the clock is read only every BlocksPerCheck blocks (1.7 MB of file), and the line is written
-// only when the percentage changes.
+// Shows how far a long scan has come, as a percentage of the file, on the progress line (the
+// console's, or a file's among others: see FileOutput). Scans shorter than Delay show nothing. Counting a
+// block costs an increment and a test; the clock is read only every BlocksPerCheck blocks (1.7 MB of file),
+// and the line is written only when the percentage changes.
 class ScanProgress {
 public:
     using Clock = std::chrono::steady_clock;
@@ -21,7 +21,7 @@ public:
     static constexpr std::int64_t BlocksPerCheck = 4096;
     static constexpr Clock::duration Delay = std::chrono::milliseconds(500);
 
-    explicit ScanProgress(Console& console, Now now = &Clock::now);
+    explicit ScanProgress(ProgressLine& line, Now now = &Clock::now);
 
     // Starts counting for a file of `fileSize` bytes; the line reads "<label>: <percent> %".
     // A size of 0 (an empty file, or a pipe, which has none) shows nothing.
@@ -39,7 +39,7 @@ public:
 private:
     void check();
 
-    Console& console_;
+    ProgressLine& line_;
     Now now_;
     std::string label_;
     std::int64_t fileSize_ = 0;

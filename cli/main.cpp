@@ -1,3 +1,4 @@
+#include "cli/Batch.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/FileAnalyzer.h"
@@ -5,11 +6,13 @@
 #include "cli/Interruption.h"
 #include "cli/JsonReport.h"
 #include "cli/ProblemFilter.h"
-#include "cli/ScanProgress.h"
 #include "cli/Terminal.h"
 #include "cli/TextReport.h"
 
 #include <csignal>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -42,6 +45,16 @@ int outputFailed() {
 int main(int argc, char* argv[]) {
     // Output goes through the Console in large pieces; C stdio is not used next to it.
     std::ios::sync_with_stdio(false);
+#ifdef __GLIBC__
+    // The files analysed side by side allocate little, and seldom: one pool of memory for all
+    // threads, not glibc's one per thread, whose pages each thread would keep for nothing. Each
+    // open file's read buffer (1 MiB) is taken from that pool and given back to it, not to the
+    // system: handed back and faulted in again for every file, it cost a batch of small files more
+    // than their walks, the more so with threads (every page given back stops them all).
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
 
     cli::CommandLine commandLine;
     if (const auto status = commandLine.parse(argc, argv, std::cout, std::cerr)) {
@@ -61,9 +74,6 @@ int main(int argc, char* argv[]) {
         cli::Report& report = problemFilter ? static_cast<cli::Report&>(*problemFilter) : *fullReport;
 
         const bool json = commandLine.json() || commandLine.jsonLines();
-        std::optional<cli::ScanProgress> progress;
-        if (commandLine.scan() && !json && cli::standardErrorIsTerminal())
-            progress.emplace(console);
 
         cli::FileAnalyzer::Options options;
         options.details = commandLine.details();
@@ -98,14 +108,21 @@ int main(int argc, char* argv[]) {
             options.scanColumns = commandLine.columns();
             options.blocksPerColumn = commandLine.blocksPerColumn();
         }
-        options.progress = progress ? &*progress : nullptr;
-        options.stop = interruption.token();
-        cli::FileAnalyzer analyzer(report, console, options);
+        options.progress = commandLine.scan() && !json && cli::standardErrorIsTerminal();
+        // The run's own stop: a signal's, or the run's when a thread fails.
+        std::stop_source runStop;
+        const std::stop_callback onSignal(interruption.token(), [&runStop] { runStop.request_stop(); });
+        options.stop = runStop.get_token();
+        const cli::FileAnalyzer analyzer(options);
 
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
-                              commandLine.recursive()},
-                             std::cin, interruption.token());
-        const bool allRead = analyzer.analyze(files);
+                              commandLine.recursive(), commandLine.allFiles()},
+                             std::cin, runStop.get_token());
+        cli::Batch batch(report, console, analyzer,
+                         {commandLine.jobs(), commandLine.repair() == cli::CommandLine::RepairMode::InPlace,
+                          files.count()},
+                         runStop);
+        const bool allRead = batch.run(files);
 
         // After a stop the report is left unfinished; what it holds so far still goes out.
         console.flush();
@@ -113,7 +130,7 @@ int main(int argc, char* argv[]) {
             return interruption.exitStatus();
         if (!commandLine.check())
             return allRead ? 0 : Failure;
-        const cli::CheckSummary& summary = analyzer.checkSummary();
+        const cli::CheckSummary& summary = batch.checkSummary();
         console.error("mpegheader-cli: " + summary.text());
         if (!allRead)
             return Failure;

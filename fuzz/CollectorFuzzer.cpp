@@ -6,6 +6,7 @@
 // frame included.
 #include "analysis/view/FrameCollector.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -20,21 +21,12 @@ namespace {
 constexpr std::size_t TableLimit = 64;
 constexpr std::size_t GroupRoom = 8;
 
-class Tee : public mpeg::StreamObserver {
+// Keeps the records as the walk handed them on, beside the collector.
+class Records : public mpeg::WalkListener {
 public:
-    explicit Tee(mpeg::FrameCollector& collector)
-        : collector_(collector) {}
-    void frame(const mpeg::FrameRecord& record) override {
-        frames.push_back(record);
-        collector_.frame(record);
-    }
-    void syncLoss(const mpeg::SyncLoss& loss) override { collector_.syncLoss(loss); }
-    void truncatedFrame(std::int64_t offset) override { collector_.truncatedFrame(offset); }
+    void record(const mpeg::FrameRecord& record) override { frames.push_back(record); }
 
     std::vector<mpeg::FrameRecord> frames;
-
-private:
-    mpeg::FrameCollector& collector_;
 };
 
 // The group as its frames give it, figured out anew.
@@ -64,10 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > (std::size_t{1} << 20))
         return -1;
     mpeg::FrameCollector collector(TableLimit, GroupRoom);
-    Tee tee(collector);
-    const mpeg::StreamInfo info = mpeg::probeStream(fuzz::ScratchFile(data, size).name(), {}, &tee);
-    collector.finish();
-    const std::vector<mpeg::FrameRecord>& frames = tee.frames;
+    Records records;
+    const mpeg::StreamInfo info = mpeg::probeStream(fuzz::ScratchFile(data, size).name(),
+                                                    {.listeners = {&collector, &records}, .records = true});
+    const std::vector<mpeg::FrameRecord>& frames = records.frames;
 
     const mpeg::FrameStore& store = collector.store();
     check(store.total() == static_cast<std::int64_t>(frames.size()));

@@ -1,18 +1,23 @@
-// libFuzzer target for what looks inside frames: the Layer III main-data check, the full side
+// libFuzzer target for what looks inside frames: the Layer III main-data check, the same check
+// reading the codes and scale factors for their values and requantising them, the full side
 // information and the Layer I and II CRC. Any bytes are walked as a stream: where a header word
 // starts a frame, the frame (cut at the end of the input) goes to all three, and the walk moves on
 // by its length; elsewhere it moves one byte on and the check forgets its reservoir, as after a
 // loss of sync. Each verdict names a granule and channel the frame has, and AddressSanitizer sees
-// every read stay inside the input. The input's first bytes also go to the Huffman lookups, whose
-// code must be the one printed row whose bits begin the input, found here row by row.
+// every read stay inside the input. Reading for values gives every frame the verdict and coded
+// lines of the check alone, and a spectrum of finite powers, none above the coded lines. The input's first
+// bytes also go to the Huffman lookups, whose code must be the one printed row whose bits begin the input,
+// found here row by row.
 #include "analysis/format/Layer12Crc.h"
 #include "analysis/layer3/Layer3Granules.h"
 #include "analysis/layer3/Layer3Huffman.h"
 #include "analysis/layer3/Layer3HuffmanTables.h"
 #include "analysis/layer3/Layer3MainData.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -67,11 +72,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkLookups(data, size);
     const std::span<const std::uint8_t> input(data, size);
     mpeg::MainDataCheck mainData;
+    mpeg::MainDataCheck withValues;
+    mpeg::FrameSpectrum spectrum;
     std::size_t offset = 0;
     while (offset + mpeg::HeaderSize <= size) {
         const std::optional<mpeg::FrameShape> shape = mpeg::frameShapeOf(mpeg::headerWord(data + offset));
         if (!shape) {
             mainData.reset();
+            withValues.reset();
             ++offset;
             continue;
         }
@@ -87,6 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                frame.size() >= static_cast<std::size_t>(4 + (shape->crc ? 2 : 0) + sideInfoSize(*shape))));
         const mpeg::MainDataCheck::Verdict verdict = mainData.frame(frame, *shape);
         check((verdict.outcome == mpeg::MainDataCheck::Outcome::NotChecked) == !granules);
+        const mpeg::MainDataCheck::Verdict read = withValues.frame(frame, *shape, &spectrum);
+        check(read.outcome == verdict.outcome && read.damage == verdict.damage &&
+              read.codedLines == verdict.codedLines);
+        check(read.codedLines >= 0 && read.codedLines <= mpeg::layer3::GranuleLines);
+        check((read.outcome == mpeg::MainDataCheck::Outcome::Ok) == (spectrum.granules > 0));
+        for (int g = 0; g < spectrum.granules; ++g) {
+            const mpeg::GranulePower& power = spectrum.granule[static_cast<std::size_t>(g)];
+            check(power.codedLines <= read.codedLines);
+            for (std::size_t line = 0; line < power.line.size(); ++line)
+                check(power.line[line] >= 0 && !std::isnan(power.line[line]) &&
+                      (power.line[line] == 0 || static_cast<int>(line) < power.codedLines));
+        }
         if (verdict.outcome == mpeg::MainDataCheck::Outcome::Damaged) {
             check(verdict.damage.granule >= 0 && verdict.damage.granule < granules->granules);
             check(verdict.damage.channel >= 0 && verdict.damage.channel < granules->channels);

@@ -13,8 +13,8 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/LookaheadReader.h"
 #include "analysis/walk/FileMap.h"
-#include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -43,12 +43,12 @@ std::optional<mpeg::FrameShape> shapeAt(const std::uint8_t* data, std::int64_t s
 }
 
 // Checks each frame as it comes against the ones before.
-class FrameChecker : public mpeg::StreamObserver {
+class FrameChecker : public mpeg::WalkListener {
 public:
     explicit FrameChecker(std::int64_t fileSize)
         : fileSize_(fileSize) {}
 
-    void frame(const mpeg::FrameRecord& record) override {
+    void record(const mpeg::FrameRecord& record) override {
         check(record.number == next_ && record.offset >= end_ && record.length > 0 &&
               record.offset + record.length <= fileSize_ && record.bitrate > 0);
         check(!record.info || record.number == 0);
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t heap = 0;
     {
         const HeapPeak peak;
-        probed = mpeg::probeStream(file.name(), {}, &frames);
+        probed = mpeg::probeStream(file.name(), {.listeners = {&frames}, .records = true});
         heap = peak.bytes();
     }
     const mpeg::StreamInfo& info = *probed;
@@ -182,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         mpeg::InputFile input(file.name());
         mpeg::FileMap map;
-        mpeg::walkStream(input, fileSize, {}, {nullptr, false, &map, false, nullptr});
+        mpeg::walkStream(input, fileSize, {.listeners = {&map}});
         std::int64_t next = 0;
         for (const mpeg::MapRange& range : map.ranges()) {
             check(range.offset == next && range.length > 0);

@@ -2,7 +2,10 @@
 //
 // - The trailing tags found in it lie between the audio's start (after a leading ID3v2 tag, or
 //   taken from the first byte) and its end, one after the other up to the end, each kind once;
-//   every read the search makes is at most 32 bytes and inside that range.
+//   every read the search makes is at most 32 bytes and inside that range. An APE tag begins
+//   where something confirms it.
+// - An ID3v2 header at its start has a syncsafe size, or in ID3v2.3 a plain one where a size
+//   byte's top bit rules syncsafe out.
 // - The info-frame tags read from its start (as the frame of its first 4 bytes, or of a fixed
 //   header when they are none) keep to the image's bytes, which the sanitizers watch, and hold
 //   only values that their fields can give; so does the frame CRC check.
@@ -53,18 +56,53 @@ std::uint32_t littleEndian32(std::span<const std::uint8_t> bytes, std::size_t of
            std::uint32_t{bytes[offset + 2]} << 16 | std::uint32_t{bytes[offset + 3]} << 24;
 }
 
-// An APE tag is taken only with a size that something confirms: the items hold its item count,
-// and a header that its footer announces stands at its start with the same size and count.
+// An APE tag is taken only where something confirms where it begins. Without a header, the items
+// its footer's size leaves room for hold its item count. With one, the tag begins with that
+// header (its signature, a version and the flag that says it is the header): where the footer's
+// size and count fit, at the place they give; else it is the nearest header before the footer,
+// not further than 1 MiB from it.
+bool apeHeaderAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at + 32 > bytes.size() ||
+        !std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(at) + 8, "APETAGEX"))
+        return false;
+    const std::uint32_t version = littleEndian32(bytes, at + 8);
+    return (version == 1000 || version == 2000) && (littleEndian32(bytes, at + 20) & 1u << 29) != 0;
+}
+
 void requireConfirmedApe(std::span<const std::uint8_t> tag) {
     require(tag.size() >= 32);
     const auto footer = tag.subspan(tag.size() - 32);
     const std::uint32_t size = littleEndian32(footer, 12), items = littleEndian32(footer, 16);
     const bool header = (littleEndian32(footer, 20) & 1u << 31) != 0;
-    require(tag.size() == size + (header ? 32u : 0u));
-    require(std::uint64_t{items} * 10 <= size - 32u && (items > 0 || size == 32));
-    if (header)
-        require(std::equal(footer.begin(), footer.begin() + 8, tag.begin()) &&
-                littleEndian32(tag, 12) == size && littleEndian32(tag, 16) == items);
+    const auto itemBytes = static_cast<std::int64_t>(size) - 32;
+    const auto itemCount = static_cast<std::int64_t>(items);
+    const bool sizeFits = itemBytes >= 0 && itemCount * 10 <= itemBytes && (itemCount > 0 || itemBytes == 0);
+    if (!header) {
+        require(sizeFits && tag.size() == size);
+        return;
+    }
+    require(tag.size() >= 64 && apeHeaderAt(tag, 0));
+    if (sizeFits && tag.size() == std::uint64_t{size} + 32)
+        return;
+    require(tag.size() - 32 <= (std::size_t{1} << 20));
+    for (std::size_t at = 1; at + 64 <= tag.size(); ++at)
+        require(!apeHeaderAt(tag, at));
+}
+
+// An ID3v2 header's size: syncsafe (28 bits), or a plain 32-bit number only in ID3v2.3 and only
+// where a size byte's top bit rules syncsafe out.
+void checkId3v2Header(std::span<const std::uint8_t> image) {
+    const std::optional<Id3v2Header> header = parseId3v2Header(image);
+    if (!header)
+        return;
+    require(image.size() >= 10 && header->majorVersion >= 2 && header->majorVersion <= 4);
+    const bool topBit =
+        std::any_of(image.begin() + 6, image.begin() + 10, [](std::uint8_t b) { return b >= 0x80; });
+    require(header->syncsafe == !topBit && (header->syncsafe || header->majorVersion == 3));
+    const std::int64_t body =
+        header->totalSize - 10 - (header->majorVersion == 4 && (image[5] & 0x10) ? 10 : 0);
+    require(body >= 0 && body <= (header->syncsafe ? 0x0FFFFFFF : 0xFFFFFFFFLL));
 }
 
 void checkTrailingTags(std::span<const std::uint8_t> image) {
@@ -149,6 +187,7 @@ void checkInfoFrame(std::span<const std::uint8_t> image) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> image(data, size);
     checkTrailingTags(image);
+    checkId3v2Header(image);
     checkInfoFrame(image);
     return 0;
 }

@@ -355,7 +355,7 @@ QString InspectorView::findingText(const mpeg::Finding& finding) {
 
 // The stream's figures, as the text report has them.
 void InspectorView::showFigures(const mpeg::StreamInfo& info) {
-    fillForm(streamForm_, mpeg::streamRows(info, mpeg::Language::German));
+    fillForm(streamForm_, mpeg::streamRows(StreamWalk::detailsOf(info), mpeg::Language::German));
     streamBox_->show();
 }
 

@@ -38,12 +38,15 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // time the walk takes to read the file, and the table and the graphs show each damaged frame.
         // It also takes what a repair's plan needs besides: the frames' lengths, the info frame.
         mpeg::RepairSurvey survey;
-        mpeg::WalkOptions options{true, true, collector.get(), stop, true, StreamWalk::Deep};
-        options.listener = &survey;
-        mpeg::FileWalk walk = mpeg::walkFile(file, options);
+        mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = stop,
+                                                    .listeners = {collector.get(), &survey},
+                                                    .records = true,
+                                                    .check = true,
+                                                    .deep = StreamWalk::Deep,
+                                                    .map = true,
+                                                    .firstAudioHeader = true});
         if (stop.stop_requested())
             return result;
-        collector->finish();
         result->info = std::move(walk.stream);
         result->check = std::move(*walk.check);
         result->map = std::move(*walk.map);
@@ -52,7 +55,7 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // them.
         result->report = QString::fromStdString(
             mpeg::checkReport(result->check) + "\n" + mpeg::headerReport(fileName, header) +
-            mpeg::streamReport(result->info) + mpeg::mapReport(result->map));
+            mpeg::streamReport(StreamWalk::detailsOf(result->info)) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
         // A repair may be asked for later, and a plan is never made on the user-interface thread.
         std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(

@@ -48,6 +48,13 @@ public:
     // the one of the repaired copy that proves it, which must walk as the plan's walk did.
     static constexpr bool Deep = true;
 
+    // The stream as the report and the figures show it, those of `mpegheader-cli --details`: the
+    // bandwidth, which only the look inside measures, has its place beside the spectrogram.
+    static mpeg::StreamInfo detailsOf(mpeg::StreamInfo info) {
+        info.bandwidth.reset();
+        return info;
+    }
+
     explicit StreamWalk(QObject* parent = nullptr);
     ~StreamWalk() override;
     StreamWalk(const StreamWalk&) = delete;

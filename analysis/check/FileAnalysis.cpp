@@ -13,13 +13,10 @@ FrameHeader readFileHeader(InputFile& file, HeaderBytes& bytes) {
 FileWalk walkFile(InputFile& file, const WalkOptions& options) {
     file.seek(0);
     FileWalk walk;
+    WalkOptions walkOptions = options;
     if (options.map)
-        walk.map.emplace(options.mapRanges);
-    WalkRequest request{options.frames, options.check, walk.map ? &*walk.map : nullptr, options.deep,
-                        options.listener};
-    request.musicCrc = options.check;
-    request.digest = options.digest;
-    walk.stream = walkStream(file, file.knownSize().value_or(0), options.stop, request);
+        walkOptions.listeners.push_back(&walk.map.emplace(options.mapRanges));
+    walk.stream = walkStream(file, file.knownSize().value_or(0), walkOptions);
     if (options.stop.stop_requested())
         return walk;
     if (options.check)

@@ -4,28 +4,14 @@
 #include "analysis/format/FrameHeader.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkOptions.h"
 
 #include <cstdint>
 #include <optional>
-#include <stop_token>
 
 namespace mpeg {
 
 class InputFile;
-class StreamObserver;
-
-// What a front end asks of a file's walk.
-struct WalkOptions {
-    bool check = false;               // judge the walk (StreamCheck.h)
-    bool map = false;                 // map every byte (FileMap.h)
-    StreamObserver* frames = nullptr; // hear every frame's record
-    std::stop_token stop;
-    bool firstAudioHeader = false;              // read the first audio frame's header again
-    bool deep = false;                          // look inside the frames (DeepCheck.h)
-    bool digest = false;                        // the audio digest (AudioDigest.h)
-    WalkListener* listener = nullptr;           // one more listener of the walk
-    std::size_t mapRanges = FileMap::MaxRanges; // the ranges the map keeps
-};
 
 // What a walk of an open file found.
 struct FileWalk {
@@ -46,7 +32,8 @@ FrameHeader readFileHeader(InputFile& file, HeaderBytes& bytes);
 
 // walkFile reads the file again from offset 0, which fails for a pipe with ESPIPE, walks it with
 // the size it has (a block device's too; none for a character device), and judges and maps it
-// as asked. A stop request leaves the walk cut short: its results mean nothing then.
+// as asked (WalkOptions::check, map). A stop request leaves the walk cut short: its results mean
+// nothing then.
 FileWalk walkFile(InputFile& file, const WalkOptions& options);
 
 } // namespace mpeg

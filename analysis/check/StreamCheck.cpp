@@ -1,5 +1,6 @@
 #include "analysis/check/StreamCheck.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/format/HeaderLayout.h"
 #include "analysis/layer3/Layer3MainData.h"
 
@@ -41,15 +42,35 @@ std::optional<Finding> notMpegAudio(const StreamInfo& info) {
     return found(0, 1, Sentence().text("format", *info.otherFormat));
 }
 
+// A tag's kind with its article, in both languages, as the tag search names it.
+constexpr std::array<std::pair<std::string_view, Wording>, 4> TagKindWordings{{
+    {"ID3v2", {"an ID3v2 tag", "ein ID3v2-Tag"}},
+    {"ID3v1", {"an ID3v1 tag", "ein ID3v1-Tag"}},
+    {"APEv2", {"an APE tag", "ein APE-Tag"}},
+    {"Lyrics3", {"a Lyrics3 tag", "ein Lyrics3-Tag"}},
+}};
+constexpr Wording SomeTag{"a tag", "ein Tag"};
+
+// Where junk holds a tag, the figures "tag" (its kind) and "tagAt".
+void addTagInside(Sentence& figures, const std::optional<TagInBytes>& tag) {
+    if (!tag)
+        return;
+    const auto kind = std::find_if(TagKindWordings.begin(), TagKindWordings.end(),
+                                   [&tag](const auto& entry) { return entry.first == tag->kind; });
+    figures.phrase("tag", kind == TagKindWordings.end() ? SomeTag : kind->second)
+        .number("tagAt", tag->offset);
+}
+
 std::optional<Finding> syncLoss(const StreamInfo& info) {
     const Occurrences& breaks = info.chainBreaks;
     if (breaks.count == 0 || !breaks.first)
         return std::nullopt;
-    return found(breaks.first, breaks.count,
-                 Sentence()
-                     .number("skipped", info.firstBreakSkipped)
-                     .number("at", *breaks.first)
-                     .number("losses", breaks.count));
+    Sentence figures;
+    figures.number("skipped", info.firstBreakSkipped)
+        .number("at", *breaks.first)
+        .number("losses", breaks.count);
+    addTagInside(figures, info.firstBreakTag);
+    return found(breaks.first, breaks.count, std::move(figures));
 }
 
 std::optional<Finding> truncatedFrame(const StreamInfo& info) {
@@ -101,16 +122,20 @@ std::optional<Finding> leadingJunk(const StreamInfo& info) {
     const std::int64_t start = *info.firstFrameOffset - info.skippedBeforeFirstFrame;
     Sentence figures;
     figures.number("bytes", info.skippedBeforeFirstFrame).number("first", *info.firstFrameOffset);
+    addTagInside(figures, info.leadingJunkTag);
     if (info.rejectedSyncs.count > 0)
         figures.number("rejected", info.rejectedSyncs.count);
     return found(start, 1, std::move(figures));
 }
 
 std::optional<Finding> trailingJunk(const StreamInfo& info) {
-    if (!info.trailingLoss || info.trailingPadding)
+    if (info.trailingJunk == 0 || info.trailingPadding)
         return std::nullopt;
-    const SyncLoss& last = *info.trailingLoss;
-    return found(last.offset, 1, Sentence().number("bytes", last.skipped).number("at", last.offset));
+    const std::int64_t offset = info.trailingJunkOffset.value_or(0);
+    Sentence figures;
+    figures.number("bytes", info.trailingJunk).number("at", offset);
+    addTagInside(figures, info.trailingJunkTag);
+    return found(offset, 1, std::move(figures));
 }
 
 // The Xing/VBRI frame count against the audio frames walked.
@@ -199,6 +224,36 @@ std::optional<Finding> musicCrcMismatch(const StreamInfo& info) {
                      .text("framesCrc", hex16(*info.musicCrc)));
 }
 
+// A band limit that the ear would miss does not count: bandwidths of 20 kHz and more (LAME's
+// 320 kbit/s lowpass, Opus's full band, V0 at 48 kHz) are what genuine encodes of wideband music
+// keep.
+constexpr int FullBandHz = 20000;
+// The edge stands well below the encoder's ceiling: a tenth of it and more.
+constexpr double BandLimitMargin = 0.1;
+// Evidence of a few seconds of loud audio at least; shorter files say nothing.
+constexpr double BandLimitSeconds = 4.0;
+
+// The edge is judged against the lowpass of an encoder that is known: LAME (or FFmpeg's
+// libmp3lame) by its tag. Without one the encoder is not known, nor its lowpass: old encoders
+// stopped at 11 to 16 kHz where LAME keeps 17 kHz and more.
+std::optional<Finding> bandLimitedSource(const StreamInfo& info) {
+    if (!info.bandwidth || !info.bandwidth->sharpEdge || info.bandwidth->loudSeconds < BandLimitSeconds ||
+        !info.encoder)
+        return std::nullopt;
+    const std::optional<EncoderLowpass> lowpass = encoderLowpass(info);
+    if (!lowpass)
+        return std::nullopt;
+    const int ceiling = codedCeilingHz(info, *lowpass);
+    const int audio = info.bandwidth->audioHz;
+    if (audio >= FullBandHz || audio >= (1.0 - BandLimitMargin) * ceiling)
+        return std::nullopt;
+    Sentence figures;
+    figures.number("audio", audio).number("lowpass", lowpass->hz);
+    if (lowpass->source == EncoderLowpass::Source::LameTag)
+        figures.text("tag", "LAME");
+    return found(std::nullopt, 1, std::move(figures));
+}
+
 std::optional<Finding> vbrWithoutInfoFrame(const StreamInfo& info) {
     if (!info.firstFrameOffset || info.bitrateMode != BitrateMode::Vbr || info.info)
         return std::nullopt;
@@ -280,7 +335,7 @@ struct Code {
 };
 
 // Every code the check gives, errors first. Scripts rely on these strings: add, never rename.
-constexpr std::array<Code, 23> Codes{{
+constexpr std::array<Code, 24> Codes{{
     // {code, severity, the function that finds it, what it means, {its message, in German}}
     {"no-audio",
      Severity::Error,
@@ -300,8 +355,10 @@ constexpr std::array<Code, 23> Codes{{
      Severity::Error,
      syncLoss,
      "the chain of frames broke and went on later",
-     {"{skipped|# byte|# bytes} skipped at {at}; {losses|# sync loss|# sync losses} in all",
-      "{skipped|# Byte|# Bytes} übersprungen bei {at}; insgesamt {losses|# Sync-Verlust|# Sync-Verluste}"}},
+     {"{skipped|# byte|# bytes} skipped at {at}{tag?, which hold {tag} at {tagAt}}; "
+      "{losses|# sync loss|# sync losses} in all",
+      "{skipped|# Byte|# Bytes} übersprungen bei {at}{tag?, darin {tag} bei {tagAt}}; insgesamt "
+      "{losses|# Sync-Verlust|# Sync-Verluste}"}},
     {"truncated-frame",
      Severity::Error,
      truncatedFrame,
@@ -338,16 +395,18 @@ constexpr std::array<Code, 23> Codes{{
      Severity::Warning,
      leadingJunk,
      "bytes that are neither tag nor frame before the first frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame before the first frame at {first}"
-      "{rejected?; {rejected|# false sync|# false syncs} rejected}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, vor dem ersten Frame bei {first}"
-      "{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }before the first frame at {first}"
+      "{tag?, which hold {tag} at {tagAt}}{rejected?; {rejected|# false sync|# false syncs} rejected}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} vor dem ersten Frame bei {first}"
+      "{tag?, darin {tag} bei {tagAt}}{rejected?; {rejected|# falscher Sync|# falsche Syncs} verworfen}"}},
     {"trailing-junk",
      Severity::Warning,
      trailingJunk,
      "bytes that are neither tag nor frame after the last frame",
-     {"{bytes|# byte|# bytes} that are neither tag nor frame after the last frame, from {at}",
-      "{bytes|# Byte|# Bytes}, weder Tag noch Frame, nach dem letzten Frame, ab {at}"}},
+     {"{bytes|# byte|# bytes} {tag!that are neither tag nor frame }after the last frame, from {at}"
+      "{tag?, which hold {tag} at {tagAt}}",
+      "{bytes|# Byte|# Bytes}{tag!, weder Tag noch Frame,} nach dem letzten Frame, ab {at}"
+      "{tag?, darin {tag} bei {tagAt}}"}},
     {"info-frame-count-mismatch",
      Severity::Warning,
      infoFrameCountMismatch,
@@ -408,6 +467,20 @@ constexpr std::array<Code, 23> Codes{{
       "into data that is not in the file",
       "der Stream beginnt mitten in einem kodierten Stream: {frames|der erste Frame greift|die ersten # "
       "Frames greifen} auf Daten zurück, die nicht in der Datei sind"}},
+    {"band-limited-source",
+     Severity::Warning,
+     bandLimitedSource,
+     "with --deep: the audio of a LAME-tagged Layer III stream stops at a sharp edge (a plateau of content "
+     "right below, nothing within 30 dB above, over its loud granules) a tenth and more below the lowpass "
+     "its encoder used and under 20 kHz: the source was band-limited before this encoding, by an earlier "
+     "lossy encoding or a low-pass filter",
+     {"the audio stops at a sharp edge at {audio} Hz, well below the {lowpass} Hz lowpass the encoder used "
+      "({tag?by its LAME tag}{tag!for its bitrate}): the source was band-limited before this encoding (an "
+      "earlier lossy encoding, or a low-pass filter)",
+      "das Audio endet bei {audio} Hz an einer scharfen Kante, weit unter dem Tiefpass von {lowpass} Hz, "
+      "den der Encoder verwendet hat ({tag?laut LAME-Tag}{tag!nach seiner Bitrate}): die Quelle war schon "
+      "vor dieser Kodierung bandbegrenzt (durch eine frühere verlustbehaftete Kodierung oder einen "
+      "Tiefpassfilter)"}},
     {"info-frame-counts-itself",
      Severity::Info,
      infoFrameCountsItself,
@@ -490,6 +563,7 @@ const Wording& verdictWording(Verdict verdict) {
 
 std::vector<const Wording*> checkWordings() {
     std::vector<const Wording*> wordings;
+    wordings.reserve(Codes.size() + Severities.size() + Verdicts.size() + Phrases.size());
     for (const Code& entry : Codes)
         wordings.push_back(&entry.message);
     for (const Wording& wording : Severities)

@@ -7,9 +7,6 @@ namespace mpeg {
 
 namespace {
 
-// x^16 + x^15 + x^2 + 1 without its x^16 term.
-constexpr std::uint16_t Generator = 0x8005;
-
 // What eight shifts do to the register when one byte enters it: the classic table of 256
 // remainders, one per byte value, most significant bit first.
 constexpr std::array<std::uint16_t, 256> msbFirstTable() {
@@ -17,20 +14,17 @@ constexpr std::array<std::uint16_t, 256> msbFirstTable() {
     for (unsigned byte = 0; byte < 256; ++byte) {
         unsigned crc = byte << 8;
         for (int bit = 0; bit < 8; ++bit)
-            crc = ((crc & 0x8000u) ? (crc << 1) ^ Generator : crc << 1) & 0xFFFFu;
+            crc = ((crc & 0x8000u) ? (crc << 1) ^ MpegCrcGenerator : crc << 1) & 0xFFFFu;
         table[byte] = static_cast<std::uint16_t>(crc);
     }
     return table;
 }
 
 constexpr std::array<std::uint16_t, 256> MsbFirst = msbFirstTable();
-static_assert(MsbFirst[1] == Generator && MsbFirst[0x80] == 0x8303);
+static_assert(MsbFirst[1] == MpegCrcGenerator && MsbFirst[0x80] == 0x8303);
 
-// The CRC check covers header bytes 2 and 3 (bitrate to emphasis); the sync word, version,
-// layer and protection bit are left out. The side information starts after the header and the
-// CRC itself, at byte 6.
+// The CRC check covers header bytes 2 and 3 (bitrate to emphasis).
 constexpr std::size_t CoveredHeaderOffset = 2, CoveredHeaderSize = 2;
-constexpr std::size_t CrcOffset = 4, SideInfoOffset = 6;
 
 } // namespace
 
@@ -40,17 +34,22 @@ std::uint16_t mpegCrc16(std::span<const std::uint8_t> bytes, std::uint16_t crc) 
     });
 }
 
+std::uint16_t headerCrc(std::span<const std::uint8_t> frame) {
+    return mpegCrc16(frame.subspan(CoveredHeaderOffset, CoveredHeaderSize));
+}
+
+std::uint16_t storedCrc(std::span<const std::uint8_t> frame) {
+    return static_cast<std::uint16_t>(frame[HeaderSize] << 8 | frame[HeaderSize + 1]);
+}
+
 std::optional<bool> layer3CrcMatches(std::span<const std::uint8_t> frame, const FrameShape& shape) {
     if (!shape.crc || shape.layer != 3)
         return std::nullopt;
+    const std::size_t start = audioDataStart(shape);
     const auto sideInfo = static_cast<std::size_t>(sideInfoSize(shape));
-    if (frame.size() < SideInfoOffset + sideInfo)
+    if (frame.size() < start + sideInfo)
         return std::nullopt;
-    const std::uint16_t computed =
-        mpegCrc16(frame.subspan(SideInfoOffset, sideInfo),
-                  mpegCrc16(frame.subspan(CoveredHeaderOffset, CoveredHeaderSize)));
-    const auto stored = static_cast<std::uint16_t>(frame[CrcOffset] << 8 | frame[CrcOffset + 1]);
-    return computed == stored;
+    return mpegCrc16(frame.subspan(start, sideInfo), headerCrc(frame)) == storedCrc(frame);
 }
 
 } // namespace mpeg

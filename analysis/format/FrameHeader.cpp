@@ -7,15 +7,6 @@ namespace mpeg {
 
 namespace {
 
-// The joint-stereo bound of Layers I and II, [layer code][mode_extension]: the first subband
-// coded as intensity stereo. It is shown for every layer and mode; the reserved layer shows -1.
-constexpr std::array<std::array<std::int32_t, 4>, 4> JointBandsTable{{
-    {-1, -1, -1, -1}, // reserved
-    {4, 8, 12, 16},   // Layer III
-    {4, 8, 12, 16},   // Layer II
-    {4, 8, 12, 16},   // Layer I
-}};
-
 // "50/15 ms" as the window shows it stands for time constants of 50 and 15 µs.
 constexpr std::array<std::string_view, 4> EmphasisNames{"None", "50/15 ms", "-?-", "CCITT j.17"};
 
@@ -36,7 +27,8 @@ FrameTexts textsOf(const FrameFields& f) {
     set(HeaderText::Padding, yesNo(f.PaddingBit != 0));
     set(HeaderText::Private, yesNo(f.PrivateBit != 0));
     set(HeaderText::Mode, modeName(static_cast<ChannelMode>(f.Mode)));
-    set(HeaderText::JointBands, std::to_string(JointBandsTable[f.Layer][f.ModeExtension]));
+    // The bound is shown for every layer and mode; the reserved layer shows -1.
+    set(HeaderText::JointBands, std::to_string(f.Layer == 0 ? -1 : jointStereoBound(f.ModeExtension)));
     set(HeaderText::Copyright, yesNo(f.CopyrightBit != 0));
     set(HeaderText::Original, yesNo(f.OriginalBit != 0));
     set(HeaderText::Emphasis, EmphasisNames[f.Emphasis]);

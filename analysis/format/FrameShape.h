@@ -2,6 +2,7 @@
 
 #include "analysis/format/HeaderLayout.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,11 @@ int bitrateOfLength(const FrameShape& shape, int length);
 // A frame's bitrate in kbit/s: its header's, or for a free-format frame the one its length gives.
 inline int frameBitrate(const FrameShape& shape, int length) {
     return shape.bitrate != 0 ? shape.bitrate : bitrateOfLength(shape, length);
+}
+
+// The first byte after the header and its CRC (see mpeg::audioDataStart).
+constexpr std::size_t audioDataStart(const FrameShape& shape) {
+    return audioDataStart(shape.crc);
 }
 
 // Bytes of Layer III side information after the header (and its CRC): 32 or 17 in MPEG 1

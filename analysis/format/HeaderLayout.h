@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/format/Layer2Allocation.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -15,6 +17,15 @@ namespace mpeg {
 // The four bytes at the start of a frame, byte 0 first as it stands in the file.
 using HeaderBytes = std::array<std::uint8_t, 4>;
 inline constexpr std::size_t HeaderSize = 4;
+// The CRC-16 after the header, where protection_bit is 0.
+inline constexpr std::size_t CrcSize = 2;
+
+// The first byte after the header and its CRC: where the audio data begins, Layer III's side
+// information and the bit allocation of Layers I and II.
+constexpr std::size_t audioDataStart(bool crc) {
+    return HeaderSize + (crc ? CrcSize : 0);
+}
+static_assert(audioDataStart(false) == 4 && audioDataStart(true) == 6);
 
 // The header as one big-endian word, bit 31 being the first bit of the file:
 //
@@ -152,28 +163,28 @@ constexpr int longestFreeFormatFrameBytes(int layer, int samplesPerFrame, int sa
     return frameBytes(layer, samplesPerFrame, MaxFreeFormatKbits, samplingRate, padding);
 }
 
-// Layer II codes each subband's bit allocation in nbal bits, as its allocation table says;
-// ISO/IEC 11172-3 has four tables for MPEG 1 (B.2a to B.2d), chosen by sampling rate and bitrate
-// per channel, ISO/IEC 13818-3 one (B.1) for the lower sampling frequencies. nbal by subband,
-// for the MPEG 1 table with the fewest bits (B.2c: 32 and 48 kbit/s per channel at 44.1 and
-// 48 kHz) and for the table of MPEG 2 and 2.5:
-inline constexpr std::array<int, 8> Layer2AllocationBitsB2c{4, 4, 3, 3, 3, 3, 3, 3};
-inline constexpr std::array<int, 30> Layer2AllocationBitsLowRates{
-    4, 4, 4, 4,                                              // subbands 0 to 3
-    3, 3, 3, 3, 3, 3, 3,                                     // 4 to 10
-    2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, // 11 to 29
-};
+// The joint-stereo bound of Layers I and II by mode_extension: the first subband whose two
+// channels are coded as one (intensity stereo), from there to the last.
+//   mode_extension  00  01  10  11
+//   bound            4   8  12  16
+inline constexpr std::array<int, 4> JointStereoBounds{4, 8, 12, 16};
+constexpr int jointStereoBound(int modeExtension) {
+    return JointStereoBounds[static_cast<std::size_t>(modeExtension & 3)];
+}
+static_assert(jointStereoBound(0) == 4 && jointStereoBound(3) == 16);
+
 // Layer I codes every subband's allocation in 4 bits.
 inline constexpr int Layer1Subbands = 32, Layer1AllocationBits = 4;
 inline constexpr ChannelMode JointStereoMode = ChannelMode::JointStereo;
 
 // The bits of bit allocation in a Layer I or II frame: one field per subband and channel, but
-// in joint stereo only below the bound that mode_extension sets (subband 4, 8, 12 or 16); from
+// in joint stereo only below the bound that mode_extension sets (jointStereoBound); from
 // there on the two channels share one. MPEG 1 Layer II is counted as in table B.2c, whose fields
-// are fewer and shorter than those of the other three: a lower bound for every frame.
+// are fewer and shorter than those of the other three (Layer2Allocation.h): a lower bound for
+// every frame.
 constexpr int allocationBits(int layer, bool mpeg1, ChannelMode mode, int modeExtension) {
     const int channels = mode == MonoMode ? 1 : 2;
-    const int bound = mode == JointStereoMode ? 4 * (modeExtension + 1) : Layer1Subbands;
+    const int bound = mode == JointStereoMode ? jointStereoBound(modeExtension) : Layer1Subbands;
     const auto fieldsOf = [&](int subband) {
         return subband < bound ? channels : 1;
     };
@@ -188,9 +199,9 @@ constexpr int allocationBits(int layer, bool mpeg1, ChannelMode mode, int modeEx
             bits += nbal[subband] * fieldsOf(static_cast<int>(subband));
     };
     if (mpeg1)
-        add(Layer2AllocationBitsB2c);
+        add(Layer2TableB2c);
     else
-        add(Layer2AllocationBitsLowRates);
+        add(Layer2TableB1);
     return bits;
 }
 
@@ -202,11 +213,10 @@ constexpr int allocationBits(int layer, bool mpeg1, ChannelMode mode, int modeEx
 //   frame of silence ends there: Layer I 16 bytes of allocation in mono, 32 in stereo, 18 to 24
 //   in joint stereo; Layer II in MPEG 1 at least 26 bits per channel, in MPEG 2 and 2.5 75.
 constexpr int shortestFrameBytes(int layer, bool mpeg1, ChannelMode mode, int modeExtension, bool crc) {
-    const int crcBytes = crc ? 2 : 0;
+    const auto start = static_cast<int>(audioDataStart(crc));
     if (layer == 3)
-        return static_cast<int>(HeaderSize) + crcBytes + layer3SideInfoBytes(mpeg1, mode == MonoMode);
-    const int bits =
-        8 * (static_cast<int>(HeaderSize) + crcBytes) + allocationBits(layer, mpeg1, mode, modeExtension);
+        return start + layer3SideInfoBytes(mpeg1, mode == MonoMode);
+    const int bits = 8 * start + allocationBits(layer, mpeg1, mode, modeExtension);
     return (bits + 7) / 8;
 }
 static_assert(shortestFrameBytes(3, true, ChannelMode::Stereo, 0, false) == 36 &&

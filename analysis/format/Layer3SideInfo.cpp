@@ -30,7 +30,8 @@ struct SideInfoLayout {
 constexpr SideInfoLayout Mpeg1Layout{9, {3, 5}, 4, 2, 59};
 constexpr SideInfoLayout LowRateLayout{8, {2, 1}, 0, 1, 63};
 // layer3MaxReach in the header says the same.
-static_assert((1 << Mpeg1Layout.mainDataBeginBits) - 1 == 511 && (1 << LowRateLayout.mainDataBeginBits) - 1 == 255);
+static_assert((1 << Mpeg1Layout.mainDataBeginBits) - 1 == 511 &&
+              (1 << LowRateLayout.mainDataBeginBits) - 1 == 255);
 constexpr int Part23LengthBits = 12;
 
 // The whole layout adds up to the side information's size.
@@ -54,10 +55,6 @@ int bitsAt(std::span<const std::uint8_t> bytes, int at, int width) {
                                  std::uint32_t{bytes[first + 2]};
     const int shift = 24 - at % 8 - width;
     return static_cast<int>(window >> shift & ((1u << width) - 1u));
-}
-
-int crcBytes(const FrameShape& shape) {
-    return shape.crc ? 2 : 0;
 }
 
 } // namespace
@@ -84,7 +81,7 @@ std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> 
                                                   const FrameShape& shape) {
     if (shape.layer != 3)
         return std::nullopt;
-    const auto start = HeaderSize + static_cast<std::size_t>(crcBytes(shape));
+    const std::size_t start = audioDataStart(shape);
     const auto size = static_cast<std::size_t>(sideInfoSize(shape));
     if (frame.size() < start + size)
         return std::nullopt;

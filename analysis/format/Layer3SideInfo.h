@@ -30,7 +30,7 @@ std::optional<Layer3SideInfo> parseLayer3SideInfo(std::span<const std::uint8_t> 
 // The frame's own main-data space: its bytes after header, CRC and side information (none when
 // shorter than those). Inline: the reservoir asks it of every frame.
 inline int layer3MainDataSpace(const FrameShape& shape, int length) {
-    const int taken = static_cast<int>(HeaderSize) + (shape.crc ? 2 : 0) + sideInfoSize(shape);
+    const int taken = static_cast<int>(audioDataStart(shape)) + sideInfoSize(shape);
     return length > taken ? length - taken : 0;
 }
 

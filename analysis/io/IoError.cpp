@@ -27,6 +27,9 @@ const char* messageOf(IoError::Cause cause) {
 IoError::IoError(Cause cause)
     : IoError(cause, messageOf(cause), true) {}
 
+IoError::IoError(Cause cause, const std::string& message)
+    : IoError(cause, message, true) {}
+
 IoError::IoError(int code, const std::string& message, bool situation)
     : std::runtime_error(message)
     , code_(code)

@@ -25,6 +25,10 @@ public:
     };
 
     explicit IoError(Cause cause);
+    // The situation `cause` in other words, where a front end knows more of it than the number
+    // tells (a folder is "access denied" to a reader of files): its number and is() stay the
+    // cause's.
+    IoError(Cause cause, const std::string& message);
 
     // The error for the errno of a failed system call. ENOENT is FileNotFound (a caller that
     // knows a folder on the path is missing makes PathNotFound itself), ENOTDIR PathNotFound,

@@ -16,9 +16,11 @@ constexpr std::int64_t Gathered = std::int64_t{4} << 20;
 constexpr std::size_t Piece = std::size_t{1} << 20;
 
 // Each thread that reads (the pool's, and a walk's at its end) has one buffer, kept for the next
-// file.
-std::vector<std::uint8_t>& readBuffer() {
-    thread_local std::vector<std::uint8_t> buffer(Piece);
+// file, and as large as the runs it has read so far asked for, up to a piece.
+std::vector<std::uint8_t>& readBuffer(std::size_t size) {
+    thread_local std::vector<std::uint8_t> buffer;
+    if (buffer.size() < size)
+        buffer.resize(size);
     return buffer;
 }
 
@@ -106,11 +108,12 @@ void RunReader::abandon() {
 }
 
 void RunReader::drain(std::unique_lock<std::mutex>& lock) {
-    std::vector<std::uint8_t>& buffer = readBuffer();
     while (next_ < runs_.size() && !abandoned_ && !failure_) {
         const Run run = runs_[next_++];
         lock.unlock();
         try {
+            std::vector<std::uint8_t>& buffer =
+                readBuffer(static_cast<std::size_t>(std::min<std::int64_t>(run.second - run.first, Piece)));
             for (std::int64_t at = run.first; at < run.second;) {
                 const auto count = static_cast<std::size_t>(std::min<std::int64_t>(run.second - at, Piece));
                 if (file_.readAt(at, buffer.data(), count) != count)

@@ -219,4 +219,19 @@ void removeName(const std::string& name) noexcept {
     ::unlink(name.c_str());
 }
 
+void makeFolders(const std::string& base, const std::string& below) {
+    std::string path = base;
+    for (std::size_t begin = 0; begin < below.size();) {
+        std::size_t end = below.find('/', begin);
+        if (end == std::string::npos)
+            end = below.size();
+        if (end > begin) {
+            path = joined(path, below.substr(begin, end - begin));
+            if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
+                throw IoError::fromErrno(errno);
+        }
+        begin = end + 1;
+    }
+}
+
 } // namespace mpeg

@@ -78,4 +78,9 @@ void addName(const std::string& existing, const std::string& added);
 // Takes the name `name` away again (after addName, when what followed failed).
 void removeName(const std::string& name) noexcept;
 
+// Makes the folders of the path `below` inside the folder `base` that are missing, from the top
+// ("A/CD1": base/A, then base/A/CD1), with the permissions the process's umask leaves. Throws
+// IoError where one cannot be made; a folder that another made meanwhile is as good.
+void makeFolders(const std::string& base, const std::string& below);
+
 } // namespace mpeg

@@ -83,7 +83,7 @@ std::optional<Layer3Granules> parseLayer3Granules(std::span<const std::uint8_t> 
                                                   const FrameShape& shape) {
     if (shape.layer != 3)
         return std::nullopt;
-    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
+    const std::size_t start = audioDataStart(shape);
     const auto size = static_cast<std::size_t>(sideInfoSize(shape));
     if (frame.size() < start + size)
         return std::nullopt;

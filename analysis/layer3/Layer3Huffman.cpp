@@ -274,12 +274,75 @@ std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::si
     return position;
 }
 
+std::optional<std::size_t> readPairs(std::span<const std::uint8_t> data, std::size_t position,
+                                     std::size_t limit, int table, int pairs, std::uint16_t* values) {
+    if (table < 0 || table >= static_cast<int>(PairLookups.size()))
+        return std::nullopt;
+    const Lookup& lookup = PairLookups[static_cast<std::size_t>(table)];
+    if (lookup.entries == nullptr) {
+        if (table != 0)
+            return std::nullopt;
+        std::fill_n(values, 2 * pairs, std::uint16_t{0});
+        return position;
+    }
+    const int linbits = PairTables[static_cast<std::size_t>(table)].linbits;
+    for (int pair = 0; pair < pairs; ++pair) {
+        const std::uint32_t entry = firstCodeOf(find(lookup, bitsAt(data, position)));
+        auto x = static_cast<std::uint16_t>(entry >> 12 & 15);
+        auto y = static_cast<std::uint16_t>(entry >> 16 & 15);
+        if (escapesOf(entry) == 0 || linbits == 0) {
+            position += static_cast<std::size_t>(bitsOf(entry));
+        } else {
+            // The code, then each value's linbits and sign bit in turn.
+            position += static_cast<std::size_t>(lengthOf(entry));
+            for (std::uint16_t* value : {&x, &y}) {
+                if (*value == 15) {
+                    *value = static_cast<std::uint16_t>(
+                        *value + (bitsAt(data, position) >> (64 - static_cast<unsigned>(linbits))));
+                    position += static_cast<std::size_t>(linbits);
+                }
+                position += *value != 0 ? 1 : 0;
+            }
+        }
+        if (position > limit)
+            return std::nullopt;
+        *values++ = x;
+        *values++ = y;
+    }
+    return position;
+}
+
+QuadEnd readQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
+                  int quadruples, std::uint16_t* values) {
+    QuadEnd end{position, position};
+    if (table != 0 && table != 1)
+        return end;
+    const Lookup& lookup = QuadLookups[static_cast<std::size_t>(table)];
+    while (quadruples > 0 && end.position < limit) {
+        const std::uint32_t entry = firstCodeOf(find(lookup, bitsAt(data, end.position)));
+        end.last = end.position;
+        end.position += static_cast<std::size_t>(bitsOf(entry));
+        --quadruples;
+        ++end.read;
+        if (end.position > limit) {
+            end.lastValues = 0;
+            break;
+        }
+        const unsigned vwxy = entry >> 12 & 15;
+        end.lastValues = static_cast<int>(vwxy);
+        for (unsigned bit = 4; bit-- > 0;)
+            *values++ = static_cast<std::uint16_t>(vwxy >> bit & 1);
+    }
+    return end;
+}
+
 QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
                   int quadruples) {
     QuadEnd end{position, position};
     if (table != 0 && table != 1)
         return end;
     const Lookup& lookup = QuadLookups[static_cast<std::size_t>(table)];
+    const int asked = quadruples;
     while (quadruples > 0 && end.position < limit) {
         const std::uint32_t entry = find(lookup, bitsAt(data, end.position));
         const std::size_t second = end.position + static_cast<std::size_t>(bitsOf(entry));
@@ -294,6 +357,11 @@ QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std:
             --quadruples;
         }
     }
+    end.read = asked - quadruples;
+    // The last one's values, looked up once more: a two-code entry keeps the second code's bits
+    // only.
+    if (end.read > 0 && end.position <= limit)
+        end.lastValues = static_cast<int>(firstCodeOf(find(lookup, bitsAt(data, end.last))) >> 12 & 15);
     return end;
 }
 

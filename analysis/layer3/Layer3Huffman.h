@@ -40,11 +40,24 @@ std::optional<std::size_t> skipPairs(std::span<const std::uint8_t> data, std::si
 struct QuadEnd {
     std::size_t position = 0; // past the limit when the last one crosses it
     std::size_t last = 0;     // where the last one began; `position` when none was read
+    int read = 0;             // quadruples read, the one that crosses the limit included
+    // The last quadruple's values v, w, x, y as bits 3 to 0 (1 where the value is not 0); 0 when
+    // none was read or the last one crosses the limit.
+    int lastValues = 0;
 };
 
 // count1 quadruples of table `table` (0 or 1) with their sign bits, from `position` on until
 // `limit` is reached, one crosses it, or `quadruples` of them are read.
 QuadEnd skipQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
                   int quadruples);
+
+// The same codes read for their values, where a decoder needs them: each value's magnitude (its
+// sign bit is passed over), linbits added, into `values`, two per pair and four per quadruple, in
+// the order of the lines. They end where skipPairs and skipQuads end.
+std::optional<std::size_t> readPairs(std::span<const std::uint8_t> data, std::size_t position,
+                                     std::size_t limit, int table, int pairs, std::uint16_t* values);
+// A quadruple that crosses `limit` is not written: decoders drop it.
+QuadEnd readQuads(std::span<const std::uint8_t> data, std::size_t position, std::size_t limit, int table,
+                  int quadruples, std::uint16_t* values);
 
 } // namespace mpeg::layer3

@@ -3,9 +3,12 @@
 #include "analysis/layer3/Layer3Bands.h"
 #include "analysis/layer3/Layer3Huffman.h"
 #include "analysis/layer3/Layer3HuffmanTables.h"
+#include "analysis/layer3/Layer3Scalefactors.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 
 namespace mpeg {
@@ -18,90 +21,7 @@ using layer3::GranuleLines;
 // main_data_begin has 9 bits in MPEG 1: the farthest any frame reaches back.
 constexpr std::size_t MaxReach = 511;
 constexpr int MaxBigValues = GranuleLines / 2;
-
-// MPEG 1 scale factors: scalefac_compress (4 bits) gives slen1, the bits of each scale factor of
-// bands 0 to 10, and slen2, those of bands 11 to 20 (long blocks) or of the short bands 6 to 11.
-constexpr std::array<int, 16> Slen1{0, 0, 0, 0, 3, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4};
-constexpr std::array<int, 16> Slen2{0, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 2, 3};
-// The long-block bands in each of the four scfsi groups (0 to 5, 6 to 10, 11 to 15, 16 to 20).
-constexpr std::array<int, 4> ScfsiGroupBands{6, 5, 5, 5};
-static_assert(Slen1[14] == 4 && Slen2[14] == 2 && Slen1[4] == 3 && Slen2[4] == 0);
-
-// MPEG 2 and 2.5 scale factors: four groups of bands, the number of scale factors in each
-// (nr_of_sfb) by how scalefac_compress was split (six ways, the last three for the right channel
-// of intensity stereo) and by block: long, short (bands of all three windows), mixed.
-constexpr std::array<std::array<std::array<int, 4>, 3>, 6> ScalefactorCounts{{
-    {{{6, 5, 5, 5}, {9, 9, 9, 9}, {6, 9, 9, 9}}},
-    {{{6, 5, 7, 3}, {9, 9, 12, 6}, {6, 9, 12, 6}}},
-    {{{11, 10, 0, 0}, {18, 18, 0, 0}, {15, 18, 0, 0}}},
-    {{{7, 7, 7, 0}, {12, 12, 12, 0}, {6, 15, 12, 0}}},
-    {{{6, 6, 6, 3}, {12, 9, 9, 6}, {6, 12, 9, 6}}},
-    {{{8, 8, 5, 0}, {15, 12, 9, 0}, {6, 18, 9, 0}}},
-}};
-static_assert(ScalefactorCounts[0][0][0] + ScalefactorCounts[0][0][1] + ScalefactorCounts[0][0][2] +
-                  ScalefactorCounts[0][0][3] ==
-              21);
-static_assert(ScalefactorCounts[2][1][0] == 18 && ScalefactorCounts[5][2][1] == 18);
-
-bool shortBlocks(const GranuleChannel& part) {
-    return part.windowSwitching && part.blockType == 2;
-}
-
-int mpeg1ScalefactorBits(const Layer3Granules& info, int granule, int channel) {
-    const GranuleChannel& part = info.part(granule, channel);
-    const auto index = static_cast<std::size_t>(part.scalefacCompress & 15);
-    const int slen1 = Slen1[index];
-    const int slen2 = Slen2[index];
-    if (shortBlocks(part))
-        // Short bands 0 to 5 and 6 to 11, three windows each; mixed blocks code long bands 0 to 7
-        // in place of short bands 0 to 2.
-        return part.mixedBlock ? 17 * slen1 + 18 * slen2 : 18 * slen1 + 18 * slen2;
-    int bits = 0;
-    for (std::size_t group = 0; group < ScfsiGroupBands.size(); ++group) {
-        if (granule == 1 && info.scfsi[static_cast<std::size_t>(channel)][group])
-            continue; // taken over from the first granule
-        bits += ScfsiGroupBands[group] * (group < 2 ? slen1 : slen2);
-    }
-    return bits;
-}
-
-int lowRateScalefactorBits(const GranuleChannel& part, bool intensityRight) {
-    int compress = part.scalefacCompress;
-    std::array<int, 4> slen{};
-    std::size_t split = 0;
-    if (!intensityRight) {
-        if (compress < 400) {
-            slen = {(compress >> 4) / 5, (compress >> 4) % 5, (compress & 15) >> 2, compress & 3};
-        } else if (compress < 500) {
-            compress -= 400;
-            slen = {(compress >> 2) / 5, (compress >> 2) % 5, compress & 3, 0};
-            split = 1;
-        } else {
-            compress -= 500;
-            slen = {compress / 3, compress % 3, 0, 0};
-            split = 2;
-        }
-    } else {
-        compress >>= 1; // the lowest bit is intensity_scale
-        if (compress < 180) {
-            slen = {compress / 36, compress % 36 / 6, compress % 36 % 6, 0};
-            split = 3;
-        } else if (compress < 244) {
-            compress -= 180;
-            slen = {compress % 64 >> 4, compress % 16 >> 2, compress % 4, 0};
-            split = 4;
-        } else {
-            compress -= 244;
-            slen = {compress / 3, compress % 3, 0, 0};
-            split = 5;
-        }
-    }
-    const std::size_t block = !shortBlocks(part) ? 0 : part.mixedBlock ? 2 : 1;
-    int bits = 0;
-    for (std::size_t group = 0; group < slen.size(); ++group)
-        bits += ScalefactorCounts[split][block][group] * slen[group];
-    return bits;
-}
+constexpr int Count1Values = 4;
 
 // Where regions 0 and 1 end, in lines, or nothing when the side information names a band beyond
 // the last.
@@ -126,10 +46,17 @@ struct GranuleBits {
     std::size_t limit = 0;
 };
 
+// A granule and channel's scale factors and quantised values, where they are asked for.
+struct GranuleValues {
+    std::array<std::uint16_t, GranuleLines> values{};
+    int count = 0; // values read; the lines after them are 0
+    layer3::Scalefactors scalefactors;
+};
+
 // The pairs of each region: region 0 holds the pairs whose lines start before ends[0], region 1
 // those before ends[1], region 2 the rest of big_values.
 std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleChannel& part,
-                                             const std::array<int, 2>& ends) {
+                                             const std::array<int, 2>& ends, GranuleValues* out) {
     const std::array<int, 3> pairEnds{std::min(part.bigValues, (ends[0] + 1) / 2),
                                       std::min(part.bigValues, (ends[1] + 1) / 2), part.bigValues};
     int first = 0;
@@ -142,7 +69,9 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
         if (!layer3::PairTables[static_cast<std::size_t>(table)].exists)
             return MainDataFault::ForbiddenTable;
         const std::optional<std::size_t> end =
-            layer3::skipPairs(bits.data, bits.position, bits.limit, table, pairs);
+            out != nullptr ? layer3::readPairs(bits.data, bits.position, bits.limit, table, pairs,
+                                               out->values.data() + 2 * (first - pairs))
+                           : layer3::skipPairs(bits.data, bits.position, bits.limit, table, pairs);
         if (!end)
             return MainDataFault::BigValuesPastEnd;
         bits.position = *end;
@@ -150,10 +79,45 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
     return std::nullopt;
 }
 
-// One granule and channel, `bits` its part2_3_length.
+// The count1 quadruples after the pairs, read only for where the granule's coded lines end (and,
+// asked for, their values). No way they end is damage: every bit pattern begins a quadruple of
+// either table, and they run until part2_3_length is used up, which they end on, or cross, or
+// leave unused once they reach the granule's last line (the stuffing encoders write there).
+// Encoders write the crossing ending too: libshine, iTunes and BladeEnc end part2_3_length of some
+// granules inside the last quadruple's code or signs, and decoders drop that quadruple.
+//
+// Returns the values up to the last that is not 0, in the order the main data codes them: up to
+// the last value of the last quadruple that is not 0 (after a dropped one, the end of the last
+// whole one), or the end of big_values without any.
+int readCount1(const GranuleBits& bits, const GranuleChannel& part, GranuleValues* out) {
+    const int quadruples = (GranuleLines - 2 * part.bigValues) / Count1Values;
+    const layer3::QuadEnd end =
+        out != nullptr
+            ? layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples,
+                                out->values.data() + 2 * part.bigValues)
+            : layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
+    const bool crossed = end.position > bits.limit;
+    const int whole = end.read - (crossed ? 1 : 0);
+    if (out != nullptr)
+        out->count = 2 * part.bigValues + Count1Values * whole;
+    if (whole == 0)
+        return 2 * part.bigValues;
+    // After a dropped quadruple the last whole one's values are not known: to its end.
+    if (crossed)
+        return 2 * part.bigValues + Count1Values * whole;
+    // v, w, x, y are bits 3 to 0: the last value that is not 0 is the lowest bit set.
+    const int inLast =
+        end.lastValues != 0 ? Count1Values - std::countr_zero(static_cast<unsigned>(end.lastValues)) : 0;
+    return 2 * part.bigValues + Count1Values * (whole - 1) + inLast;
+}
+
+// One granule and channel, `bits` its part2_3_length; its scale factors and values into `out`
+// when asked, `first` the channel's scale factors of the first granule; `coded` the values up to
+// the last that is not 0.
 std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
                                                   int channel, const FrameShape& shape,
-                                                  const BandWidths& bands) {
+                                                  const BandWidths& bands, GranuleValues* out,
+                                                  const layer3::Scalefactors& first, int& coded) {
     const GranuleChannel& part = info.part(granule, channel);
     if (part.bigValues > MaxBigValues)
         return MainDataFault::BigValuesOverflow;
@@ -164,47 +128,73 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
         return MainDataFault::RegionPastEnd;
     const bool intensityRight =
         shape.mode == JointStereoMode && (shape.modeExtension & 1) != 0 && channel == 1;
-    const auto scalefactorBits = static_cast<std::size_t>(shape.version == MpegVersion::Mpeg1
-                                                              ? mpeg1ScalefactorBits(info, granule, channel)
-                                                              : lowRateScalefactorBits(part, intensityRight));
+    const layer3::ScalefactorPlace place{shape.version == MpegVersion::Mpeg1, granule, channel,
+                                         intensityRight};
+    const auto scalefactorBits = static_cast<std::size_t>(layer3::scalefactorBits(info, place));
     if (scalefactorBits > bits.limit - bits.position)
         return MainDataFault::ScalefactorsPastEnd;
+    if (out != nullptr)
+        out->scalefactors = layer3::readScalefactors(bits.data, bits.position, info, place, first);
     bits.position += scalefactorBits;
-    // The count1 quadruples after the pairs are not read: no way they end is damage. Every bit
-    // pattern begins a quadruple of either table, and they run until part2_3_length is used up,
-    // which they end on, or cross, or leave unused once they reach the granule's last line (the
-    // stuffing encoders write there). Encoders write the crossing ending too: libshine, iTunes and
-    // BladeEnc end part2_3_length of some granules inside the last quadruple's code or signs, and
-    // decoders drop that quadruple.
-    return decodeBigValues(bits, part, *ends);
+    if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends, out))
+        return fault;
+    coded = readCount1(bits, part, out);
+    return std::nullopt;
 }
 
 // The frame's own main data: its bytes after header, CRC and side information, up to its length.
 std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, const FrameShape& shape) {
-    const std::size_t start =
-        HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(sideInfoSize(shape));
+    const std::size_t start = audioDataStart(shape) + static_cast<std::size_t>(sideInfoSize(shape));
     std::size_t end = std::min<std::size_t>(frame.size(), LongestFrameBytes);
     if (shape.length > 0)
         end = std::min(end, static_cast<std::size_t>(shape.length));
     return end > start ? frame.subspan(start, end - start) : std::span<const std::uint8_t>{};
 }
 
-// Every granule and channel of a frame whose main data, from main_data_begin on, is `data`.
+// Every granule and channel of a frame whose main data, from main_data_begin on, is `data`; with
+// `spectrum`, the requantised lines of each granule, or none when one fails.
 MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const Layer3Granules& info,
-                                     const FrameShape& shape, const BandWidths& bands) {
+                                     const FrameShape& shape, const BandWidths& bands,
+                                     FrameSpectrum* spectrum) {
+    GranuleValues values;
+    std::array<layer3::Scalefactors, 2> first{};
+    int codedLines = 0;
     std::size_t start = 0;
-    for (int granule = 0; granule < info.granules; ++granule)
+    for (int granule = 0; granule < info.granules; ++granule) {
+        if (spectrum != nullptr)
+            spectrum->granule[static_cast<std::size_t>(granule)].clear();
         for (int channel = 0; channel < info.channels; ++channel) {
-            const auto end = start + static_cast<std::size_t>(info.part(granule, channel).part23Length);
+            const GranuleChannel& part = info.part(granule, channel);
+            const auto end = start + static_cast<std::size_t>(part.part23Length);
+            GranuleValues* out = spectrum != nullptr ? &values : nullptr;
+            const auto c = static_cast<std::size_t>(channel);
+            int coded = 0;
             const std::optional<MainDataFault> fault =
-                end > data.size() * 8
-                    ? MainDataFault::MainDataPastFrame
-                    : decodeGranuleChannel({data, start, end}, info, granule, channel, shape, bands);
-            if (fault)
-                return {MainDataCheck::Outcome::Damaged, {granule, channel, *fault}};
+                end > data.size() * 8 ? MainDataFault::MainDataPastFrame
+                                      : decodeGranuleChannel({data, start, end}, info, granule, channel,
+                                                             shape, bands, out, first[c], coded);
+            if (fault) {
+                if (spectrum != nullptr)
+                    spectrum->granules = 0;
+                return {MainDataCheck::Outcome::Damaged, {granule, channel, *fault}, 0};
+            }
+            if (out != nullptr) {
+                addRequantised(
+                    spectrum->granule[static_cast<std::size_t>(granule)],
+                    std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
+                    part, out->scalefactors, bands);
+                if (granule == 0)
+                    first[c] = out->scalefactors;
+            }
+            codedLines = std::max(codedLines, longGridLines(coded, part, bands));
             start = end;
         }
-    return {MainDataCheck::Outcome::Ok, {}};
+    }
+    if (spectrum != nullptr) {
+        spectrum->granules = info.granules;
+        spectrum->samplingRate = shape.samplingRate;
+    }
+    return {MainDataCheck::Outcome::Ok, {}, codedLines};
 }
 
 } // namespace
@@ -233,7 +223,9 @@ constexpr Wording UnknownFault{"unknown fault", "unbekannter Fehler"};
 
 const Wording& mainDataFaultWording(MainDataFault fault) {
     const auto index = static_cast<std::size_t>(fault);
-    return index < FaultWordings.size() ? FaultWordings[index] : UnknownFault;
+    if (index < FaultWordings.size())
+        return FaultWordings[index];
+    return UnknownFault;
 }
 
 std::string_view mainDataFaultText(MainDataFault fault) {
@@ -247,7 +239,10 @@ std::span<const Wording> mainDataFaultWordings() {
 MainDataCheck::MainDataCheck()
     : buffer_(MaxReach + LongestFrameBytes) {}
 
-MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame, const FrameShape& shape) {
+MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame, const FrameShape& shape,
+                                            FrameSpectrum* spectrum) {
+    if (spectrum != nullptr)
+        spectrum->granules = 0;
     const std::optional<Layer3Granules> info = parseLayer3Granules(frame, shape);
     const std::optional<BandWidths> bands = layer3::bandsOf(shape.samplingRate);
     if (!info || !bands)
@@ -269,7 +264,7 @@ MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame,
     } else {
         const std::span<const std::uint8_t> data =
             std::span<const std::uint8_t>(buffer_).subspan(end_ - begin, begin + own.size());
-        verdict = checkGranules(data, *info, shape, *bands);
+        verdict = checkGranules(data, *info, shape, *bands, spectrum);
     }
     end_ += own.size();
     held_ = std::min(held_ + own.size(), MaxReach);

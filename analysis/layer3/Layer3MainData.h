@@ -11,6 +11,8 @@
 
 namespace mpeg {
 
+struct FrameSpectrum;
+
 // What makes the main data of one granule and channel impossible to decode as its side
 // information describes it. A bit pattern that is no code of its table is not among them: every
 // Layer III table fills its code space (Layer3HuffmanTables.h), so a wrong bit shows as codes that
@@ -72,11 +74,19 @@ public:
     struct Verdict {
         Outcome outcome = Outcome::NotChecked;
         FrameDamage damage; // for Damaged: the first granule and channel that fails
+        // For Ok: the frame's coded bandwidth, 1 + its highest line whose value is not 0 over its
+        // granules and channels, on the long-block grid (Layer3Spectrum.h); 0 when it codes none.
+        // Without reading the values, to the pair: where no count1 quadruple follows the pairs,
+        // the end of the last pair, whose second value may be 0.
+        int codedLines = 0;
     };
 
     // The next frame of the stream: `frame` begins with its header and ends where the next frame
-    // begins (for a frame of known length, the bytes after shape.length are not looked at).
-    Verdict frame(std::span<const std::uint8_t> frame, const FrameShape& shape);
+    // begins (for a frame of known length, the bytes after shape.length are not looked at). With
+    // `spectrum`, the codes are read for their values too, and a frame that is Ok leaves the
+    // requantised lines of its granules there (Layer3Spectrum.h); any other leaves no granule.
+    Verdict frame(std::span<const std::uint8_t> frame, const FrameShape& shape,
+                  FrameSpectrum* spectrum = nullptr);
 
     MainDataCheck();
 

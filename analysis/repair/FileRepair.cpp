@@ -6,6 +6,7 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/io/RunReader.h"
+#include "analysis/repair/DecoderWitness.h"
 #include "analysis/repair/RepairSurvey.h"
 
 #include <algorithm>
@@ -30,14 +31,12 @@ ReadAt readerOf(InputFile& file) {
 
 // The walks of a repair judge and map; the audio digest is taken beside them (RunsDigest).
 WalkOptions repairWalk(bool deep, const std::stop_token& stop, WalkListener* listener) {
-    WalkOptions options;
-    options.check = true;
-    options.map = true;
-    options.mapRanges = RepairMapRanges;
-    options.deep = deep;
-    options.stop = stop;
-    options.listener = listener;
-    return options;
+    return {.stop = stop,
+            .listeners = {listener},
+            .check = true,
+            .deep = deep,
+            .map = true,
+            .mapRanges = RepairMapRanges};
 }
 
 // Whether `length` bytes of `a` from `aOffset` equal those of `b` from `bOffset`.
@@ -274,8 +273,24 @@ RepairProof judgeCopy(InputFile& copy, InputFile& original, const RepairStart& s
 
 } // namespace
 
+std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart& start) {
+    const std::vector<DecoderWitness::Drop> drops = DecoderWitness::dropsOf(start.plan);
+    if (drops.empty())
+        return std::nullopt;
+    const DecoderWitness witness(start.stream.firstFrame, readerOf(original), start.stream.fileSize);
+    const std::optional<DecoderWitness::Disagreement> found = witness.examine(drops);
+    if (!found)
+        return std::nullopt;
+    RepairProof proof;
+    proof.fault = RepairProof::Fault::Witness;
+    proof.failure = found->text();
+    return proof;
+}
+
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop) {
+    if (std::optional<RepairProof> refused = witnessRefuses(original, start))
+        return std::move(*refused);
     // The audio of both files is digested while the copy is walked: the copy's where the plan
     // put its runs of frames, which the walk must then find there.
     RunsDigest originalDigest(original, stop);
@@ -288,6 +303,8 @@ RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart&
 RepairProof writeAndProveCopy(InputFile& source, const RepairStart& start, CopySink& copy, unsigned mode,
                               bool deep, const std::stop_token& stop,
                               const std::function<void(std::int64_t)>& progress) {
+    if (std::optional<RepairProof> refused = witnessRefuses(source, start))
+        return std::move(*refused);
     InputFile written(copy.readablePath());
     RunsDigest originalDigest(source, stop);
     originalDigest.addAll(audioRuns(start.map));

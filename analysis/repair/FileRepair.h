@@ -63,10 +63,11 @@ bool writeRepairedCopy(InputFile& source, const RepairPlan& plan, ByteSink& sink
 
 // The second walk, of the copy, held against the plan.
 struct RepairProof {
-    // What did not come out as planned: the copy's size, its audio frames, its tags, or its
-    // findings (the walk read the copy otherwise than the plan foresaw: the bytes may be sound,
-    // but the copy is turned down all the same).
-    enum class Fault { None, Stopped, Size, Audio, Tags, Findings };
+    // What did not come out as planned: the second witness found audio in what the plan drops
+    // (DecoderWitness.h: nothing is then written), or the copy's size, its audio frames, its
+    // tags, or its findings (the walk read the copy otherwise than the plan foresaw: the bytes
+    // may be sound, but the copy is turned down all the same).
+    enum class Fault { None, Stopped, Witness, Size, Audio, Tags, Findings };
     bool holds = false;
     Fault fault = Fault::None;
     std::string failure; // why it does not, in English
@@ -74,7 +75,12 @@ struct RepairProof {
     StreamCheck check;
 };
 
-// Walks the copy as the original was walked and checks that it is what the plan promised: its
+// Whether libmpg123, reading what the plan drops from `original` in its context, finds audio there
+// (DecoderWitness.h): a proof that does not hold (Fault::Witness), saying what it found, or nothing.
+std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart& start);
+
+// First asks the witness above, then walks the copy as the original was walked and checks that
+// it is what the plan promised: its
 // size; its audio frames byte for byte (the runs of frames where the plan put them, and their
 // SHA-256 against that of the original's, both taken on the read pool's threads beside the walk);
 // every tag of the
@@ -85,7 +91,8 @@ struct RepairProof {
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop);
 
-// writeRepairedCopy, CopySink::finish with `mode` and proveRepair in one, in less time: both
+// The witness, writeRepairedCopy, CopySink::finish with `mode` and proveRepair in one, in less
+// time: where the witness refuses, nothing is written; both
 // files' audio is digested while the copy is written, the copy's a piece behind the writing, so
 // that the walk of the copy is all that is left after the flush. A stop request gives a proof
 // that does not hold (Fault::Stopped); failures to write or read throw IoError.

@@ -21,10 +21,11 @@ constexpr std::array<FindingAnswer, 17> Answers{{
     {"vbr-without-info-frame", &D::vbrWithoutInfoFrame, {}},
     {"riff-wrapped", &D::riff, {}},
     {"lame-tag-crc-mismatch", &D::lameTagCrc, {}},
-    // The info frame is dropped with what it counts, or its counts are rewritten.
-    {"info-frame-counts-itself", nullptr, {}},
-    {"info-frame-count-mismatch", nullptr, {}},
-    {"info-bytes-mismatch", nullptr, {}},
+    // The info frame's counts are rewritten to fit the stream; what the check still finds in
+    // them then (a VBRI frame counting itself, as its encoder writes it) stays.
+    {"info-frame-counts-itself", &D::infoFrameCountsItself, {}},
+    {"info-frame-count-mismatch", &D::infoFrameCountMismatch, {}},
+    {"info-bytes-mismatch", &D::infoBytesMismatch, {}},
     {"crc-mismatch", nullptr, &repairwords::CrcKept},
     {"reservoir-underflow", nullptr, &repairwords::NothingBringsBack},
     {"damaged-frame", nullptr, &repairwords::DamagedKept},

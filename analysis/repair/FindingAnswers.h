@@ -21,6 +21,9 @@ struct RepairDecisions {
     std::optional<Sentence> vbrWithoutInfoFrame;
     std::optional<Sentence> riff;
     std::optional<Sentence> lameTagCrc;
+    std::optional<Sentence> infoFrameCountsItself;
+    std::optional<Sentence> infoFrameCountMismatch;
+    std::optional<Sentence> infoBytesMismatch;
 };
 
 // How a repair answers a finding of the check, by its code: left for the reason one of the plan's

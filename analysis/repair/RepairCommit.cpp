@@ -38,7 +38,8 @@ Result name(TemporaryFile& copy, const std::string& sourceName, const RepairTarg
 
 RepairCommit commitRepair(InputFile& source, const std::string& sourceName, const RepairStart& start,
                           const RepairTarget& target, bool deep, const std::stop_token& stop,
-                          const std::function<void(std::int64_t)>& progress) {
+                          const std::function<void(std::int64_t)>& progress,
+                          const std::function<bool()>& turn) {
     RepairCommit outcome;
     outcome.target = target.name;
     outcome.folder = folderOf(target.name);
@@ -53,7 +54,7 @@ RepairCommit commitRepair(InputFile& source, const std::string& sourceName, cons
             throw IoError::fromErrno(EEXIST);
         TemporaryFile copy = TemporaryFile::toBecome(target.name);
         outcome.proof = writeAndProveCopy(source, start, copy, source.mode(), deep, stop, progress);
-        if (stop.stop_requested()) {
+        if (stop.stop_requested() || (outcome.proof.holds && turn && !turn())) {
             outcome.result = Result::Stopped;
         } else if (!outcome.proof.holds) {
             outcome.result = Result::NotProven;

@@ -54,9 +54,12 @@ struct RepairCommit {
 // name (and the original its backup name first). Whatever fails, and a stop, leaves no file
 // behind and the original as it was. `sourceName` is the original's name, `source` the open
 // original. Failures to write, to name and to read come back in the outcome, not as exceptions.
-// `progress`, where given, hears how many bytes of the copy are written, now and then.
+// `progress`, where given, hears how many bytes of the copy are written, now and then. `turn`,
+// where given, is asked once the copy is proven, before anything is named: it may wait (a batch
+// names its copies in the order of its files), and false stops the repair there.
 RepairCommit commitRepair(InputFile& source, const std::string& sourceName, const RepairStart& start,
                           const RepairTarget& target, bool deep, const std::stop_token& stop,
-                          const std::function<void(std::int64_t)>& progress = {});
+                          const std::function<void(std::int64_t)>& progress = {},
+                          const std::function<bool()>& turn = {});
 
 } // namespace mpeg

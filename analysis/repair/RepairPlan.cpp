@@ -1,5 +1,6 @@
 #include "analysis/repair/RepairPlan.h"
 
+#include "analysis/checksum/Crc16Arc.h"
 #include "analysis/repair/FindingAnswers.h"
 #include "analysis/repair/InfoFrameRewrite.h"
 #include "analysis/repair/RepairSurvey.h"
@@ -18,6 +19,10 @@
 namespace mpeg {
 
 namespace {
+
+// The check's findings on the info frame's counts.
+constexpr std::array<std::string_view, 3> InfoCountCodes{"info-frame-counts-itself",
+                                                         "info-frame-count-mismatch", "info-bytes-mismatch"};
 
 class Planner {
 public:
@@ -40,9 +45,11 @@ private:
     void decideTruncatedFrame(std::size_t index);
     void decideRiff();
     bool layOut();
+    std::optional<std::uint16_t> countedCrc() const;
     void decideInfoFrame();
     void decideAddedInfoFrame();
     void judgeFindings();
+    std::vector<Finding> copyCountFindings() const;
     void buildPieces();
     // The action's reason is its code's, with `figures`.
     void act(RepairCode code, std::int64_t offset, std::int64_t length, Sentence figures);
@@ -107,9 +114,9 @@ void Planner::decideJunk(std::size_t index) {
         keep_[index] = true;
         const Sentence kept =
             Sentence(repairwords::HoldsTag).number("at", range.offset).number("tag", tag->offset);
-        (range.place == JunkPlace::BeforeFirstFrame                         ? decisions_.leadingJunk
-         : info_.trailingLoss && range.offset >= info_.trailingLoss->offset ? decisions_.trailingJunk
-                                                                            : decisions_.syncLoss) = kept;
+        (range.place == JunkPlace::BeforeFirstFrame ? decisions_.leadingJunk
+         : range.place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk
+                                                    : decisions_.syncLoss) = kept;
         return;
     }
     // Junk beside another stream's frames stays with them: without it, the other stream would
@@ -118,11 +125,7 @@ void Planner::decideJunk(std::size_t index) {
     const auto otherStreamAt = [this](std::size_t i) {
         return i < ranges_.size() && ranges_[i].kind == RangeKind::OtherStream;
     };
-    // What lies in the last loss, which runs to the end of the audio, is junk after the last
-    // frame, also where the walk met it before another stream's frames and could not know yet.
-    const bool trailing = info_.trailingLoss && range.offset >= info_.trailingLoss->offset;
-    const JunkPlace place =
-        range.place == JunkPlace::BetweenFrames && trailing ? JunkPlace::AfterLastFrame : range.place;
+    const JunkPlace place = range.place;
     if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
         (place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk : decisions_.syncLoss) =
             Sentence(repairwords::BesideOtherStream).number("at", range.offset);
@@ -146,8 +149,8 @@ void Planner::decideJunk(std::size_t index) {
         return;
     }
     case JunkPlace::AfterLastFrame:
-        // Zeros after the last frame, or bytes after another stream that ends the audio: no finding.
-        if (!trailing || (padding && info_.trailingPadding))
+        // Zeros after the last frame: no finding.
+        if (padding && info_.trailingPadding)
             return;
         keep_[index] = false;
         act(RepairCode::DropTrailingJunk, range.offset, range.length, what);
@@ -159,19 +162,26 @@ void Planner::decideJunk(std::size_t index) {
 
 // The frame cut short at the end goes, unless the frames before it would not stand without it:
 // a chain of frames that the walk found after a sync loss is confirmed by the frames that follow
-// its first, and a short one at the end of the audio by the cut frame too (StreamWalker).
+// its first, and a short one at the end of the audio by the cut frame too (StreamWalker). The
+// chain is the one the copy holds: junk dropped before it joins it to the frames before, as a
+// second walk of the copy finds it.
 void Planner::decideTruncatedFrame(std::size_t index) {
     constexpr std::int64_t StandingAlone = 4;
     const MapRange& range = ranges_[index];
-    const MapRange* run =
-        index > 0 && ranges_[index - 1].kind == RangeKind::Audio ? &ranges_[index - 1] : nullptr;
-    const bool firstRun =
-        run != nullptr &&
-        std::none_of(ranges_.begin(), ranges_.begin() + static_cast<std::ptrdiff_t>(index - 1),
-                     [](const MapRange& r) { return r.kind == RangeKind::Audio; });
-    if (run == nullptr || (run->frames < StandingAlone && !firstRun)) {
-        decisions_.truncatedFrame =
-            Sentence(repairwords::ConfirmedByCut).number("frames", run != nullptr ? run->frames : 0);
+    std::int64_t chain = 0;
+    bool first = true; // no frames of the stream before the chain
+    std::size_t i = index;
+    for (; i > 0; --i) {
+        const MapRange& before = ranges_[i - 1];
+        if (before.kind == RangeKind::Audio)
+            chain += before.frames;
+        else if (keep_[i - 1] || i == index)
+            break;
+    }
+    for (; i > 0 && first; --i)
+        first = ranges_[i - 1].kind != RangeKind::Audio;
+    if (chain == 0 || (chain < StandingAlone && !first)) {
+        decisions_.truncatedFrame = Sentence(repairwords::ConfirmedByCut).number("frames", chain);
         return;
     }
     keep_[index] = false;
@@ -256,12 +266,39 @@ bool Planner::layOut() {
     return frames == stream_.frames && mark == marks.end() && !marks.empty() && marks.front().frame == 0;
 }
 
+// Where the stream holds more audio frames than its info frame counts and its music CRC fails:
+// the CRC of the frames counted, which tells a concatenation (they are the encoder's) from audio
+// bytes changed. Read again from the original, frame run by frame run: only in that case.
+std::optional<std::uint16_t> Planner::countedCrc() const {
+    const std::optional<std::int64_t> end = survey_.countedEnd();
+    const auto& info = survey_.infoFrame();
+    if (!end || !info || !info->tags.encoder || !info_.musicCrc ||
+        *info_.musicCrc == info->tags.encoder->musicCrc)
+        return std::nullopt;
+    std::uint16_t crc = 0;
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    for (const MapRange& range : ranges_) {
+        if (range.kind != RangeKind::Audio || range.offset >= *end)
+            continue;
+        const std::int64_t stop = std::min(range.offset + range.length, *end);
+        for (std::int64_t at = range.offset; at < stop;) {
+            const auto count = static_cast<std::size_t>(std::min<std::int64_t>(stop - at, std::ssize(piece)));
+            if (readAt_(at, piece.data(), count) != count)
+                return std::nullopt;
+            crc = crc16Arc(std::span(piece).first(count), crc);
+            at += static_cast<std::int64_t>(count);
+        }
+    }
+    return crc;
+}
+
 // The info frame's fields that disagree with the repaired stream are rewritten (InfoFrameRewrite.h).
 void Planner::decideInfoFrame() {
     const auto& survey = survey_.infoFrame();
     if (!survey)
         return;
-    rewrite_ = rewriteInfoFrame(*survey, stream_, {info_.musicCrc, truncatedDropped_, info_.frames});
+    rewrite_ = rewriteInfoFrame(
+        *survey, stream_, {info_.musicCrc, countedCrc(), truncatedDropped_, info_.midStreamStart.count > 0});
     if (rewrite_.bytes)
         act(RepairCode::RewriteInfoFrame, survey->offset, static_cast<std::int64_t>(survey->bytes.size()),
             rewrite_.reason);
@@ -291,13 +328,41 @@ void Planner::judgeFindings() {
             Sentence(info_.firstFrame.layer != 3 ? repairwords::XingIsForLayer3 : repairwords::NoXingFrame);
     if (!rewrite_.tagCrcRestored)
         decisions_.lameTagCrc = Sentence(repairwords::LameTagUntrusted);
+    const std::vector<Finding> counts = copyCountFindings();
+    for (const Finding& finding : counts)
+        (finding.code == "info-frame-counts-itself"    ? decisions_.infoFrameCountsItself
+         : finding.code == "info-frame-count-mismatch" ? decisions_.infoFrameCountMismatch
+                                                       : decisions_.infoBytesMismatch) =
+            Sentence(repairwords::CountsAsCopyHolds);
     for (const Finding& finding : check_.findings)
         if (std::optional<Sentence> reason = reasonLeft(finding, decisions_))
             leave(finding, std::move(*reason));
+    // What the copy's counts give that the original's did not.
+    for (const Finding& finding : counts)
+        if (check_.find(finding.code) == nullptr)
+            leave(finding, *reasonLeft(finding, decisions_));
     if (rewrite_.musicCrcRevealed) {
         const Finding revealed{"music-crc-mismatch", Severity::Warning, info_.firstFrameOffset, 1, {}};
         leave(revealed, Sentence(repairwords::MusicCrcRevealed));
     }
+}
+
+// What the check finds in the info frame's counts as the copy holds them, against the stream as
+// the copy holds it: its own rule, whatever it is (a VBRI frame counts itself by its convention).
+std::vector<Finding> Planner::copyCountFindings() const {
+    if (!rewrite_.tag)
+        return {};
+    StreamInfo copy;
+    copy.info = rewrite_.tag;
+    copy.frames = stream_.frames;
+    copy.firstFrameOffset = stream_.start;
+    copy.framesEnd = stream_.framesEnd;
+    const StreamCheck check = checkStream(copy);
+    std::vector<Finding> found;
+    for (const std::string_view code : InfoCountCodes)
+        if (const Finding* finding = check.find(code); finding && finding->severity != Severity::Info)
+            found.push_back({finding->code, finding->severity, info_.firstFrameOffset, 1, {}});
+    return found;
 }
 
 void Planner::buildPieces() {

@@ -11,6 +11,8 @@ void RepairSurvey::frame(const WalkedFrame& frame) {
         InfoFrame info{frame.offset, frame.shape, {frame.bytes.begin(), frame.bytes.end()}, {}};
         if (frame.tags != nullptr)
             info.tags = *frame.tags;
+        if (info.tags.info && info.tags.info->frames)
+            counted_ = *info.tags.info->frames;
         info_ = std::move(info);
         return;
     }
@@ -29,6 +31,8 @@ void RepairSurvey::frame(const WalkedFrame& frame) {
             marks_.push_back({frames_, frame.offset});
     }
     ++frames_;
+    if (frames_ == counted_)
+        countedEnd_ = frame.offset + frame.length;
 }
 
 void RepairSurvey::syncLoss(const SyncLoss& loss) {

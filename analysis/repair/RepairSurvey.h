@@ -46,6 +46,8 @@ public:
     std::uint32_t firstAudioHeader() const { return firstAudioHeader_; }
     // The offsets of the sync losses after a frame cut short (SyncLoss::cut), in file order.
     const std::vector<std::int64_t>& cutLosses() const { return cuts_; }
+    // Where the last of the audio frames that the info frame counts ends, when more follow it.
+    std::optional<std::int64_t> countedEnd() const { return frames_ > counted_ ? countedEnd_ : std::nullopt; }
 
 private:
     std::optional<InfoFrame> info_;
@@ -54,6 +56,8 @@ private:
     std::int64_t stride_ = 1;
     std::uint32_t firstAudioHeader_ = 0;
     std::vector<std::int64_t> cuts_;
+    std::int64_t counted_ = -1; // the info frame's count of audio frames; -1 without one
+    std::optional<std::int64_t> countedEnd_;
 };
 
 } // namespace mpeg

@@ -57,9 +57,13 @@ inline constexpr Wording RiffTagSecond{
 inline constexpr Wording MusicCrcKept{"the music CRC is kept as the encoder wrote it",
                                       "die Musik-CRC bleibt, wie der Encoder sie schrieb"};
 inline constexpr Wording MusicCrcTells{
-    "every frame the encoder counted is there, so the audio bytes changed: the music CRC stays to say so",
-    "jeder Frame, den der Encoder zählte, ist da, also haben sich Audio-Bytes geändert: die Musik-CRC "
-    "bleibt und sagt es"};
+    "the {counted} frames the encoder counted are there, and their music CRC fails: the audio bytes changed, "
+    "and the music CRC stays to say so",
+    "die {counted} Frames, die der Encoder zählte, sind da, und ihre Musik-CRC stimmt nicht: die Audio-Bytes "
+    "haben sich geändert, und die Musik-CRC bleibt und sagt es"};
+inline constexpr Wording CountsAsCopyHolds{
+    "the info frame's counts as the copy holds them, the stream's by the rule of its kind",
+    "die Zählungen des Info-Frames, wie die Kopie sie hält: die des Streams nach der Regel seiner Art"};
 inline constexpr Wording MusicCrcRevealed{
     "the LAME tag's CRC holds again once its counts are rewritten, and its music CRC then tells that the "
     "audio frames are not the bytes the encoder wrote",
@@ -100,19 +104,38 @@ inline constexpr Wording FrameCount{"frame count {from} to {to}", "Frame-Zahl {f
 inline constexpr Wording ByteCount{"byte count {from} to {to}", "Byte-Zahl {from} auf {to}"};
 inline constexpr Wording SeekTable{"seek table", "Sprungtabelle"};
 inline constexpr Wording MusicLength{"music length", "Musiklänge"};
-inline constexpr Wording MusicCrcRetaken{"music CRC (frames were lost)",
-                                         "Musik-CRC (Frames gingen verloren)"};
+inline constexpr Wording DelayLost{"delay {from} to {to} (the samples of the frames lost at the start)",
+                                   "Delay {from} auf {to} (die Samples der am Anfang verlorenen Frames)"};
+inline constexpr Wording PaddingInside{
+    "padding {from} to {to} (the encoder's padding now stands inside the stream)",
+    "Padding {from} auf {to} (das Padding des Encoders steht jetzt mitten im Stream)"};
+inline constexpr Wording PaddingLost{"padding {from} to {to} (the samples of the frames lost at the end)",
+                                     "Padding {from} auf {to} (die Samples der am Ende verlorenen Frames)"};
+inline constexpr Wording MusicCrcLost{
+    "music CRC ({lost} of the {counted} frames the encoder counted are lost)",
+    "Musik-CRC ({lost} der {counted} Frames, die der Encoder zählte, fehlen)"};
+inline constexpr Wording MusicCrcConcatenated{
+    "music CRC (the {counted} frames the encoder counted are its own, and {added} more follow them: a "
+    "concatenation)",
+    "Musik-CRC (die {counted} Frames, die der Encoder zählte, sind seine, und {added} weitere folgen ihnen: "
+    "eine Verkettung)"};
 inline constexpr Wording LameTagCrc{"LAME tag CRC", "CRC des LAME-Tags"};
 
 // Every sentence above, for the test of both languages.
-inline constexpr std::array<const Wording*, 32> All{
-    &NotMpegAudio,      &NoAudioFrame,      &TooManyRanges,   &WalkDisagrees,    &MapMisfits,
-    &HoldsTag,          &BesideOtherStream, &CutBefore,       &ConfirmedByCut,   &RiffKept,
-    &RiffChunkKept,     &RiffTagBroken,     &RiffTagSecond,   &MusicCrcKept,     &MusicCrcTells,
-    &MusicCrcRevealed,  &XingIsForLayer3,   &NoXingFrame,     &LameTagUntrusted, &CrcKept,
-    &NothingBringsBack, &DamagedKept,       &OtherStreamKept, &FirstFramesKept,  &TagKept,
-    &NothingMendsIt,    &FrameCount,        &ByteCount,       &SeekTable,        &MusicLength,
-    &MusicCrcRetaken,   &LameTagCrc,
+inline constexpr std::array<const Wording*, 37> All{
+    &CountsAsCopyHolds, &DelayLost,       &PaddingInside,
+    &PaddingLost,       &MusicCrcLost,    &MusicCrcConcatenated,
+    &NotMpegAudio,      &NoAudioFrame,    &TooManyRanges,
+    &WalkDisagrees,     &MapMisfits,      &HoldsTag,
+    &BesideOtherStream, &CutBefore,       &ConfirmedByCut,
+    &RiffKept,          &RiffChunkKept,   &RiffTagBroken,
+    &RiffTagSecond,     &MusicCrcKept,    &MusicCrcTells,
+    &MusicCrcRevealed,  &XingIsForLayer3, &NoXingFrame,
+    &LameTagUntrusted,  &CrcKept,         &NothingBringsBack,
+    &DamagedKept,       &OtherStreamKept, &FirstFramesKept,
+    &TagKept,           &NothingMendsIt,  &FrameCount,
+    &ByteCount,         &SeekTable,       &MusicLength,
+    &LameTagCrc,
 };
 
 } // namespace mpeg::repairwords

@@ -64,6 +64,9 @@ constexpr Wording SameAsOriginal{"the name chosen stands for the original itself
 constexpr Wording NotProven{"the copy did not come out as planned: {failure}",
                             "Die Kopie ist nicht, was der Plan verspricht: {failure}"};
 constexpr Wording Stopped{"stopped", "Angehalten."};
+// The second witness of what the plan drops found audio there: nothing was written.
+constexpr Wording WitnessRefuses{"the plan would drop audio: {failure}",
+                                 "Der Plan ließe Audio weg: {failure}"};
 
 std::string nameIn(const std::string& name, Language language) {
     return language == Language::English ? printableName(name) : "„" + name + "“";
@@ -100,7 +103,8 @@ std::string notWrittenText(const RepairCommit& outcome, Language language) {
         return Sentence(SameAsOriginal).in(language);
     case Result::NotProven: {
         // The proof's reason may end in a figure in brackets: a full stop all the same in German.
-        const std::string text = Sentence(NotProven).text("failure", outcome.proof.failure).in(language);
+        const Wording& why = outcome.proof.fault == RepairProof::Fault::Witness ? WitnessRefuses : NotProven;
+        const std::string text = Sentence(why).text("failure", outcome.proof.failure).in(language);
         return language == Language::German && !text.ends_with('.') ? text + '.' : text;
     }
     case Result::BackupFailed: {

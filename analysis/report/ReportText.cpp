@@ -1,5 +1,6 @@
 #include "analysis/report/ReportText.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/io/IoError.h"
 #include "analysis/report/PrintableName.h"
 #include "analysis/wording/Sentence.h"
@@ -308,6 +309,38 @@ ReportRows streamHeaderRows(const HeaderBytes& bytes) {
     return rows;
 }
 
+constexpr Wording BandwidthWords{
+    "audio {hz} Hz{drop?, a sharp edge (everything above {drop} dB lower)}; encoder lowpass {lowpass}",
+    "Audio {hz} Hz{drop?, eine scharfe Kante (alles darüber {drop} dB leiser)}; Tiefpass des Encoders "
+    "{lowpass}"};
+constexpr Wording LowpassUnknown{"unknown", "unbekannt"};
+constexpr Wording LowpassOfTag{"{hz} Hz (LAME tag)", "{hz} Hz (LAME-Tag)"};
+constexpr Wording LowpassOfBitrate{"{hz} Hz (by bitrate)", "{hz} Hz (nach der Bitrate)"};
+
+// "audio 16538 Hz, a sharp edge (everything above 45.2 dB lower); encoder lowpass 20500 Hz (LAME
+// tag)": a decimal point in English, a decimal comma in German.
+std::string bandwidthText(const StreamInfo& info, Language language) {
+    const AudioBandwidth& bandwidth = *info.bandwidth;
+    Sentence text(BandwidthWords);
+    text.number("hz", bandwidth.audioHz);
+    if (bandwidth.sharpEdge) {
+        std::array<char, 32> drop{};
+        std::snprintf(drop.data(), drop.size(), "%.1f", bandwidth.edgeDropDb);
+        std::string digits(drop.data());
+        if (language == Language::German)
+            std::replace(digits.begin(), digits.end(), '.', ',');
+        text.text("drop", std::move(digits));
+    }
+    const std::optional<EncoderLowpass> lowpass = encoderLowpass(info);
+    if (!lowpass)
+        text.phrase("lowpass", LowpassUnknown);
+    else
+        text.list("lowpass", {Sentence(lowpass->source == EncoderLowpass::Source::LameTag ? LowpassOfTag
+                                                                                          : LowpassOfBitrate)
+                                  .number("hz", lowpass->hz)});
+    return text.in(language);
+}
+
 ReportRows streamRows(const StreamInfo& info, Language language) {
     ReportRows rows;
     rows.push_back({"First Frame",
@@ -333,13 +366,17 @@ ReportRows streamRows(const StreamInfo& info, Language language) {
                          .number("checked", info.crc.checked)
                          .number("failed", info.crc.failed)
                          .in(language)}});
+    if (info.bandwidth)
+        rows.push_back({"Bandwidth", {bandwidthText(info, language)}});
     if (info.audioDigest)
         rows.push_back({"Audio Digest", {"SHA-256 " + *info.audioDigest}});
     return rows;
 }
 
 std::vector<const Wording*> reportWordings() {
-    return {StreamWordings.begin(), StreamWordings.end()};
+    std::vector<const Wording*> wordings(StreamWordings.begin(), StreamWordings.end());
+    wordings.insert(wordings.end(), {&BandwidthWords, &LowpassUnknown, &LowpassOfTag, &LowpassOfBitrate});
+    return wordings;
 }
 
 std::string clockText(double seconds, bool millis) {

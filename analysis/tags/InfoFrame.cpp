@@ -34,12 +34,6 @@ bool textAt(Bytes bytes, std::size_t offset, std::string_view text) {
                [](char expected, std::uint8_t byte) { return static_cast<std::uint8_t>(expected) == byte; });
 }
 
-// Xing/Info: the identifier, 4 bytes of flags, then the fields that the flags announce, in the
-// order of the flags' bits: frames (4 bytes), stream bytes (4), seek table (100 bytes, one per
-// percent of the playing time), quality (4; 0 best, 100 worst).
-constexpr std::size_t XingIdSize = 4, XingFlagsSize = 4, CountSize = 4, TocSize = 100, QualitySize = 4;
-constexpr std::uint32_t FramesFlag = 0x1, BytesFlag = 0x2, TocFlag = 0x4, QualityFlag = 0x8;
-
 struct XingTag {
     InfoTag info;
     InfoFrameLayout layout;
@@ -48,46 +42,47 @@ struct XingTag {
 
 // The flagged fields' bytes, all of which must lie inside the frame.
 std::size_t xingFieldsSize(std::uint32_t flags) {
-    return ((flags & FramesFlag) ? CountSize : 0) + ((flags & BytesFlag) ? CountSize : 0) +
-           ((flags & TocFlag) ? TocSize : 0) + ((flags & QualityFlag) ? QualitySize : 0);
+    return ((flags & xing::FramesFlag) ? xing::CountSize : 0) +
+           ((flags & xing::BytesFlag) ? xing::CountSize : 0) + ((flags & xing::TocFlag) ? xing::TocSize : 0) +
+           ((flags & xing::QualityFlag) ? xing::QualitySize : 0);
 }
 
 std::optional<XingTag> parseXing(Bytes frame, std::size_t offset) {
-    const bool xing = textAt(frame, offset, "Xing");
-    if (!xing && !textAt(frame, offset, "Info"))
+    const bool isXing = textAt(frame, offset, "Xing");
+    if (!isXing && !textAt(frame, offset, "Info"))
         return std::nullopt;
-    std::size_t at = offset + XingIdSize;
-    if (!fits(frame, at, XingFlagsSize))
+    std::size_t at = offset + xing::IdSize;
+    if (!fits(frame, at, xing::FlagsSize))
         return std::nullopt;
-    const std::uint32_t flags = bigEndian(frame, at, XingFlagsSize);
-    at += XingFlagsSize;
+    const std::uint32_t flags = bigEndian(frame, at, xing::FlagsSize);
+    at += xing::FlagsSize;
     if (!fits(frame, at, xingFieldsSize(flags)))
         return std::nullopt;
 
     XingTag tag;
-    tag.info.type = xing ? "Xing" : "Info";
+    tag.info.type = isXing ? "Xing" : "Info";
     tag.layout.tagAt = offset;
-    if (flags & FramesFlag) {
-        tag.info.frames = bigEndian(frame, at, CountSize);
+    if (flags & xing::FramesFlag) {
+        tag.info.frames = bigEndian(frame, at, xing::CountSize);
         tag.layout.framesAt = at;
-        at += CountSize;
+        at += xing::CountSize;
     }
-    if (flags & BytesFlag) {
-        tag.info.bytes = bigEndian(frame, at, CountSize);
+    if (flags & xing::BytesFlag) {
+        tag.info.bytes = bigEndian(frame, at, xing::CountSize);
         tag.layout.bytesAt = at;
-        at += CountSize;
+        at += xing::CountSize;
     }
-    if (flags & TocFlag) {
+    if (flags & xing::TocFlag) {
         tag.info.toc = true;
         tag.layout.tocAt = at;
-        at += TocSize;
+        at += xing::TocSize;
     }
-    if (flags & QualityFlag) {
+    if (flags & xing::QualityFlag) {
         // Encoders write 0 to 100; a value that no int holds is no quality.
-        const std::uint32_t quality = bigEndian(frame, at, QualitySize);
+        const std::uint32_t quality = bigEndian(frame, at, xing::QualitySize);
         if (quality <= static_cast<std::uint32_t>(std::numeric_limits<int>::max()))
             tag.info.quality = static_cast<int>(quality);
-        at += QualitySize;
+        at += xing::QualitySize;
     }
     tag.end = at;
     return tag;
@@ -129,13 +124,6 @@ std::optional<InfoTag> parseVbri(Bytes frame, InfoFrameLayout& layout) {
     return tag;
 }
 
-// The LAME extension, 36 bytes right after the Xing/Info fields:
-//   0 encoder version (9 bytes)   9 revision (high 4 bits), VBR method (low 4)   10 lowpass / 100 Hz
-//   11 peak amplitude (4)   15 radio and audiophile replay gain (2 + 2)   19 encoding flags, ATH
-//   20 bitrate   21 encoder delay (12 bits), padding (12 bits)   24 misc   25 MP3 gain
-//   26 preset and surround (2)   28 music length (4)   32 music CRC (2)   34 tag CRC (2)
-constexpr std::size_t LameSize = 36, NameSize = 9, MethodAt = 9, LowpassAt = 10, DelayAt = 21,
-                      MusicLengthAt = 28, MusicCrcAt = 32, TagCrcAt = 34;
 constexpr int LowpassUnitHz = 100;
 // Revision 0 is what lame and ffmpeg write, 1 the only other one documented. The byte after an
 // old lame's longer version text ("LAME3.88 (beta)"), which has no extension, is printable
@@ -183,25 +171,25 @@ std::uint16_t ffmpegTagCrc(Bytes frame, std::size_t crcAt) {
 }
 
 std::optional<EncoderTag> parseLameExtension(Bytes frame, std::size_t offset, InfoFrameLayout& layout) {
-    if (!fits(frame, offset, LameSize))
+    if (!fits(frame, offset, lame::Size))
         return std::nullopt;
-    const Bytes lame = frame.subspan(offset, LameSize);
-    std::optional<std::string> name = encoderName(lame.first(NameSize));
-    if (!name || lame[MethodAt] >> 4 > MaxRevision)
+    const Bytes extension = frame.subspan(offset, lame::Size);
+    std::optional<std::string> name = encoderName(extension.first(lame::NameSize));
+    if (!name || extension[lame::MethodAt] >> 4 > MaxRevision)
         return std::nullopt;
 
     EncoderTag tag;
     tag.name = std::move(*name);
-    tag.vbrMethod = VbrMethods[lame[MethodAt] & 0x0F];
-    if (lame[LowpassAt] != 0)
-        tag.lowpassHz = lame[LowpassAt] * LowpassUnitHz;
-    const std::uint32_t delayAndPadding = bigEndian(lame, DelayAt, 3);
+    tag.vbrMethod = VbrMethods[extension[lame::MethodAt] & 0x0F];
+    if (extension[lame::LowpassAt] != 0)
+        tag.lowpassHz = extension[lame::LowpassAt] * LowpassUnitHz;
+    const std::uint32_t delayAndPadding = bigEndian(extension, lame::DelayAt, lame::DelaySize);
     tag.encoderDelay = static_cast<int>(delayAndPadding >> 12);
     tag.encoderPadding = static_cast<int>(delayAndPadding & 0xFFF);
-    tag.musicLength = bigEndian(lame, MusicLengthAt, 4);
-    tag.musicCrc = static_cast<std::uint16_t>(bigEndian(lame, MusicCrcAt, 2));
-    const std::size_t crcAt = offset + TagCrcAt;
-    const auto stored = static_cast<std::uint16_t>(bigEndian(frame, crcAt, 2));
+    tag.musicLength = bigEndian(extension, lame::MusicLengthAt, lame::MusicLengthSize);
+    tag.musicCrc = static_cast<std::uint16_t>(bigEndian(extension, lame::MusicCrcAt, lame::MusicCrcSize));
+    const std::size_t crcAt = offset + lame::TagCrcAt;
+    const auto stored = static_cast<std::uint16_t>(bigEndian(frame, crcAt, lame::TagCrcSize));
     layout.lameAt = offset;
     layout.ffmpegTagCrc = lameTagCrc(frame.first(crcAt)) != stored && ffmpegTagCrc(frame, crcAt) == stored;
     tag.tagCrcOk = lameTagCrc(frame.first(crcAt)) == stored || layout.ffmpegTagCrc;
@@ -214,11 +202,10 @@ InfoFrameTags parseInfoFrame(std::span<const std::uint8_t> frame, const FrameSha
     InfoFrameTags tags;
     if (shape.layer != 3)
         return tags;
-    if (std::optional<XingTag> xing =
-            parseXing(frame, HeaderSize + static_cast<std::size_t>(sideInfoSize(shape)))) {
-        tags.info = std::move(xing->info);
-        tags.layout = xing->layout;
-        tags.encoder = parseLameExtension(frame, xing->end, tags.layout);
+    if (std::optional<XingTag> found = parseXing(frame, xingTagOffset(shape))) {
+        tags.info = std::move(found->info);
+        tags.layout = found->layout;
+        tags.encoder = parseLameExtension(frame, found->end, tags.layout);
     } else {
         tags.info = parseVbri(frame, tags.layout);
     }

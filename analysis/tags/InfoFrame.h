@@ -54,6 +54,40 @@ struct InfoFrameLayout {
     bool ffmpegTagCrc = false;           // its CRC follows FFmpeg's rule, not LAME's
 };
 
+// The Xing/Info tag: the identifier, 4 bytes of flags, then the fields that the flags announce, in
+// the order of the flags' bits, each big-endian: frames (4 bytes), stream bytes (4), the seek
+// table (100 bytes, one per percent of the playing time), quality (4; 0 best, 100 worst).
+namespace xing {
+inline constexpr std::size_t IdSize = 4, FlagsSize = 4, CountSize = 4, TocSize = 100, QualitySize = 4;
+inline constexpr std::uint32_t FramesFlag = 0x1, BytesFlag = 0x2, TocFlag = 0x4, QualityFlag = 0x8;
+} // namespace xing
+
+// Where the Xing/Info tag stands in a Layer III frame: right after the side information as a frame
+// without a CRC has it (see parseInfoFrame).
+constexpr std::size_t xingTagOffset(const FrameShape& shape) {
+    return HeaderSize + static_cast<std::size_t>(sideInfoSize(shape));
+}
+
+// The LAME extension, 36 bytes right after the Xing/Info fields; its fields in bytes from its
+// first, big-endian:
+//   0 encoder version (9 bytes)   9 revision (high 4 bits), VBR method (low 4)   10 lowpass / 100 Hz
+//   11 peak amplitude (4)   15 radio and audiophile replay gain (2 + 2)   19 encoding flags, ATH
+//   20 bitrate   21 encoder delay (12 bits), padding (12 bits)   24 misc   25 MP3 gain
+//   26 preset and surround (2)   28 music length (4)   32 music CRC (2)   34 tag CRC (2)
+// Read by parseInfoFrame, rewritten by a repair.
+namespace lame {
+inline constexpr std::size_t Size = 36;
+inline constexpr std::size_t NameAt = 0, NameSize = 9;
+inline constexpr std::size_t MethodAt = 9, LowpassAt = 10;
+inline constexpr std::size_t DelayAt = 21, DelaySize = 3;
+inline constexpr std::size_t MusicLengthAt = 28, MusicLengthSize = 4;
+inline constexpr std::size_t MusicCrcAt = 32, MusicCrcSize = 2;
+inline constexpr std::size_t TagCrcAt = 34, TagCrcSize = 2;
+static_assert(NameAt + NameSize == MethodAt && DelayAt + DelaySize == 24);
+static_assert(MusicLengthAt + MusicLengthSize == MusicCrcAt && MusicCrcAt + MusicCrcSize == TagCrcAt &&
+              TagCrcAt + TagCrcSize == Size);
+} // namespace lame
+
 // The tags that encoders write into the first frame of a stream in place of audio.
 struct InfoFrameTags {
     std::optional<InfoTag> info;       // Xing, Info or VBRI

@@ -1,6 +1,7 @@
 #include "analysis/tags/InfoFrameWriter.h"
 
 #include "analysis/format/FrameShape.h"
+#include "analysis/tags/InfoFrame.h"
 
 #include <algorithm>
 #include <optional>
@@ -10,14 +11,13 @@ namespace mpeg {
 
 namespace {
 
-// "Xing", flags, frames, bytes, the seek table: what the made frame holds after its side
-// information. No quality field and no LAME extension: nothing that the stream does not tell.
-constexpr std::size_t XingIdSize = 4, FlagsSize = 4, CountSize = 4, TocSize = 100;
-constexpr std::uint32_t FramesBytesToc = 0x1 | 0x2 | 0x4;
-constexpr std::size_t XingFieldsSize = XingIdSize + FlagsSize + 2 * CountSize + TocSize;
+// "Xing", flags, frames, bytes, the seek table (InfoFrame.h): what the made frame holds after its
+// side information. No quality field and no LAME extension: nothing that the stream does not tell.
+constexpr std::uint32_t FramesBytesToc = xing::FramesFlag | xing::BytesFlag | xing::TocFlag;
+constexpr std::size_t XingFieldsSize = xing::IdSize + xing::FlagsSize + 2 * xing::CountSize + xing::TocSize;
 // Room after the fields where a LAME tag would stand, left zero: LAME's decoder takes encoder delay
 // and padding from there whether a tag stands there or not, and zeros mean none.
-constexpr std::size_t LameTagRoom = 36;
+constexpr std::size_t LameTagRoom = lame::Size;
 
 // The header of the made frame at `bitrateIndex`, from the audio frame's version, layer, sampling
 // rate, copyright, original and emphasis bits.
@@ -47,18 +47,18 @@ std::vector<std::uint8_t> makeXingFrame(std::uint32_t audioHeader, ChannelMode m
         const std::optional<FrameShape> shape = frameShapeOf(word);
         if (!shape || shape->layer != 3)
             return {};
-        const std::size_t xingAt = HeaderSize + static_cast<std::size_t>(sideInfoSize(*shape));
+        const std::size_t xingAt = xingTagOffset(*shape);
         if (static_cast<std::size_t>(shape->length) < xingAt + XingFieldsSize + LameTagRoom)
             continue;
         std::vector<std::uint8_t> frame(static_cast<std::size_t>(shape->length), 0);
         putBigEndian(frame, 0, word, HeaderSize);
         constexpr std::string_view Id = "Xing";
         std::copy(Id.begin(), Id.end(), frame.begin() + static_cast<std::ptrdiff_t>(xingAt));
-        std::size_t at = xingAt + XingIdSize;
-        putBigEndian(frame, at, FramesBytesToc, FlagsSize);
-        putBigEndian(frame, at += FlagsSize, frames, CountSize);
-        putBigEndian(frame, at += CountSize, bytes, CountSize);
-        std::copy(toc.begin(), toc.end(), frame.begin() + static_cast<std::ptrdiff_t>(at + CountSize));
+        std::size_t at = xingAt + xing::IdSize;
+        putBigEndian(frame, at, FramesBytesToc, xing::FlagsSize);
+        putBigEndian(frame, at += xing::FlagsSize, frames, xing::CountSize);
+        putBigEndian(frame, at += xing::CountSize, bytes, xing::CountSize);
+        std::copy(toc.begin(), toc.end(), frame.begin() + static_cast<std::ptrdiff_t>(at + xing::CountSize));
         return frame;
     }
     return {};

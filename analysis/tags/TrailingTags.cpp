@@ -92,42 +92,87 @@ constexpr std::size_t ApeVersionAt = 8, ApeSizeAt = 12, ApeItemCountAt = 16, Ape
 constexpr std::uint32_t ApeHasHeader = 1u << 31;
 constexpr std::int64_t ApeSmallestItem = 4 + 4 + 1 + 1;
 
-// Whether the header before the items, which the footer announces, is there and agrees with it.
-// One that would stand before the audio's start (or the file's) cannot be looked at.
-bool apeHeaderConfirms(const Room& room, const std::array<std::uint8_t, ApeFooterSize>& footer,
-                       std::int64_t size) {
-    std::array<std::uint8_t, ApeFlagsAt> header{};
-    return room.holds(size + ApeFooterSize) && room.read(room.end - size - ApeFooterSize, header) &&
-           textAt(header, 0, "APETAGEX") &&
-           littleEndian32(header, ApeSizeAt) == littleEndian32(footer, ApeSizeAt) &&
-           littleEndian32(header, ApeItemCountAt) == littleEndian32(footer, ApeItemCountAt);
+constexpr std::uint32_t ApeIsHeader = 1u << 29;
+
+bool apeVersion(std::uint32_t version) {
+    return version == 1000 || version == 2000;
+}
+
+// Whether the 32 bytes at `offset` are an APE tag's header: its signature, a version, and the
+// flag that says it is the header.
+bool apeHeaderAt(const Room& room, std::int64_t offset) {
+    std::array<std::uint8_t, ApeFooterSize> header{};
+    return offset >= room.start && offset + ApeFooterSize <= room.end && room.read(offset, header) &&
+           textAt(header, 0, "APETAGEX") && apeVersion(littleEndian32(header, ApeVersionAt)) &&
+           (littleEndian32(header, ApeFlagsAt) & ApeIsHeader) != 0;
+}
+
+// How far before its footer the header of a tag whose sizes are wrong is looked for: the items
+// of a tag with a small cover picture. Each look reads at most 32 bytes, as every check here
+// does, so that a file whose footer lies costs at most some 40,000 small reads.
+constexpr std::int64_t ApeHeaderSearch = std::int64_t{1} << 20;
+constexpr std::string_view ApeSignature = "APETAGEX";
+
+// The header nearest before the footer at `footerAt`, found by its signature, where the sizes
+// and counts of header and footer do not lead from one to the other. Reads backwards 32 bytes at
+// a time, each piece overlapping the one after it by the signature less one byte.
+std::optional<std::int64_t> findApeHeaderBefore(const Room& room, std::int64_t footerAt) {
+    const std::int64_t limit = std::max(room.start, footerAt - ApeHeaderSearch);
+    constexpr auto Step = ApeFooterSize - static_cast<std::int64_t>(ApeSignature.size()) + 1;
+    std::array<std::uint8_t, ApeFooterSize> piece{};
+    for (std::int64_t start = footerAt - ApeFooterSize;; start -= Step) {
+        start = std::max(start, limit);
+        const auto count = static_cast<std::size_t>(std::min(ApeFooterSize, footerAt - start));
+        if (count < ApeSignature.size() || room.readAt(start, piece.data(), count) != count)
+            return std::nullopt;
+        for (std::size_t i = count - ApeSignature.size() + 1; i-- > 0;) {
+            const auto at = start + static_cast<std::int64_t>(i);
+            if (std::equal(ApeSignature.begin(), ApeSignature.end(),
+                           piece.begin() + static_cast<std::ptrdiff_t>(i),
+                           [](char c, std::uint8_t b) { return static_cast<std::uint8_t>(c) == b; }) &&
+                at + ApeFooterSize <= footerAt && apeHeaderAt(room, at))
+                return at;
+        }
+        if (start == limit)
+            return std::nullopt;
+    }
 }
 
 // A footer alone says nothing that a few bytes of junk could not say too, and its size decides
 // how many bytes before it are taken from the audio. So the size must be confirmed: the items it
 // leaves room for must hold the item count (no room at all for none), and a header that the flags
-// announce must be there with the same size and count.
+// announce must be there. Where header and footer both are there, found by their signatures, but
+// their sizes and counts do not lead from one to the other (a tagger that changed the items and
+// not them), the tag still runs from the header to the footer: readers find both so, and its
+// bytes are no frames.
 std::optional<TagInfo> findApe(const Room& room) {
     std::array<std::uint8_t, ApeFooterSize> footer{};
     if (!room.holds(ApeFooterSize) || !room.read(room.end - ApeFooterSize, footer) ||
         !textAt(footer, 0, "APETAGEX"))
         return std::nullopt;
     const std::uint32_t version = littleEndian32(footer, ApeVersionAt);
-    if (version != 1000 && version != 2000)
+    if (!apeVersion(version))
         return std::nullopt;
+    const std::string type = version == 1000 ? "APEv1" : "APEv2";
     const std::int64_t size = littleEndian32(footer, ApeSizeAt);
-    if (size < ApeFooterSize || !room.holds(size))
-        return std::nullopt;
     const std::int64_t items = littleEndian32(footer, ApeItemCountAt);
     const std::int64_t itemBytes = size - ApeFooterSize;
-    if (items * ApeSmallestItem > itemBytes || (items == 0 && itemBytes != 0))
+    const bool sizeFits = size >= ApeFooterSize && room.holds(size) && items * ApeSmallestItem <= itemBytes &&
+                          (items != 0 || itemBytes == 0);
+    if (!(littleEndian32(footer, ApeFlagsAt) & ApeHasHeader)) {
+        if (!sizeFits)
+            return std::nullopt;
+        return TagInfo{type, room.end - size, size};
+    }
+    const std::int64_t footerAt = room.end - ApeFooterSize;
+    std::optional<std::int64_t> header;
+    if (sizeFits && apeHeaderAt(room, footerAt - itemBytes - ApeFooterSize))
+        header = footerAt - itemBytes - ApeFooterSize;
+    else
+        header = findApeHeaderBefore(room, footerAt);
+    if (!header)
         return std::nullopt;
-    if (!(littleEndian32(footer, ApeFlagsAt) & ApeHasHeader))
-        return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - size, size};
-    if (!apeHeaderConfirms(room, footer, size))
-        return std::nullopt;
-    return TagInfo{version == 1000 ? "APEv1" : "APEv2", room.end - size - ApeFooterSize,
-                   size + ApeFooterSize};
+    return TagInfo{type, *header, room.end - *header};
 }
 
 // An ID3v2.4 tag with a footer: "3DI" and then the header's own 9 bytes (version, revision,

@@ -1,7 +1,5 @@
 #include "analysis/view/FrameCollector.h"
 
-#include "analysis/walk/WalkListener.h"
-
 #include <algorithm>
 #include <utility>
 
@@ -12,7 +10,7 @@ FrameCollector::FrameCollector(std::size_t tableLimit, std::size_t graphGroups, 
     , groups_(graphGroups)
     , progress_(std::move(progress)) {}
 
-void FrameCollector::frame(const FrameRecord& record) {
+void FrameCollector::record(const FrameRecord& record) {
     if (store_.total() == 0 && end_ > record.offset) {
         // As many frames as the rest of the audio holds if none were shorter than a quarter of
         // the first (a VBR stream's info frame is often four times its quietest frames), or than
@@ -34,8 +32,9 @@ void FrameCollector::syncLoss(const SyncLoss& loss) {
     pendingLosses_.push_back(loss.offset);
 }
 
-void FrameCollector::truncatedFrame(std::int64_t /*offset*/) {
-    groups_.markTruncated();
+void FrameCollector::range(const WalkRange& range) {
+    if (range.kind == RangeKind::TruncatedFrame)
+        groups_.markTruncated();
 }
 
 void FrameCollector::progress(std::int64_t offset, std::int64_t end) {
@@ -48,7 +47,7 @@ void FrameCollector::progress(std::int64_t offset, std::int64_t end) {
         progress_(permille);
 }
 
-void FrameCollector::finish() {
+void FrameCollector::end(std::int64_t /*audioEnd*/) {
     for (std::size_t i = 0; i < pendingLosses_.size(); ++i)
         groups_.markSyncLoss(groups_.frames() - 1);
     pendingLosses_.clear();

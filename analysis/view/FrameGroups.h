@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/FrameRecord.h"
 
 #include <array>
 #include <cstddef>

@@ -7,6 +7,7 @@ namespace mpeg {
 
 namespace {
 
+constexpr int NoCodedHz = 0xFFFF;
 constexpr unsigned ModeMask = 0x03, PaddingBit = 0x04, InfoBit = 0x08, CrcShift = 4, CrcMask = 0x30,
                    Layer3Bit = 0x40;
 
@@ -49,9 +50,11 @@ void FrameStore::add(const FrameRecord& record) {
     ++total_;
     if (frames_.size() >= limit_)
         return;
-    frames_.push_back({record.offset, narrow(record.length), narrow(record.bitrate),
-                       narrow(record.mainDataBegin), narrow(record.mainDataBytes), narrow(record.reservoir),
-                       narrow(record.unusedBytes), flagsOf(record), damageOf(record)});
+    frames_.push_back(
+        {record.offset, narrow(record.length), narrow(record.bitrate), narrow(record.mainDataBegin),
+         narrow(record.mainDataBytes), narrow(record.reservoir), narrow(record.unusedBytes), flagsOf(record),
+         damageOf(record),
+         record.codedHz < 0 ? std::uint16_t{NoCodedHz} : narrow(std::min(record.codedHz, NoCodedHz - 1))});
 }
 
 FrameRecord FrameStore::record(std::size_t index) const {
@@ -71,6 +74,7 @@ FrameRecord FrameStore::record(std::size_t index) const {
     record.reservoir = frame.reservoir;
     record.unusedBytes = frame.unusedBytes;
     record.damaged = static_cast<DamageState>(frame.damage & 3);
+    record.codedHz = frame.codedHz == NoCodedHz ? -1 : frame.codedHz;
     if (record.damaged == DamageState::Damaged)
         record.damage = {frame.damage >> 2 & 1, frame.damage >> 3 & 1,
                          static_cast<MainDataFault>(frame.damage >> 4)};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "analysis/format/HeaderLayout.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/FrameRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +26,8 @@ struct StoredFrame {
     std::uint8_t flags = 0;
     // Bits 0-1 the damage state, 2 the damaged granule, 3 its channel, 4-7 what failed.
     std::uint8_t damage = 0;
+    // The coded bandwidth in Hz (at most 24000); 0xFFFF where the frame was not measured.
+    std::uint16_t codedHz = 0xFFFF;
 };
 static_assert(sizeof(StoredFrame) == 24, "the README states 24 bytes per frame");
 static_assert(LongestFrameBytes <= 0xFFFF && MaxFreeFormatKbits <= 0xFFFF,

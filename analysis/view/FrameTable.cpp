@@ -185,6 +185,13 @@ const std::array<FrameColumn, FrameColumnCount> FrameColumns{{
      [](std::int64_t, const FrameRecord& r) {
          return judged(r.damaged);
      }},
+    // In Hz, where the look inside measured it (an intact Layer III frame).
+    {"codedBandwidth", "Bandbreite", CellKind::Layer3, "00000",
+     [](std::int64_t, const FrameRecord& r) {
+         Cell cell = number(r.codedHz);
+         cell.absent = r.codedHz < 0;
+         return cell;
+     }},
 }};
 
 std::string frameTableHeader(char separator) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/FrameRecord.h"
 
 #include <array>
 #include <cstdint>
@@ -42,7 +42,7 @@ struct FrameColumn {
 std::string_view crcText(CrcState crc);     // "-", "ok", "failed"
 std::string_view crcJsonText(CrcState crc); // "none", "ok", "failed"
 
-inline constexpr std::size_t FrameColumnCount = 13;
+inline constexpr std::size_t FrameColumnCount = 14;
 extern const std::array<FrameColumn, FrameColumnCount> FrameColumns;
 
 // The column names joined by `separator`, and a line break.

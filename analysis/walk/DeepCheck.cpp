@@ -2,27 +2,33 @@
 
 namespace mpeg {
 
-DeepCheck::DeepCheck(StreamInfo& info)
-    : info_(info) {
+DeepCheck::DeepCheck(StreamInfo& info, int spectrumStride)
+    : info_(info)
+    , stride_(spectrumStride) {
     info_.deepChecked = true;
 }
 
-void DeepCheck::frame(const WalkedFrame& frame) {
+void DeepCheck::judge(WalkedFrame& frame) {
     const std::int64_t number = frames_++;
-    last_ = {frame.offset, DamageState::NotChecked, {}};
     if (frame.info) {
         check_.reset();
         return;
     }
-    const MainDataCheck::Verdict verdict = check_.frame(frame.bytes, frame.shape);
+    const bool sampled = stride_ > 0 && number % stride_ == 0;
+    const MainDataCheck::Verdict verdict =
+        check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr);
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
         ++info_.judgedFrames;
-    if (verdict.outcome == MainDataCheck::Outcome::Ok)
-        last_.state = DamageState::Intact;
+    if (verdict.outcome == MainDataCheck::Outcome::Ok) {
+        frame.damaged = DamageState::Intact;
+        frame.codedHz = linesToHz(verdict.codedLines, frame.shape.samplingRate);
+        if (sampled)
+            frame.spectrum = &spectrum_;
+    }
     if (verdict.outcome != MainDataCheck::Outcome::Damaged)
         return;
-    last_.state = DamageState::Damaged;
-    last_.damage = verdict.damage;
+    frame.damaged = DamageState::Damaged;
+    frame.damage = verdict.damage;
     if (info_.damagedFrames.count == 0) {
         info_.firstDamagedFrame = number;
         info_.firstDamage = verdict.damage;

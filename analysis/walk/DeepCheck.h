@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/layer3/Layer3MainData.h"
+#include "analysis/layer3/Layer3Spectrum.h"
 #include "analysis/walk/StreamInfo.h"
 #include "analysis/walk/WalkListener.h"
 
@@ -18,26 +19,26 @@ namespace mpeg {
 // reach back into what went with the cut are not judged (the reservoir's check tells of them).
 // The info frame's main data holds its tags, no audio: it is not decoded, and no frame may reach
 // into it.
-class DeepCheck : public WalkListener {
+//
+// It is a step of the walk before its listeners (StreamProbe.cpp), not one of them: each frame
+// carries its verdict to every listener (WalkedFrame::damaged), the frame records among them.
+class DeepCheck {
 public:
-    explicit DeepCheck(StreamInfo& info);
+    // With a `spectrumStride` of N, every N-th frame (by its number) is read for its values too,
+    // and carries its requantised spectrum to the listeners (WalkedFrame::spectrum): that takes
+    // as long again as the check, and a long-term spectrum needs no more than a sample of the
+    // frames. 0 reads none for their values.
+    explicit DeepCheck(StreamInfo& info, int spectrumStride = 0);
 
-    void frame(const WalkedFrame& frame) override;
-    void syncLoss(const SyncLoss& loss) override;
-
-    // What the frame last heard of, at `offset`, was found to be: a listener after this one
-    // (the frame records) reads it for the same frame.
-    struct FrameVerdict {
-        std::int64_t offset = -1;
-        DamageState state = DamageState::NotChecked;
-        FrameDamage damage{};
-    };
-    const FrameVerdict& last() const { return last_; }
+    // Judges the frame's main data and puts the verdict into it.
+    void judge(WalkedFrame& frame);
+    void syncLoss(const SyncLoss& loss);
 
 private:
     StreamInfo& info_;
     MainDataCheck check_;
-    FrameVerdict last_;
+    int stride_;
+    FrameSpectrum spectrum_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
 

@@ -4,14 +4,13 @@
 
 namespace mpeg {
 
-FrameRecorder::FrameRecorder(StreamObserver* observer, StreamInfo& info, const DeepCheck* deep)
-    : observer_(observer)
-    , info_(info)
-    , deep_(deep) {}
+FrameRecorder::FrameRecorder(StreamInfo& info, WalkListener* records)
+    : info_(info)
+    , records_(records) {}
 
 FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     FrameRecord record;
-    record.number = records_;
+    record.number = count_;
     record.offset = frame.offset;
     record.length = frame.length;
     record.bitrate = frameBitrate(frame.shape, frame.length);
@@ -19,44 +18,33 @@ FrameRecord FrameRecorder::recordOf(const WalkedFrame& frame) const {
     record.padding = frame.shape.padding;
     record.info = frame.info;
     record.crc = frame.crc;
-    if (deep_ != nullptr && deep_->last().offset == frame.offset) {
-        record.damaged = deep_->last().state;
-        record.damage = deep_->last().damage;
-    }
+    record.damaged = frame.damaged;
+    record.damage = frame.damage;
+    record.codedHz = frame.codedHz;
     return record;
 }
 
-void FrameRecorder::handOn(const FrameRecord& record) {
-    if (observer_ != nullptr)
-        observer_->frame(record);
-}
-
 void FrameRecorder::flush(int unused) {
-    if (pending_) {
-        pending_->unusedBytes = unused;
-        handOn(*pending_);
-        pending_.reset();
-    }
-    if (pendingLoss_) {
-        if (observer_ != nullptr)
-            observer_->syncLoss(*pendingLoss_);
-        pendingLoss_.reset();
-    }
+    if (!pending_)
+        return;
+    pending_->unusedBytes = unused;
+    records_->record(*pending_);
+    pending_.reset();
 }
 
 void FrameRecorder::frame(const WalkedFrame& frame) {
     const std::optional<Layer3SideInfo> side = parseLayer3SideInfo(frame.bytes, frame.shape);
-    if (observer_ == nullptr) {
+    if (records_ == nullptr) {
         // The reservoir alone, for the check: no records to make.
         if (side && !frame.info)
             follow(frame, *side);
         return;
     }
     FrameRecord record = recordOf(frame);
-    ++records_;
+    ++count_;
     if (!side) {
         flush(reservoir_.lastUnused());
-        handOn(record);
+        records_->record(record);
         return;
     }
     record.layer3 = true;
@@ -67,7 +55,7 @@ void FrameRecorder::frame(const WalkedFrame& frame) {
         // Its main data holds the tags, no audio: no frame after it may take from it.
         flush(reservoir_.lastUnused());
         record.unusedBytes = space;
-        handOn(record);
+        records_->record(record);
         return;
     }
     const BitReservoir::Step step = follow(frame, *side);
@@ -83,39 +71,33 @@ BitReservoir::Step FrameRecorder::follow(const WalkedFrame& frame, const Layer3S
         (atStart_ ? info_.midStreamStart : info_.reservoirUnderflows).add(frame.offset);
     else
         atStart_ = false;
+    followed_ = true;
     return step;
 }
 
+void FrameRecorder::range(const WalkRange& range) {
+    if (range.kind == RangeKind::TruncatedFrame)
+        flush(reservoir_.lastUnused());
+    else if ((range.kind == RangeKind::Junk || range.kind == RangeKind::Padding) &&
+             range.place == JunkPlace::AfterLastFrame)
+        streamEnds_ = true;
+}
+
 void FrameRecorder::syncLoss(const SyncLoss& loss) {
-    atStart_ = false;
-    if (loss.cut || loss.streamChange || pendingLoss_) {
+    // Bytes between the info frame and the first audio frame are no break in the audio, which
+    // starts after them: frames there that reach back start the stream in the middle, as they
+    // would without the bytes.
+    if (followed_)
+        atStart_ = false;
+    // Where no frame follows that reaches back across the loss, the frame before it is complete;
+    // after inserted junk it waits for the next frame's main_data_begin.
+    if (loss.cut || loss.streamChange || streamEnds_) {
         flush(reservoir_.lastUnused());
         reservoir_.reset();
-        if (observer_ != nullptr)
-            observer_->syncLoss(loss);
-        return;
     }
-    // The frame before waits for the next frame's main_data_begin; the loss waits behind it.
-    if (pending_)
-        pendingLoss_ = loss;
-    else if (observer_ != nullptr)
-        observer_->syncLoss(loss);
 }
 
-void FrameRecorder::range(const WalkRange& range) {
-    if (range.kind != RangeKind::TruncatedFrame)
-        return;
-    flush(reservoir_.lastUnused());
-    if (observer_ != nullptr)
-        observer_->truncatedFrame(range.offset);
-}
-
-void FrameRecorder::progress(std::int64_t offset, std::int64_t end) {
-    if (observer_ != nullptr)
-        observer_->progress(offset, end);
-}
-
-void FrameRecorder::end(std::int64_t /*audioEnd*/) {
+void FrameRecorder::end() {
     flush(reservoir_.lastUnused());
 }
 

@@ -5,6 +5,7 @@
 #include "analysis/layer3/Layer3MainData.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/TagInfo.h"
+#include "analysis/tags/TagSearch.h"
 
 #include <array>
 #include <cstdint>
@@ -67,6 +68,18 @@ struct Durations {
 
     friend bool operator==(const Durations&, const Durations&) = default;
 };
+// The audio's bandwidth as the loud granules of a Layer III stream code it (BandwidthMeter.h).
+struct AudioBandwidth {
+    int audioHz = 0;               // below this the loud granules code their content
+    bool sharpEdge = false;        // and there it stops at a sharp edge: a flat plateau below, nothing above
+    double edgeDropDb = 0;         // how far everything above the edge stands below the plateau
+    std::int64_t granules = 0;     // granules measured: those of the intact frames that code anything
+    std::int64_t loudGranules = 0; // those of them the figures are taken over
+    double loudSeconds = 0;        // the loud granules' playing time
+
+    friend bool operator==(const AudioBandwidth&, const AudioBandwidth&) = default;
+};
+
 inline constexpr std::int64_t MaxListedLeadingTags = 16;
 // A file may break its chain of frames millions of times; the list keeps the first ones.
 inline constexpr std::int64_t MaxListedSyncLosses = 1000;
@@ -104,10 +117,18 @@ struct StreamInfo {
     // last frame. The skipped bytes are those of the first break.
     Occurrences chainBreaks;
     std::int64_t firstBreakSkipped = 0;
-    // The loss that runs from the last frame to the end of the audio, and whether its bytes are
-    // all 0.
-    std::optional<SyncLoss> trailingLoss;
+    // The bytes after the stream's last frame that are neither frame nor tag (JunkPlace::
+    // AfterLastFrame; another stream's frames between them are not counted), where the first of
+    // them lies, and whether they are all 0: zero padding, which is no junk.
+    std::int64_t trailingJunk = 0;
+    std::optional<std::int64_t> trailingJunkOffset;
     bool trailingPadding = false;
+    // A tag that the junk before the first frame, at the first break of the chain, or after the
+    // last frame holds where the walk did not take it for one (after bytes that are none, or with
+    // a size that does not fit).
+    std::optional<TagInBytes> leadingJunkTag;
+    std::optional<TagInBytes> firstBreakTag;
+    std::optional<TagInBytes> trailingJunkTag;
 
     // In file order. Of the ID3v2 tags at the start of the file only the first
     // MaxListedLeadingTags are listed: a file may hold millions of them back to back.
@@ -144,6 +165,8 @@ struct StreamInfo {
     Occurrences damagedFrames;
     std::int64_t firstDamagedFrame = 0; // its number, the info frame counted as in the frame table
     FrameDamage firstDamage{};          // its granule and channel that failed, and what failed
+    // Measured by the deep look, for a Layer III stream with a granule that codes anything.
+    std::optional<AudioBandwidth> bandwidth;
     // The SHA-256 of the audio frames' bytes (not the info frame's, not the tags'), in hexadecimal,
     // when asked for: it stays the same when tags change.
     std::optional<std::string> audioDigest;

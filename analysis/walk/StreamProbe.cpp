@@ -5,19 +5,20 @@
 #include "analysis/io/LookaheadReader.h"
 #include "analysis/tags/FileFormat.h"
 #include "analysis/tags/Id3v2Tag.h"
+#include "analysis/tags/TagSearch.h"
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/AudioDigest.h"
+#include "analysis/walk/BandwidthMeter.h"
 #include "analysis/walk/DeepCheck.h"
-#include "analysis/walk/FileMap.h"
 #include "analysis/walk/FrameRecorder.h"
 #include "analysis/walk/MusicCrc.h"
 #include "analysis/walk/StreamSummary.h"
 #include "analysis/walk/StreamWalker.h"
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace mpeg {
 
@@ -26,38 +27,70 @@ namespace {
 // How far a stop request may wait while the reader reads through a long tag.
 constexpr std::int64_t AdvancePiece = std::int64_t{64} << 10;
 
-// Tells every listener of a walk, in the order they were added.
+// Tells every listener of a walk what the walker finds, with the two steps that hear of it first:
+// the deep look, whose verdict each frame then carries, and the recorder, whose records come as
+// WalkListener.h orders them. The listeners hear the same events in the same order, whatever
+// order they were added in.
 class Listeners final : public WalkListener {
 public:
-    void add(WalkListener* listener) {
-        if (listener != nullptr && count_ < listeners_.size())
-            listeners_[count_++] = listener;
+    explicit Listeners(std::vector<WalkListener*> listeners)
+        : listeners_(std::move(listeners)) {}
+
+    // The steps, when asked for; the recorder hands its records to these listeners.
+    void setSteps(DeepCheck* deep, FrameRecorder* recorder) {
+        deep_ = deep;
+        recorder_ = recorder;
     }
 
     void range(const WalkRange& range) override {
-        for (std::size_t i = 0; i < count_; ++i)
-            listeners_[i]->range(range);
+        if (recorder_ != nullptr)
+            recorder_->range(range);
+        for (WalkListener* listener : listeners_)
+            listener->range(range);
     }
-    void frame(const WalkedFrame& frame) override {
-        for (std::size_t i = 0; i < count_; ++i)
-            listeners_[i]->frame(frame);
+    void frame(const WalkedFrame& walked) override {
+        if (deep_ == nullptr) {
+            tell(walked);
+            return;
+        }
+        WalkedFrame judged = walked;
+        deep_->judge(judged);
+        tell(judged);
+    }
+    void record(const FrameRecord& record) override {
+        for (WalkListener* listener : listeners_)
+            listener->record(record);
     }
     void syncLoss(const SyncLoss& loss) override {
-        for (std::size_t i = 0; i < count_; ++i)
-            listeners_[i]->syncLoss(loss);
+        if (deep_ != nullptr)
+            deep_->syncLoss(loss);
+        if (recorder_ != nullptr)
+            recorder_->syncLoss(loss);
+        for (WalkListener* listener : listeners_)
+            listener->syncLoss(loss);
     }
     void progress(std::int64_t offset, std::int64_t end) override {
-        for (std::size_t i = 0; i < count_; ++i)
-            listeners_[i]->progress(offset, end);
+        for (WalkListener* listener : listeners_)
+            listener->progress(offset, end);
     }
     void end(std::int64_t audioEnd) override {
-        for (std::size_t i = 0; i < count_; ++i)
-            listeners_[i]->end(audioEnd);
+        if (recorder_ != nullptr)
+            recorder_->end();
+        for (WalkListener* listener : listeners_)
+            listener->end(audioEnd);
     }
 
 private:
-    std::array<WalkListener*, 10> listeners_{};
-    std::size_t count_ = 0;
+    void tell(const WalkedFrame& frame) {
+        for (WalkListener* listener : listeners_)
+            listener->frame(frame);
+        if (recorder_ != nullptr)
+            recorder_->frame(frame);
+    }
+
+    std::vector<WalkListener*> listeners_;
+    DeepCheck* deep_ = nullptr;
+    FrameRecorder* recorder_ = nullptr;
 };
 
 RangeKind tagKind(const std::string& type) {
@@ -132,6 +165,19 @@ FileFormat recognize(const ReadAt& readAt, std::int64_t size, std::int64_t audio
     return format;
 }
 
+// The tags that the junk before the first frame, at the first break and after the last frame
+// holds, for the check's words.
+// Reads those bytes once more, a piece at a time: only files with junk pay for it.
+void findTagsInJunk(const ReadAt& readAt, StreamInfo& info) {
+    if (info.firstFrameOffset && info.skippedBeforeFirstFrame > 0 && !info.leadingPadding)
+        info.leadingJunkTag = findTagIn(readAt, *info.firstFrameOffset - info.skippedBeforeFirstFrame,
+                                        info.skippedBeforeFirstFrame);
+    if (info.chainBreaks.first && info.firstBreakSkipped > 0)
+        info.firstBreakTag = findTagIn(readAt, *info.chainBreaks.first, info.firstBreakSkipped);
+    if (info.trailingJunk > 0 && info.trailingJunkOffset && !info.trailingPadding)
+        info.trailingJunkTag = findTagIn(readAt, *info.trailingJunkOffset, info.trailingJunk);
+}
+
 // What lies after the audio: the trailing tags, or the RIFF chunks after the data chunk.
 struct After {
     std::vector<TagInfo> tags;
@@ -145,10 +191,10 @@ void walkFile(InputFile& file, std::int64_t size, const std::stop_token& stop, S
         reader.setLimit(size);
     std::int64_t audioStart = readLeadingTags(reader, reader.dataEnd(), info, listeners, stop);
     After after;
+    const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+        return file.readAt(offset, destination, count);
+    };
     if (size > 0) {
-        const ReadAt readAt = [&file](std::int64_t offset, std::uint8_t* destination, std::size_t count) {
-            return file.readAt(offset, destination, count);
-        };
         const FileFormat format = recognize(readAt, size, audioStart);
         if (format.other) {
             info.otherFormat = format.other;
@@ -184,51 +230,54 @@ void walkFile(InputFile& file, std::int64_t size, const std::stop_token& stop, S
     if (after.riffTail)
         tellRange(listeners, RangeKind::Riff, *after.riffTail, size, "RIFF/WAVE chunks after the data");
     listeners.end(audioEnd);
+    // A pipe (no size known) is read once: its junk is not read again.
+    if (size > 0)
+        findTagsInJunk(readAt, info);
 }
 
 } // namespace
 
-StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
-                      const WalkRequest& request) {
+StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& options) {
     StreamInfo info;
     info.fileSize = size;
     StreamSummary summary(info);
-    // The deep check hears of each frame before the recorder, which puts its verdict into the
-    // frame's record.
-    std::optional<DeepCheck> deep;
-    if (request.deep)
-        deep.emplace(info);
-    std::optional<FrameRecorder> recorder;
-    if (request.reservoir || request.frames != nullptr)
-        recorder.emplace(request.frames, info, deep ? &*deep : nullptr);
-    Listeners listeners;
-    listeners.add(&summary);
-    listeners.add(deep ? &*deep : nullptr);
-    listeners.add(recorder ? &*recorder : nullptr);
-    listeners.add(request.map);
+    std::vector<WalkListener*> heard{&summary};
+    // With the look inside, the frames' requantised spectra measure the audio's bandwidth.
+    std::optional<BandwidthMeter> bandwidth;
+    if (options.deep)
+        heard.push_back(&bandwidth.emplace(info));
     std::optional<MusicCrc> musicCrc;
-    if (request.musicCrc)
-        musicCrc.emplace(info, file);
-    listeners.add(musicCrc ? &*musicCrc : nullptr);
+    if (options.check)
+        heard.push_back(&musicCrc.emplace(info, file));
     std::optional<AudioDigest> digest;
-    if (request.digest)
-        digest.emplace(info, file);
-    listeners.add(digest ? &*digest : nullptr);
-    listeners.add(request.listener);
+    if (options.digest)
+        heard.push_back(&digest.emplace(info, file));
+    for (WalkListener* listener : options.listeners)
+        if (listener != nullptr)
+            heard.push_back(listener);
+    Listeners listeners(std::move(heard));
+    std::optional<DeepCheck> deep;
+    if (options.deep)
+        deep.emplace(info, options.spectra ? 1 : BandwidthMeter::Stride);
+    std::optional<FrameRecorder> recorder;
+    if (options.records || options.reservoir || options.check)
+        recorder.emplace(info, options.records ? &listeners : nullptr);
+    listeners.setSteps(deep ? &*deep : nullptr, recorder ? &*recorder : nullptr);
     try {
-        walkFile(file, size, stop, info, listeners);
+        walkFile(file, size, options.stop, info, listeners);
     } catch (const ReadAbandoned&) {
         // stopped while a pipe kept the walk waiting
     }
     return info;
 }
 
-StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
-                       StreamObserver* observer) {
-    return walkStream(file, size, stop, {observer, true, nullptr, false, nullptr});
+StreamInfo probeStream(InputFile& file, std::int64_t size, WalkOptions options) {
+    options.reservoir = true;
+    return walkStream(file, size, options);
 }
 
-StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop, StreamObserver* observer) {
+StreamInfo probeStream(const std::string& fileName, const WalkOptions& options) {
+    const std::stop_token stop = options.stop;
     // A pipe whose writer has sent nothing yet is waited for only until a stop request.
     WaitForData waitForData;
     if (stop.stop_possible())
@@ -237,7 +286,7 @@ StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop,
         };
     InputFile file(fileName, std::move(waitForData));
     // Pipes and devices have no size: their end is where their data ends.
-    StreamInfo info = probeStream(file, file.knownSize().value_or(0), stop, observer);
+    StreamInfo info = probeStream(file, file.knownSize().value_or(0), options);
     file.close();
     return info;
 }

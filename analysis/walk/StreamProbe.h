@@ -1,37 +1,14 @@
 #pragma once
 
 #include "analysis/walk/StreamInfo.h"
+#include "analysis/walk/WalkOptions.h"
 
 #include <cstdint>
-#include <stop_token>
 #include <string>
 
 namespace mpeg {
 
-class FileMap;
 class InputFile;
-class StreamObserver;
-class WalkListener;
-
-// What a walk is asked for besides the summary it returns; what no one asks for is not computed.
-struct WalkRequest {
-    // Every frame's record, complete, in file order (StreamObserver.h). Records need the bit
-    // reservoir, which is then followed.
-    StreamObserver* frames = nullptr;
-    // Follow the Layer III bit reservoir: the StreamInfo's reservoir underflows and mid-stream
-    // start. The check judges them; the details alone do not need them.
-    bool reservoir = false;
-    // The map of the file (FileMap.h).
-    FileMap* map = nullptr;
-    // Look inside the Layer III frames' main data (DeepCheck.h).
-    bool deep = false;
-    // One more listener of the walk's events (WalkListener.h), for what the others do not make.
-    WalkListener* listener = nullptr;
-    // Take the audio frames' CRC-16/ARC where the LAME tag gives a music CRC (MusicCrc.h).
-    bool musicCrc = false;
-    // The SHA-256 of the audio frames (AudioDigest.h).
-    bool digest = false;
-};
 
 // Walks a file that is open already, read from its position on, which must be offset 0: the
 // ID3v2 tags at its start, the first frame that the frames after it confirm, every frame after
@@ -49,15 +26,15 @@ struct WalkRequest {
 // A file of another format (RIFF/WAVE PCM, Ogg, FLAC, MP4, ...) is not walked: it has no frames,
 // and StreamInfo::otherFormat names it. MPEG audio in a RIFF/WAVE file is walked inside the file's
 // data chunk.
-StreamInfo walkStream(InputFile& file, std::int64_t size, const std::stop_token& stop,
-                      const WalkRequest& request);
+//
+// The listeners hear of the walk as WalkListener.h says; `options.map`, `mapRanges` and
+// `firstAudioHeader` are walkFile's (check/FileAnalysis.h), which makes the map one of them.
+StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& options);
 
-// The whole walk of the named file, the bit reservoir followed; `observer` hears of every frame.
-StreamInfo probeStream(const std::string& fileName, const std::stop_token& stop = {},
-                       StreamObserver* observer = nullptr);
+// The whole walk of the named file, the bit reservoir followed besides what `options` ask.
+StreamInfo probeStream(const std::string& fileName, const WalkOptions& options = {});
 
 // The same over a file that is open already, as walkStream.
-StreamInfo probeStream(InputFile& file, std::int64_t size, const std::stop_token& stop = {},
-                       StreamObserver* observer = nullptr);
+StreamInfo probeStream(InputFile& file, std::int64_t size, WalkOptions options = {});
 
 } // namespace mpeg

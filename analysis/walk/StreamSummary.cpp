@@ -24,7 +24,12 @@ void StreamSummary::range(const WalkRange& range) {
             info_.skippedBeforeFirstFrame += range.length;
             info_.leadingPadding = range.kind == RangeKind::Padding;
         } else if (range.place == JunkPlace::AfterLastFrame) {
-            lastLossZeros_ = range.kind == RangeKind::Padding;
+            const bool zeros = range.kind == RangeKind::Padding;
+            info_.trailingPadding = (info_.trailingJunk == 0 || info_.trailingPadding) && zeros;
+            if (info_.trailingJunk == 0)
+                info_.trailingJunkOffset = range.offset;
+            info_.trailingJunk += range.length;
+            lossRunsToEnd_ = true;
         }
         break;
     case RangeKind::OtherStream:
@@ -82,34 +87,15 @@ void StreamSummary::frame(const WalkedFrame& frame) {
 void StreamSummary::syncLoss(const SyncLoss& loss) {
     if (info_.syncLossCount++ < MaxListedSyncLosses)
         info_.syncLosses.push_back(loss);
-    // Until the walk has ended, every loss may be the last, which runs to the end of the audio.
-    if (info_.trailingLoss && !info_.trailingLoss->streamChange) {
-        if (info_.chainBreaks.count++ == 0) {
-            info_.chainBreaks.first = info_.trailingLoss->offset;
-            info_.firstBreakSkipped = info_.trailingLoss->skipped;
-        }
+    if (!loss.streamChange && !lossRunsToEnd_ && info_.chainBreaks.count++ == 0) {
+        info_.chainBreaks.first = loss.offset;
+        info_.firstBreakSkipped = loss.skipped;
     }
-    info_.trailingLoss = loss;
-    info_.trailingPadding = lastLossZeros_;
-    lastLossZeros_ = false;
+    lossRunsToEnd_ = false;
 }
 
 void StreamSummary::end(std::int64_t audioEnd) {
     info_.audioEnd = audioEnd;
-    // The last loss is junk after the last frame when it runs to the end of the audio; else it
-    // is a break like the others.
-    if (info_.trailingLoss) {
-        const SyncLoss& last = *info_.trailingLoss;
-        const bool trailing = last.offset + last.skipped == audioEnd;
-        if (!trailing || last.streamChange) {
-            if (!last.streamChange && info_.chainBreaks.count++ == 0) {
-                info_.chainBreaks.first = last.offset;
-                info_.firstBreakSkipped = last.skipped;
-            }
-            info_.trailingLoss.reset();
-            info_.trailingPadding = false;
-        }
-    }
     finish();
 }
 

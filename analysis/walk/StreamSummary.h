@@ -9,8 +9,8 @@ namespace mpeg {
 
 // Adds up what a walk finds into a StreamInfo: the tags, the first frame, the frames and their
 // bitrates, modes and CRCs, the info frame's tags, the sync losses (the first of them listed,
-// all counted), what lies before the first and after the last frame, and at the end the
-// durations and the bitrate mode.
+// all counted), what lies before the first and after the last frame as the walk places it, and
+// at the end the durations and the bitrate mode.
 class StreamSummary : public WalkListener {
 public:
     explicit StreamSummary(StreamInfo& info)
@@ -31,8 +31,8 @@ private:
     bool mixedBitrates_ = false;
     ChannelMode firstAudioMode_ = ChannelMode::Stereo;
     int firstLength_ = 0;        // of the first frame
-    bool lastLossZeros_ = false; // the bytes skipped at the last loss so far are all 0
     bool leadingTags_ = true;    // nothing but ID3v2 tags has come yet
+    bool lossRunsToEnd_ = false; // the loss to come is the junk after the last frame
 };
 
 } // namespace mpeg

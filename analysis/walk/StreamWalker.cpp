@@ -22,6 +22,16 @@ namespace {
 // endConfirms): a file may hold just a frame or two.
 constexpr int ConfirmingFrames = 3;
 
+// After a sync loss, frames that continue the stream (its kind and its StreamBits) also stand in
+// runs of one to three between bits of junk, as a dump with packet headers left in has them (an
+// RTP header and its MPEG audio word take 16 bytes, a PES header with both time stamps 19): a
+// candidate is confirmed by ConfirmingFrames more frames of the stream as before, but each of
+// them may also begin up to this many bytes after the one before ends. And a whole frame that ends
+// where the audio ends is confirmed by that end, as a first frame is at the start. A header of the
+// stream's kind and bits stands about once in 5 MB of random bytes; three more each within this
+// reach of the one before, about once in 10^22 positions.
+constexpr std::int64_t JunkBetweenRuns = 32;
+
 // How often the walk looks at the stop token: every so many frames, and every search piece.
 constexpr std::int64_t FramesPerStopCheck = 4096;
 constexpr std::size_t SearchPiece = std::size_t{64} << 10;
@@ -30,6 +40,10 @@ constexpr std::size_t SearchPiece = std::size_t{64} << 10;
 // confirm it, each as long as the longest frame (a free-format one measures its length by
 // looking that far for the next header); an info frame's confirmation looks one frame further.
 static_assert(SearchPiece + (ConfirmingFrames + 2) * static_cast<std::size_t>(LongestFrameBytes) +
+                  HeaderSize <=
+              LookaheadReader::DefaultCapacity / 4);
+static_assert(SearchPiece +
+                  (ConfirmingFrames + 1) * (static_cast<std::size_t>(LongestFrameBytes) + JunkBetweenRuns) +
                   HeaderSize <=
               LookaheadReader::DefaultCapacity / 4);
 
@@ -57,7 +71,7 @@ bool sameKind(const FrameShape& shape, const FrameShape& stream) {
 // per subband and channel (fewer in joint stereo), a whole number of bytes.
 std::size_t layer1AllocationEnd(const FrameShape& shape) {
     const int bits = allocationBits(1, shape.version == MpegVersion::Mpeg1, shape.mode, shape.modeExtension);
-    return HeaderSize + (shape.crc ? 2 : 0) + static_cast<std::size_t>(bits / 8);
+    return audioDataStart(shape) + static_cast<std::size_t>(bits / 8);
 }
 
 // Layer I codes each subband's bit allocation in 4 bits, of which 1111 is forbidden: a frame whose
@@ -66,10 +80,19 @@ std::size_t layer1AllocationEnd(const FrameShape& shape) {
 // first bytes, up to the end of its allocation where the data reach that far.
 bool layer1AllocationAllowed(std::span<const std::uint8_t> frame, const FrameShape& shape) {
     constexpr std::uint8_t Forbidden = 0xF;
-    const std::size_t start = HeaderSize + (shape.crc ? 2 : 0);
+    const std::size_t start = audioDataStart(shape);
     return std::none_of(
         frame.begin() + static_cast<std::ptrdiff_t>(std::min(start, frame.size())), frame.end(),
         [](std::uint8_t byte) { return byte >> 4 == Forbidden || (byte & 0xF) == Forbidden; });
+}
+
+// The bytes from `from` to `to` that the walk skipped: padding when they are all 0.
+WalkRange junkRange(std::int64_t from, std::int64_t to, bool zeros) {
+    WalkRange range;
+    range.kind = zeros ? RangeKind::Padding : RangeKind::Junk;
+    range.offset = from;
+    range.length = to - from;
+    return range;
 }
 
 bool allZero(const std::uint8_t* begin, const std::uint8_t* end) {
@@ -228,10 +251,55 @@ bool StreamWalker::confirmedAsInfoFrame(std::int64_t offset, const Frame& frame)
     return audio.length != 0 && confirmed(next, audio);
 }
 
+// Whether the frame at `offset` continues the stream after a sync loss (see JunkBetweenRuns): it
+// fits the stream's kind and StreamBits (those of its last audio frame, or where none came yet
+// those of this one), and ConfirmingFrames more such frames follow, each where
+// the one before ends or a few bytes of junk later, or the frames run into the end of the audio
+// (a frame alone only when it ends exactly there, or in zeros up to it).
+bool StreamWalker::continues(std::int64_t offset, const Frame& frame, const Continuation& continuation) {
+    if (frame.shape.bitrateIndex == 0 || !sameKind(frame.shape, continuation.stream))
+        return false;
+    // Right after the info frame, whose flag bits are the muxer's, the first audio frame's bits
+    // are the stream's.
+    if (continuation.word == 0)
+        return continues(offset, frame, {continuation.stream, frame.word});
+    if (((frame.word ^ continuation.word) & StreamBits) != 0)
+        return false;
+    std::int64_t next = offset + frame.length;
+    for (int i = 0; i < ConfirmingFrames; ++i) {
+        const bool atEnd = next >= reader_.dataEnd() || reader_.peek(next, 1).empty() || zerosToEnd(next);
+        if (atEnd)
+            return i > 0 || next == reader_.dataEnd() || zerosToEnd(next);
+        const std::optional<std::int64_t> following = nextOfStream(next, continuation);
+        if (!following)
+            return false;
+        next = *following + frameAt(*following, &continuation.stream).length;
+    }
+    return true;
+}
+
+// Where the next frame that continues the stream begins: at `from`, or up to JunkBetweenRuns bytes
+// after it.
+std::optional<std::int64_t> StreamWalker::nextOfStream(std::int64_t from, const Continuation& continuation) {
+    const auto bytes = reader_.peek(from, static_cast<std::size_t>(JunkBetweenRuns) + HeaderSize);
+    for (std::size_t at = 0; at + HeaderSize <= bytes.size(); ++at) {
+        if (bytes[at] != 0xFF || (bytes[at + 1] & 0xE0) != 0xE0)
+            continue;
+        const std::int64_t offset = from + static_cast<std::int64_t>(at);
+        const Frame frame = frameAt(offset, &continuation.stream);
+        if (frame.length != 0 && frame.shape.bitrateIndex != 0 &&
+            ((frame.word ^ continuation.word) & StreamBits) == 0)
+            return offset;
+    }
+    return std::nullopt;
+}
+
 // The first offset from `from` on where a frame begins that the frames after it confirm, and
 // that fits `stream` when one is given. The first frame of a stream may be an info frame.
+// After a sync loss, `continuation` names the stream whose frames also count in short runs.
 std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, const FrameShape* stream,
-                                                             bool firstOfStream) {
+                                                             bool firstOfStream,
+                                                             const Continuation* continuation) {
     std::int64_t offset = from;
     zeros_ = true;
     while (!stop_.stop_requested()) {
@@ -266,7 +334,8 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
         // A candidate stream measures its own free-format length.
         freeFormatBase_ = 0;
         if (const Frame frame = frameAt(offset, stream); frame.length != 0) {
-            if (confirmed(offset, frame) || (firstOfStream && confirmedAsInfoFrame(offset, frame)))
+            if (confirmed(offset, frame) || (firstOfStream && confirmedAsInfoFrame(offset, frame)) ||
+                (continuation != nullptr && continues(offset, frame, *continuation)))
                 return offset;
             if (firstOfStream)
                 rejected_.add(offset);
@@ -280,10 +349,7 @@ std::optional<std::int64_t> StreamWalker::findConfirmedFrame(std::int64_t from, 
 void StreamWalker::skipped(std::int64_t from, std::int64_t to, bool zeros, JunkPlace place) {
     if (to <= from)
         return;
-    WalkRange range;
-    range.kind = zeros ? RangeKind::Padding : RangeKind::Junk;
-    range.offset = from;
-    range.length = to - from;
+    WalkRange range = junkRange(from, to, zeros);
     range.place = place;
     listener_.range(range);
 }
@@ -323,6 +389,8 @@ void StreamWalker::walk() {
     std::int64_t untilStopCheck = FramesPerStopCheck;
     // The frame before, whose bytes the reader keeps: a sync loss looks into it.
     std::int64_t previous = offset;
+    // The header of the last audio frame: the stream that a search after a loss looks to go on with.
+    std::uint32_t lastWord = 0;
     while (offset < reader_.dataEnd()) {
         if (--untilStopCheck == 0) {
             untilStopCheck = FramesPerStopCheck;
@@ -342,6 +410,7 @@ void StreamWalker::walk() {
                 return;
             }
             handOn(offset, frame, bytes, false, nullptr);
+            lastWord = frame.word;
             previous = offset;
             offset += frame.length;
             continue;
@@ -349,7 +418,7 @@ void StreamWalker::walk() {
         if (reader_.peek(offset, 1).empty())
             return;
         const bool cut = previous < offset && cutShort(previous, offset, stream);
-        const auto next = resume(offset, stream, cut);
+        const auto next = resume(offset, stream, cut, lastWord);
         if (!next)
             return;
         previous = offset = *next;
@@ -387,17 +456,20 @@ std::int64_t StreamWalker::endOfChain(std::int64_t offset, const FrameShape& str
     }
 }
 
-// The chain broke at `offset`: finds where the stream goes on, tells of the ranges skipped and
-// then of the sync loss. Where confirmed frames of another kind come first, another stream was
-// put in; the walk steps over it and looks for its own stream after it. Nothing when the stream
-// does not go on, or a stop request came.
-std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, bool cut) {
+// The chain broke at `offset`: finds where the stream goes on, then tells of the ranges skipped
+// and of the sync loss. Where confirmed frames of another kind come first, another stream was put
+// in; the walk steps over it and looks for its own stream after it. Nothing when the stream does
+// not go on, or a stop request came.
+std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const FrameShape& stream, bool cut,
+                                                 std::uint32_t lastWord) {
     SyncLoss loss{offset, 0};
     loss.cut = cut;
+    held_.clear();
     std::optional<std::int64_t> next;
     std::int64_t from = offset;
     while (!next) {
-        const auto found = findConfirmedFrame(from, nullptr);
+        const Continuation continuation{stream, lastWord};
+        const auto found = findConfirmedFrame(from, nullptr, false, &continuation);
         if (stop_.stop_requested())
             return std::nullopt;
         if (!found)
@@ -409,11 +481,11 @@ std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const Fram
         const Frame other = frameAt(*found, nullptr);
         if (sameKind(other.shape, stream)) {
             // A frame of the stream where the chain broke: it cannot go on there.
-            skipped(from, *found + 1, false, JunkPlace::BetweenFrames);
+            hold(from, *found + 1, false);
             from = *found + 1;
             continue;
         }
-        skipped(from, *found, zeros_, JunkPlace::BetweenFrames);
+        hold(from, *found, zeros_);
         loss.streamChange = loss.streamChange || *found == offset;
         WalkRange change;
         change.kind = RangeKind::OtherStream;
@@ -424,14 +496,40 @@ std::optional<std::int64_t> StreamWalker::resume(std::int64_t offset, const Fram
                       (other.shape.bitrateIndex == 0 ? ", free format" : "");
         if (stop_.stop_requested())
             return std::nullopt;
-        listener_.range(change);
         from = change.offset + std::max<std::int64_t>(change.length, 1);
+        hold(std::move(change));
     }
     const std::int64_t end = next.value_or(reader_.dataEnd());
-    skipped(from, end, zeros_, next ? JunkPlace::BetweenFrames : JunkPlace::AfterLastFrame);
+    hold(from, end, zeros_);
+    // Where the loss stands is known now that the next frame is: its junk lies between frames
+    // where the stream goes on, else after the stream's last frame.
+    tellHeld(next ? JunkPlace::BetweenFrames : JunkPlace::AfterLastFrame);
     loss.skipped = end - offset;
     listener_.syncLoss(loss);
     return next;
+}
+
+void StreamWalker::hold(std::int64_t from, std::int64_t to, bool zeros) {
+    if (to > from)
+        hold(junkRange(from, to, zeros));
+}
+
+void StreamWalker::hold(WalkRange range) {
+    // A loss that steps over a great many other streams tells of what it met so far as it goes,
+    // its junk as between frames, so that memory stays flat: only a file made to do so steps
+    // over that many streams without its own going on.
+    if (held_.size() == MaxHeldRanges)
+        tellHeld(JunkPlace::BetweenFrames);
+    held_.push_back(std::move(range));
+}
+
+void StreamWalker::tellHeld(JunkPlace place) {
+    for (WalkRange& range : held_) {
+        if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding)
+            range.place = place;
+        listener_.range(range);
+    }
+    held_.clear();
 }
 
 } // namespace mpeg

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <stop_token>
+#include <vector>
 
 namespace mpeg {
 
@@ -41,6 +42,12 @@ private:
         int length = 0;
         std::uint32_t word = 0; // the header
     };
+    // The stream that a search after a sync loss looks to go on with: its kind, and the header of
+    // its last audio frame before the loss (0 when only the info frame came).
+    struct Continuation {
+        const FrameShape& stream;
+        std::uint32_t word = 0;
+    };
 
     Frame frameAt(std::int64_t offset, const FrameShape* stream);
     int freeFormatLength(std::int64_t offset, const FrameShape& shape);
@@ -48,13 +55,21 @@ private:
     bool endConfirms(std::int64_t offset, const FrameShape& shape, int followers, std::int64_t next);
     bool confirmedAsInfoFrame(std::int64_t offset, const Frame& frame);
     bool zerosToEnd(std::int64_t from);
+    bool continues(std::int64_t offset, const Frame& frame, const Continuation& continuation);
+    std::optional<std::int64_t> nextOfStream(std::int64_t from, const Continuation& continuation);
     std::optional<std::int64_t> findConfirmedFrame(std::int64_t from, const FrameShape* stream,
-                                                   bool firstOfStream = false);
+                                                   bool firstOfStream = false,
+                                                   const Continuation* continuation = nullptr);
     std::optional<InfoFrameTags> infoTagsAt(std::int64_t offset, const Frame& frame);
     std::int64_t endOfChain(std::int64_t offset, const FrameShape& stream, std::int64_t& frames);
-    std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, bool cut);
+    std::optional<std::int64_t> resume(std::int64_t offset, const FrameShape& stream, bool cut,
+                                       std::uint32_t lastWord);
     bool cutShort(std::int64_t previous, std::int64_t end, const FrameShape& stream);
     void skipped(std::int64_t from, std::int64_t to, bool zeros, JunkPlace place);
+    // The ranges of a sync loss wait until the walk knows where the loss stands.
+    void hold(std::int64_t from, std::int64_t to, bool zeros);
+    void hold(WalkRange range);
+    void tellHeld(JunkPlace place);
     void handOn(std::int64_t offset, const Frame& frame, std::span<const std::uint8_t> bytes, bool info,
                 const InfoFrameTags* tags);
 
@@ -64,6 +79,9 @@ private:
     WalkListener& listener_;
 
     Occurrences rejected_;
+    // The ranges of the sync loss being looked into, in file order, up to MaxHeldRanges.
+    static constexpr std::size_t MaxHeldRanges = 1024;
+    std::vector<WalkRange> held_;
     // The unpadded length of the stream's free-format frames, once measured.
     int freeFormatBase_ = 0;
     // The last header decoded, and the shortest frame of its kind: most frames repeat the one

@@ -4,8 +4,8 @@
 
 #include "analysis/layer3/BitReservoir.h"
 
-#include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "tests/analysis/CaseName.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,9 +26,9 @@ namespace {
 
 const std::string DataFolder = MPEGHEADER_TEST_DATA;
 
-class Recorder : public StreamObserver {
+class Recorder : public WalkListener {
 public:
-    void frame(const FrameRecord& record) override { frames.push_back(record); }
+    void record(const FrameRecord& record) override { frames.push_back(record); }
     void syncLoss(const SyncLoss& loss) override { losses.push_back(loss); }
 
     std::vector<FrameRecord> frames;
@@ -58,7 +58,7 @@ std::vector<OracleRow> oracleRows(const std::string& file) {
 
 std::vector<FrameRecord> layer3Records(const std::string& file, StreamInfo* info = nullptr) {
     Recorder recorder;
-    const StreamInfo walked = probeStream(file, {}, &recorder);
+    const StreamInfo walked = probeStream(file, {.listeners = {&recorder}, .records = true});
     if (info != nullptr)
         *info = walked;
     std::vector<FrameRecord> records;

@@ -122,7 +122,7 @@ TEST_P(EncodedStreams, WalkAndCheckAgreeWithTheTools) {
     const EncodedFile& row = GetParam();
     // Looked inside too: a clean encoding has no damaged frame either.
     InputFile file(EncoderFolder + row.file);
-    const StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
+    const StreamInfo info = walkStream(file, *file.knownSize(), {.reservoir = true, .deep = true});
     const StreamCheck check = checkStream(info);
     EXPECT_TRUE(info.deepChecked);
 

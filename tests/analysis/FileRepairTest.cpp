@@ -12,6 +12,7 @@
 #include "analysis/io/IoError.h"
 #include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FindingAnswers.h"
+#include "analysis/walk/StreamProbe.h"
 #include "tests/support/TempFolder.h"
 
 #include <algorithm>
@@ -346,6 +347,16 @@ TEST_P(DamageTest, PlansTheRepairAndTheCopyIsProven) {
     }
 }
 
+// A repaired copy is what the repair makes of the file: repaired again, it needs nothing.
+TEST_P(DamageTest, ASecondRepairOfTheCopyFindsNothingToDo) {
+    const Repaired repaired = repair(GetParam().damaged());
+    if (repaired.start.plan.empty())
+        return;
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const Repaired again = repair(repaired.copy);
+    EXPECT_EQ(codesOf(again.start.plan), std::vector<std::string_view>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Damage, DamageTest, ::testing::ValuesIn(DamageCases), caseName<DamageCase>);
 
 // The last frame of a VBR stream cut short: the copy ends with the frame before it, and its info
@@ -380,9 +391,107 @@ TEST_F(FileRepairTest, ACutLastFrameGoesAndTheInfoFrameCountsWhatIsLeft) {
     EXPECT_EQ(stored16(Lame + 32),
               crc16Arc(std::span(copy).subspan(info)));                         // music CRC
     EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // tag CRC
-    // Delay and padding (bytes 21 to 23 of the tag), ReplayGain, lowpass, name: as the encoder wrote.
-    EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 28, healthy.begin() + Lame));
+    // ReplayGain, lowpass, name, the delay (the first 12 bits at byte 21 of the tag): as the
+    // encoder wrote them. The padding (the next 12 bits) shrinks by the cut frame's 1152 samples,
+    // not below 0, so that gapless players play the frames kept whole: LAME padded this stream by
+    // 612 samples, fewer than a frame.
+    EXPECT_TRUE(std::equal(copy.begin() + Lame, copy.begin() + Lame + 22, healthy.begin() + Lame));
+    EXPECT_EQ(healthy[Lame + 22] & 0xF0, copy[Lame + 22] & 0xF0);
+    EXPECT_EQ((healthy[Lame + 22] & 0x0F) << 8 | healthy[Lame + 23], 612);
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], 0);
+    EXPECT_TRUE(std::equal(copy.begin() + Lame + 24, copy.begin() + Lame + 28, healthy.begin() + Lame + 24));
 }
+
+// What happened to the audio frames a LAME tag's music CRC covers, and what the repair does with
+// the CRC: frames lost at the end, or frames added after the encoder's (a concatenation, where the
+// CRC of the frames the encoder counted still holds), take it anew with the music length; bytes
+// changed in the frames the encoder counted keep it, to say so.
+struct MusicCrcCase {
+    const char* name;
+    std::function<Bytes()> damaged;
+    bool retaken;
+    const char* reason; // in the rewrite's reason where taken anew, else in the finding left's
+    int padding;        // the LAME tag's padding in the copy (612 as LAME wrote it)
+};
+
+// The audio frames of the VBR stream, without its Xing frame: a second encode of the same kind.
+Bytes lameVbrAudio() {
+    const std::size_t info = framesOf(lameVbr())[0].bytes.size();
+    return {lameVbr().begin() + static_cast<std::ptrdiff_t>(info), lameVbr().end()};
+}
+
+// One byte of the main data of audio frame `index` (frame 0 being the Xing frame) flipped.
+Bytes changedInFrame(Bytes stream, std::size_t index) {
+    stream[frameOffset(stream, index) + 100] ^= 0x01;
+    return stream;
+}
+
+const MusicCrcCase MusicCrcCases[] = {
+    {"FramesLostAtTheEnd", [] { return withoutLast(lameVbr(), 100); }, true,
+     "music CRC (1 of the 24 frames the encoder counted are lost)", 0},
+    {"FramesAdded",
+     [] {
+         return joined({lameVbr(), lameVbrAudio()});
+     },
+     true,
+     "music CRC (the 24 frames the encoder counted are its own, and 24 more follow them: a concatenation)",
+     0},
+    {"BytesChanged", [] { return junkBeforeFrame(changedInFrame(lameVbr(), 5), 9, Junk); }, false,
+     "the 24 frames the encoder counted are there, and their music CRC fails: the audio bytes changed", 612},
+    {"FramesAddedAndBytesChanged",
+     [] {
+         return joined({changedInFrame(lameVbr(), 5), lameVbrAudio()});
+     },
+     false, "the 24 frames the encoder counted are there, and their music CRC fails: the audio bytes changed",
+     0},
+};
+
+class MusicCrcTest : public FileRepairTest, public ::testing::WithParamInterface<MusicCrcCase> {};
+
+TEST_P(MusicCrcTest, SaysWhatHappenedToTheFramesItCovers) {
+    const MusicCrcCase& c = GetParam();
+    const Repaired repaired = repair(c.damaged());
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const RepairPlan& plan = repaired.start.plan;
+    const auto rewrite =
+        std::find_if(plan.actions.begin(), plan.actions.end(),
+                     [](const RepairAction& action) { return action.code == RepairCode::RewriteInfoFrame; });
+    const auto left =
+        std::find_if(plan.notRepaired.begin(), plan.notRepaired.end(),
+                     [](const UnrepairedFinding& finding) { return finding.code == "music-crc-mismatch"; });
+    // LAME tag after "Xing", flags, frames, bytes, 100 bytes of seek table and quality: at 156.
+    constexpr std::size_t Lame = 156;
+    const Bytes& copy = repaired.copy;
+    const auto stored16 = [&copy](std::size_t at) {
+        return static_cast<std::uint16_t>(copy[at] << 8 | copy[at + 1]);
+    };
+    const std::size_t info = framesOf(copy)[0].bytes.size();
+    const std::uint16_t framesCrc = crc16Arc(std::span(copy).subspan(info, copy.size() - info));
+    if (c.retaken) {
+        ASSERT_NE(rewrite, plan.actions.end());
+        EXPECT_NE(rewrite->reasonText().find(c.reason), std::string::npos) << rewrite->reasonText();
+        EXPECT_EQ(left, plan.notRepaired.end());
+        EXPECT_EQ(stored16(Lame + 32), framesCrc);
+        EXPECT_EQ(bigEndian(copy, Lame + 28), copy.size()); // music length: the whole stream
+        EXPECT_EQ(repaired.proof.check.find("music-crc-mismatch"), nullptr);
+    } else {
+        ASSERT_NE(left, plan.notRepaired.end());
+        EXPECT_NE(left->reasonText().find(c.reason), std::string::npos) << left->reasonText();
+        EXPECT_EQ(stored16(Lame + 32),
+                  static_cast<std::uint16_t>(lameVbr()[Lame + 32] << 8 | lameVbr()[Lame + 33]));
+        EXPECT_NE(repaired.proof.check.find("music-crc-mismatch"), nullptr);
+    }
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], c.padding);
+    EXPECT_EQ(stored16(Lame + 34), crc16Arc(std::span(copy).first(Lame + 34))); // the tag's own CRC holds
+}
+
+TEST_P(MusicCrcTest, ASecondRepairOfTheCopyFindsNothingToDo) {
+    const Repaired repaired = repair(GetParam().damaged());
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    EXPECT_EQ(codesOf(repair(repaired.copy).start.plan), std::vector<std::string_view>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(MusicCrc, MusicCrcTest, ::testing::ValuesIn(MusicCrcCases), caseName<MusicCrcCase>);
 
 // A VBR stream whose Xing frame was stripped gets one of its own kind before its first frame,
 // with its counts and a seek table, and no invented LAME tag.
@@ -410,6 +519,30 @@ TEST_F(FileRepairTest, AStrippedXingFrameIsMadeAnew) {
     }
 }
 
+// Runs of frames between bits of junk, and a lone last frame after junk, are frames: the copy drops
+// the 3-byte pieces alone and keeps every audio frame mpg123 plays in the original (231 and 21),
+// and it is the encoder's stream again, which the check finds nothing in.
+TEST_F(FileRepairTest, FramesBetweenBitsOfJunkAreAllKept) {
+    struct Case {
+        const char* file;
+        std::int64_t frames;
+        std::size_t drops;
+    };
+    for (const Case& c : {Case{"check/junk_every_third_frame.mp3", 231, 77},
+                          Case{"check/junk_before_last_frame.mp3", 21, 1}}) {
+        SCOPED_TRACE(c.file);
+        const Bytes damaged = fixture(c.file);
+        const Repaired repaired = repair(damaged);
+        EXPECT_EQ(codesOf(repaired.start.plan), std::vector<std::string_view>(c.drops, "drop-junk"));
+        EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+        EXPECT_EQ(repaired.copy.size(), damaged.size() - 3 * c.drops);
+        const StreamInfo copy = probeStream(folder.write("walked.mp3", repaired.copy));
+        EXPECT_EQ(copy.frames, c.frames);
+        EXPECT_EQ(checkStream(copy).verdict, Verdict::Ok)
+            << ::testing::PrintToString(checkStream(copy).findings);
+    }
+}
+
 // A cut inside the stream (a frame of the stream begins inside the frame before) is left: the
 // bytes after it would join the frames but not bring back the audio, and hide the cut.
 TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
@@ -426,21 +559,122 @@ TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {
 }
 
 // After a sync loss the walk confirms a short chain at the end of the audio by the frame cut
-// short there: without it, the whole frames before it would be junk in the copy.
+// short there: without it, the whole frames before it would be junk in the copy. So it stays
+// where the chain stays short in the copy: here the junk before it holds a tag and stays too.
 TEST_F(FileRepairTest, ACutFrameThatConfirmsTheFramesBeforeItStays) {
     // A CBR stream: one whole frame after the junk, whose header the cut frame repeats.
     const Bytes healthy = fixture("stream/lame_cbr128.mp3");
     const std::size_t frames = framesOf(healthy).size();
-    Bytes damaged = junkBeforeFrame(healthy, frames - 2, Junk);
+    Bytes damaged = junkBeforeFrame(healthy, frames - 2, joined({Junk, id3v2Tag()}));
     damaged.resize(damaged.size() - 100);
     const Repaired repaired = repair(damaged);
     const auto actions = codesOf(repaired.start.plan);
-    EXPECT_NE(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-junk"), actions.end());
     EXPECT_EQ(std::find(actions.begin(), actions.end(), "drop-truncated-frame"), actions.end());
     const auto left = leftCodes(repaired.start.plan);
     EXPECT_NE(std::find(left.begin(), left.end(), "truncated-frame"), left.end());
     EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
 }
+
+// Where the junk before that short chain goes, the chain joins the frames before it in the copy,
+// and the cut frame goes with the junk: the copy is the stream less its cut frame, and a second
+// repair of it finds nothing to do (it found the cut frame once the chain was long).
+TEST_F(FileRepairTest, ACutFrameAfterAShortChainGoesWhereTheJunkBeforeItGoes) {
+    const Bytes healthy = fixture("stream/lame_cbr128.mp3");
+    const std::vector<FileFrame> frames = framesOf(healthy);
+    Bytes damaged = junkBeforeFrame(healthy, frames.size() - 2, Junk);
+    damaged.resize(damaged.size() - 100);
+    const Repaired repaired = repair(damaged);
+    EXPECT_EQ(codesOf(repaired.start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-junk", "drop-truncated-frame"}));
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    const std::size_t info = frames[0].bytes.size();
+    const std::size_t end = frames.back().offset;
+    EXPECT_TRUE(repaired.copy.size() == end &&
+                std::equal(repaired.copy.begin() + static_cast<std::ptrdiff_t>(info), repaired.copy.end(),
+                           healthy.begin() + static_cast<std::ptrdiff_t>(info)));
+    EXPECT_TRUE(repair(repaired.copy).start.plan.empty());
+}
+
+// Junk between the info frame and frames cut out of the middle of the stream: the audio starts
+// after the junk, in the middle of the encoded stream, as the copy's walk finds it; the junk goes,
+// and the LAME tag's delay (576 samples, gone with the first five frames) is 0, its padding as
+// LAME wrote it. A second repair finds nothing to do.
+TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
+    const std::vector<FileFrame> frames = framesOf(lameVbr());
+    const std::span<const std::uint8_t> rest = std::span(lameVbr()).subspan(frames[6].offset);
+    const Repaired repaired = repair(joined({frames[0].bytes, Junk, rest}));
+    EXPECT_EQ(codesOf(repaired.start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-junk"}));
+    EXPECT_EQ(leftCodes(repaired.start.plan), std::vector<std::string_view>{"starts-mid-stream"});
+    ASSERT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+    constexpr std::size_t Lame = 156;
+    const Bytes& copy = repaired.copy;
+    EXPECT_EQ(copy[Lame + 21] << 4 | copy[Lame + 22] >> 4, 0);       // delay
+    EXPECT_EQ((copy[Lame + 22] & 0x0F) << 8 | copy[Lame + 23], 612); // padding
+    EXPECT_TRUE(std::equal(rest.begin(), rest.end(),
+                           copy.begin() + static_cast<std::ptrdiff_t>(frames[0].bytes.size())));
+    EXPECT_EQ(codesOf(repair(copy).start.plan), std::vector<std::string_view>{});
+}
+
+// A second witness that shares nothing with the walk: libmpg123 reads what a plan drops in its
+// context. LAME's 231 frames with 3 foreign bytes after every third frame, or after every frame
+// (as a dump with its packet headers left in): a walk that takes runs of up to three frames
+// between junk for junk plans to keep the first three frames, or the first one, and drop the
+// rest, and its copy, walked by the same rules, looks as planned. The plan is made here from a
+// file whose bytes after those frames are junk to any walk, so that it stands whatever the walk
+// makes of the frames; handed to the writer with the damaged file, it is refused before a byte is
+// written: libmpg123 reads every frame in the dropped bytes, each followed by the next frame of
+// the stream right after it or after the 3 bytes, the last by the 3 bytes and the file's end. The
+// same plan for the file it was made from holds.
+struct WitnessCase {
+    const char* name;
+    const char* fixture;
+    std::size_t keptFrames; // the info frame and the audio frames before the first foreign bytes
+    int frames;             // those libmpg123 finds that the stream goes on after
+};
+
+const WitnessCase WitnessCases[] = {
+    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 228},
+    {"EveryFrame", "repair/every_frame.mp3", 2, 230},
+};
+
+class WitnessTest : public FileRepairTest, public ::testing::WithParamInterface<WitnessCase> {};
+
+TEST_P(WitnessTest, RefusesAPlanThatDropsFrames) {
+    const WitnessCase& c = GetParam();
+    const Bytes damaged = fixture(c.fixture);
+    const std::vector<FileFrame> first = framesOf(damaged); // up to the first foreign bytes
+    ASSERT_EQ(first.size(), c.keptFrames);
+    const std::size_t kept = first.back().offset + first.back().bytes.size();
+    Bytes junkAfter(damaged.begin(), damaged.begin() + static_cast<std::ptrdiff_t>(kept));
+    junkAfter.resize(damaged.size(), 0x5A);
+    InputFile planned(folder.write("planned.mp3", junkAfter));
+    const RepairStart start = *planFileRepair(planned, false, {});
+    ASSERT_EQ(codesOf(start.plan),
+              (std::vector<std::string_view>{"rewrite-info-frame", "drop-trailing-junk"}));
+    ASSERT_EQ(start.plan.actions.back().offset, static_cast<std::int64_t>(kept));
+
+    InputFile original(folder.write("original.mp3", damaged));
+    TemporaryFile copy(folder.path().string(), "copy.mp3");
+    const RepairProof refused = writeAndProveCopy(original, start, copy, 0644, false, {});
+    EXPECT_FALSE(refused.holds);
+    EXPECT_EQ(refused.fault, RepairProof::Fault::Witness);
+    EXPECT_EQ(refused.failure,
+              "libmpg123 reads " + std::to_string(c.frames) +
+                  " frames of the stream (MPEG 1 Layer III, 44100 Hz) that the stream goes on "
+                  "after, in 1 range the plan drops as junk, the first at " +
+                  std::to_string(kept + 3) + " in the " + std::to_string(damaged.size() - kept) +
+                  " bytes at " + std::to_string(kept) + ": they are audio, not junk");
+    EXPECT_TRUE(readAll(copy.readablePath()).empty());
+    EXPECT_EQ(proveRepair(planned, original, start, false, {}).fault, RepairProof::Fault::Witness);
+
+    TemporaryFile good(folder.path().string(), "good.mp3");
+    const RepairProof holds = writeAndProveCopy(planned, start, good, 0644, false, {});
+    EXPECT_TRUE(holds.holds) << holds.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, WitnessTest, ::testing::ValuesIn(WitnessCases), caseName<WitnessCase>);
 
 // Junk beside another stream's frames stays with them: without it the other stream would follow
 // the stream directly, which decoders take for a change of stream, and the bit reservoir with it.

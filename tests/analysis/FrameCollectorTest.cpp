@@ -23,22 +23,12 @@ namespace {
 
 const std::string DataFolder = MPEGHEADER_TEST_DATA;
 
-// Hands every event on to a collector and keeps the frames as the walk gave them.
-class Tee : public StreamObserver {
+// Keeps the records as the walk handed them on, beside the collector.
+class Records : public WalkListener {
 public:
-    explicit Tee(FrameCollector& collector)
-        : collector_(collector) {}
-    void frame(const FrameRecord& record) override {
-        frames.push_back(record);
-        collector_.frame(record);
-    }
-    void syncLoss(const SyncLoss& loss) override { collector_.syncLoss(loss); }
-    void truncatedFrame(std::int64_t offset) override { collector_.truncatedFrame(offset); }
+    void record(const FrameRecord& record) override { frames.push_back(record); }
 
     std::vector<FrameRecord> frames;
-
-private:
-    FrameCollector& collector_;
 };
 
 struct Walked {
@@ -47,11 +37,11 @@ struct Walked {
 };
 
 Walked walk(const std::string& file, FrameCollector& collector) {
-    Tee tee(collector);
+    Records records;
     Walked walked;
-    walked.info = probeStream(DataFolder + "/" + file, {}, &tee);
-    collector.finish();
-    walked.frames = std::move(tee.frames);
+    walked.info =
+        probeStream(DataFolder + "/" + file, {.listeners = {&collector, &records}, .records = true});
+    walked.frames = std::move(records.frames);
     return walked;
 }
 
@@ -294,8 +284,8 @@ TEST(FrameCollector, StaysInItsBoundsHoweverLongTheStream) {
     FrameCollector collector(Limit, Groups);
     constexpr std::int64_t Frames = 10'000'000;
     for (std::int64_t frame = 0; frame < Frames; ++frame)
-        collector.frame(madeUpFrame(frame));
-    collector.finish();
+        collector.record(madeUpFrame(frame));
+    collector.end(0);
     EXPECT_EQ(collector.store().size(), Limit);
     EXPECT_EQ(collector.store().total(), Frames);
     EXPECT_LE(collector.groups().groups().size(), Groups);

@@ -27,6 +27,7 @@ FrameRecord layer3Frame() {
     record.reservoir = 309;
     record.unusedBytes = 7;
     record.damaged = DamageState::Intact;
+    record.codedHz = 16538;
     return record;
 }
 
@@ -34,6 +35,7 @@ FrameRecord damagedFrame() {
     FrameRecord record = layer3Frame();
     record.damaged = DamageState::Damaged;
     record.damage = {1, 0, MainDataFault::BigValuesPastEnd};
+    record.codedHz = -1;
     return record;
 }
 
@@ -47,7 +49,8 @@ FrameRecord layer2Frame() {
     return record;
 }
 
-// Every number at its most digits with a sign, the longest mode and CRC texts, "yes" twice.
+// Every number at its most digits with a sign (the coded bandwidth at its most without: a negative
+// one is none), the longest mode and CRC texts, "yes" twice.
 FrameRecord widestFrame() {
     constexpr int Min = std::numeric_limits<int>::min();
     FrameRecord record;
@@ -65,6 +68,7 @@ FrameRecord widestFrame() {
     record.reservoir = Min;
     record.unusedBytes = Min;
     record.damaged = DamageState::Damaged;
+    record.codedHz = std::numeric_limits<int>::max();
     return record;
 }
 
@@ -77,13 +81,13 @@ struct LineCase {
 
 const LineCase LineCases[] = {
     {"Layer3WithCrc", layer3Frame(), '\t',
-     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tno\n"},
+     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tno\t16538\n"},
     {"Layer3Damaged", damagedFrame(), '\t',
-     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tyes\n"},
-    {"Layer2InfoFrame", layer2Frame(), '\t', "0\t0\t144\t48\tMono\tno\t-\tyes\t-\t-\t-\t-\t-\n"},
+     "12\t5433\t418\t128\tJoint-Stereo\tyes\tok\tno\t301\t355\t309\t7\tyes\t-\n"},
+    {"Layer2InfoFrame", layer2Frame(), '\t', "0\t0\t144\t48\tMono\tno\t-\tyes\t-\t-\t-\t-\t-\t-\n"},
     {"WidestAsCsv", widestFrame(), ',',
      "-9223372036854775808,-9223372036854775808,-2147483648,-2147483648,Dual-Channel,yes,failed,yes,"
-     "-2147483648,-2147483648,-2147483648,-2147483648,yes\n"},
+     "-2147483648,-2147483648,-2147483648,-2147483648,yes,2147483647\n"},
 };
 
 class FrameLine : public ::testing::TestWithParam<LineCase> {};

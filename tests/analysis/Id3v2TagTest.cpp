@@ -68,8 +68,14 @@ const HeaderCase HeaderCases[] = {
     {"Major1", id3v2Header(1, 0, 10), std::nullopt},
     {"Major5", id3v2Header(5, 0, 10), std::nullopt},
     {"MajorFF", id3v2Header(0xFF, 0, 10), std::nullopt},
-    {"SizeByte6TopBit", with(id3v2Header(3, 0, 10), 6, 0x80), std::nullopt},
-    {"SizeByte9TopBit", with(id3v2Header(3, 0, 10), 9, 0x8A), std::nullopt},
+    // A size byte with its top bit set is no syncsafe size: in ID3v2.3 it is a plain 32-bit one
+    // (taggers that size the tag as ID3v2.3 sizes its frames: eyeD3 and mp3val read it so), in
+    // ID3v2.2 and 2.4 no size at all.
+    {"V23SizeByte6TopBitPlain", with(id3v2Header(3, 0, 10), 6, 0x80), Expected{3, 0x8000000AL + 10}},
+    {"V23SizeByte9TopBitPlain", with(id3v2Header(3, 0, 10), 9, 0x8A), Expected{3, 0x8A + 10}},
+    {"V23PlainSize", {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0xC8}, Expected{3, 200 + 10}},
+    {"V24SizeByte9TopBit", with(id3v2Header(4, 0, 10), 9, 0x8A), std::nullopt},
+    {"V22SizeByte6TopBit", with(id3v2Header(2, 0, 10), 6, 0x80), std::nullopt},
     {"Footer3DI", with(with(with(id3v2Header(4, 0, 10), 0, '3'), 1, 'D'), 2, 'I'), std::nullopt},
     {"LowerCaseId", with(id3v2Header(3, 0, 10), 0, 'i'), std::nullopt},
     {"NineBytes", cut(id3v2Header(3, 0, 10), 9), std::nullopt},

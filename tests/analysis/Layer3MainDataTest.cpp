@@ -234,6 +234,83 @@ TEST(HuffmanDecoder, RunsEndWhereCodeByCodeReadingEnds) {
     }
 }
 
+// The same random bits read for their values: readPairs and readQuads end where the skips end
+// (and where code-by-code reading ends), and give each value's magnitude as the code's row and
+// its linbits say; a quadruple that crosses the limit is not written, and the count read and the
+// last one's values (where it does not cross) agree with the values.
+TEST(HuffmanDecoder, ValuesAreReadWhereTheSkipsEnd) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 40; ++round) {
+        std::string bits;
+        for (int i = 0; i < 4096; ++i)
+            bits += random() % (round % 2 == 0 ? 2 : 8) == 0 ? '0' : '1';
+        const std::vector<std::uint8_t> data = packBits(bits);
+        const auto next = [&bits](std::size_t position) {
+            return leading(bits.substr(position));
+        };
+        const std::size_t start = static_cast<std::size_t>(round) % 8;
+        const int count = round % 23 + 1;
+        for (int table = 0; table < 32; ++table) {
+            const layer3::PairTableInfo& info = layer3::PairTables[static_cast<std::size_t>(table)];
+            if (!info.exists)
+                continue;
+            std::vector<std::uint16_t> expected;
+            std::size_t end = start;
+            for (int pair = 0; pair < count && table != 0; ++pair) {
+                const layer3::HuffmanCode code = layer3::pairCode(table, next(end));
+                end += static_cast<std::size_t>(code.length);
+                for (const int value : {code.x, code.y}) {
+                    int magnitude = value;
+                    if (value == 15 && info.linbits > 0) {
+                        magnitude += static_cast<int>(next(end) >> (64 - info.linbits));
+                        end += static_cast<std::size_t>(info.linbits);
+                    }
+                    end += magnitude != 0 ? 1 : 0;
+                    expected.push_back(static_cast<std::uint16_t>(magnitude));
+                }
+            }
+            if (table == 0)
+                expected.assign(2 * static_cast<std::size_t>(count), 0);
+            std::vector<std::uint16_t> values(2 * static_cast<std::size_t>(count), 99);
+            ASSERT_EQ(layer3::readPairs(data, start, end, table, count, values.data()), end)
+                << "table " << table;
+            ASSERT_EQ(layer3::skipPairs(data, start, end, table, count), end) << "table " << table;
+            EXPECT_EQ(values, expected) << "table " << table;
+            if (end > start) {
+                EXPECT_EQ(layer3::readPairs(data, start, end - 1, table, count, values.data()), std::nullopt);
+            }
+        }
+        for (int table = 0; table < 2; ++table) {
+            for (std::size_t limit = start; limit < start + 400; limit += 7) {
+                std::vector<std::uint16_t> values(4 * static_cast<std::size_t>(count), 99);
+                const layer3::QuadEnd read =
+                    layer3::readQuads(data, start, limit, table, count, values.data());
+                const layer3::QuadEnd skipped = layer3::skipQuads(data, start, limit, table, count);
+                ASSERT_EQ(read.position, skipped.position) << "count1 table " << table << ", limit " << limit;
+                ASSERT_EQ(read.last, skipped.last);
+                ASSERT_EQ(read.read, skipped.read);
+                ASSERT_EQ(read.lastValues, skipped.lastValues);
+                const int whole = read.read - (read.position > limit ? 1 : 0);
+                std::size_t at = start;
+                for (int quadruple = 0; quadruple < whole; ++quadruple) {
+                    const layer3::HuffmanCode code = layer3::quadCode(table, next(at));
+                    at += static_cast<std::size_t>(code.length + code.signs);
+                    for (int bit = 0; bit < 4; ++bit)
+                        EXPECT_EQ(values[static_cast<std::size_t>(4 * quadruple + bit)],
+                                  code.x >> (3 - bit) & 1);
+                    if (quadruple == whole - 1 && read.position <= limit) {
+                        EXPECT_EQ(read.lastValues, code.x);
+                    }
+                }
+                // Nothing is written past the whole quadruples.
+                if (whole < count) {
+                    EXPECT_EQ(values[static_cast<std::size_t>(4 * whole)], 99);
+                }
+            }
+        }
+    }
+}
+
 // Runs of codes written from the printed rows, each with its linbits and sign bits: the skip ends
 // exactly after them, and with one bit fewer to read it runs past the limit.
 struct CodeRun {

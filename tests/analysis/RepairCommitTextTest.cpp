@@ -77,6 +77,13 @@ TEST(NotWrittenText, NamesTheStepThatFailed) {
               "the copy did not come out as planned: the copy has 5 bytes, the plan 6");
     EXPECT_EQ(notWrittenText(failed(Result::NotProven), Language::German),
               "Die Kopie ist nicht, was der Plan verspricht: the copy has 5 bytes, the plan 6.");
+    RepairCommit refused = failed(Result::NotProven);
+    refused.proof.fault = RepairProof::Fault::Witness;
+    refused.proof.failure = "libmpg123 reads 2 frames";
+    EXPECT_EQ(notWrittenText(refused, Language::English),
+              "the plan would drop audio: libmpg123 reads 2 frames");
+    EXPECT_EQ(notWrittenText(refused, Language::German),
+              "Der Plan ließe Audio weg: libmpg123 reads 2 frames.");
     EXPECT_EQ(notWrittenText(failed(Result::WriteFailed, IoError::fromErrno(ENOSPC)), Language::English),
               "the disk is full: E/A-Fehler 28.");
     EXPECT_EQ(notWrittenText(failed(Result::Written), Language::English), "");

@@ -100,6 +100,24 @@ const CheckCase CheckCases[] = {
      "check/stream_change.mp3",
      Verdict::Warnings,
      {{"stream-changes", 1880}, {"no-gapless-info", None}}},
+    // The 500 bytes after the last frame are the stream's trailing junk; the other stream after
+    // them is no junk (mp3val: "resynchronized" at 0xeb1, 9 V1L3 and 11 V2L3 frames).
+    // 3 foreign bytes after every third frame: runs of frames between bits of junk, every one of
+    // them a frame (mpg123 -t plays 231 audio frames, the Info frame's count); the Info frame's
+    // byte count leaves the junk out.
+    {"JunkEveryThirdFrame",
+     "check/junk_every_third_frame.mp3",
+     Verdict::Errors,
+     {{"sync-loss", 1252, 77}, {"info-bytes-mismatch", 0}}},
+    // 3 bytes before the last frame, which ends the file alone: only the 3 bytes are junk.
+    {"JunkBeforeLastFrame",
+     "check/junk_before_last_frame.mp3",
+     Verdict::Errors,
+     {{"sync-loss", 8776}, {"info-bytes-mismatch", 0}}},
+    {"JunkBeforeOtherStream",
+     "check/junk_before_other_stream.mp3",
+     Verdict::Warnings,
+     {{"trailing-junk", 3761}, {"stream-changes", 4261}, {"no-gapless-info", None}}},
     {"Id3v2SizePastEnd",
      "stream/id3v2_size_past_end.mp3",
      Verdict::Warnings,
@@ -199,6 +217,109 @@ TEST(RiffWave, EmptyDataChunkAtTheEndHasNoOffset) {
 }
 
 // The verdict follows from the severities alone.
+// Junk that holds a tag the walk did not take says which and where, in both languages; junk that
+// holds none says it is neither tag nor frame.
+struct JunkTagCase {
+    const char* name;
+    std::vector<std::string> parts; // a file of tests/data, bytes given as "=TEXT", a cut "@N" and "@"
+    const char* code;
+    const char* english;
+    const char* german;
+};
+
+std::string id3v23Tag() {
+    // ID3v2.3, a body of 21 bytes: TIT2 with 11 bytes of data (Latin-1 "At the end").
+    return std::string("ID3\x03\x00\x00\x00\x00\x00\x15", 10) +
+           std::string("TIT2\x00\x00\x00\x0b\x00\x00", 10) + std::string("\x00", 1) + "At the end";
+}
+
+const JunkTagCase JunkTagCases[] = {
+    {"LeadingJunkHoldsId3v2",
+     {"stream/junk_then_id3v2.mp3"},
+     "leading-junk",
+     "2094 bytes before the first frame at 2094, which hold an ID3v2 tag at 2047",
+     "2094 Bytes vor dem ersten Frame bei 2094, darin ein ID3v2-Tag bei 2047"},
+    {"TrailingJunkHoldsId3v2",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x') + id3v23Tag()},
+     "trailing-junk",
+     "71 bytes after the last frame, from 9194, which hold an ID3v2 tag at 9234",
+     "71 Bytes nach dem letzten Frame, ab 9194, darin ein ID3v2-Tag bei 9234"},
+    {"TrailingJunkHoldsLyrics3",
+     {"stream/lame_cbr128.mp3", "=LYRICSBEGIN but no more"},
+     "trailing-junk",
+     "23 bytes after the last frame, from 9194, which hold a Lyrics3 tag at 9194",
+     "23 Bytes nach dem letzten Frame, ab 9194, darin ein Lyrics3-Tag bei 9194"},
+    {"JunkBetweenFramesHoldsId3v2",
+     {"stream/lame_cbr128.mp3", "@2088", "=" + std::string(40, 'x') + id3v23Tag(), "@"},
+     "sync-loss",
+     "71 bytes skipped at 2088, which hold an ID3v2 tag at 2128; 1 sync loss in all",
+     "71 Bytes übersprungen bei 2088, darin ein ID3v2-Tag bei 2128; insgesamt 1 Sync-Verlust"},
+    {"TrailingJunkHoldsNone",
+     {"stream/lame_cbr128.mp3", "=" + std::string(40, 'x')},
+     "trailing-junk",
+     "40 bytes that are neither tag nor frame after the last frame, from 9194",
+     "40 Bytes, weder Tag noch Frame, nach dem letzten Frame, ab 9194"},
+};
+
+class JunkHoldingATag : public ::testing::TestWithParam<JunkTagCase> {};
+
+TEST_P(JunkHoldingATag, SaysSoInBothLanguages) {
+    // "@N" cuts the file's bytes after N and keeps the rest for the "@" that puts them back.
+    std::vector<std::uint8_t> bytes, rest;
+    for (const std::string& part : GetParam().parts) {
+        if (part.starts_with("=")) {
+            bytes.insert(bytes.end(), part.begin() + 1, part.end());
+        } else if (part == "@") {
+            bytes.insert(bytes.end(), rest.begin(), rest.end());
+        } else if (part.starts_with("@")) {
+            const auto at = static_cast<std::ptrdiff_t>(std::stoul(part.substr(1)));
+            rest.assign(bytes.begin() + at, bytes.end());
+            bytes.resize(static_cast<std::size_t>(at));
+        } else {
+            bytes = readAll(DataFolder + "/" + part);
+        }
+    }
+    const TempFolder folder;
+    const StreamCheck check = checkStream(probeStream(folder.write("junk.mp3", bytes)));
+    const Finding* finding = check.find(GetParam().code);
+    ASSERT_NE(finding, nullptr) << ::testing::PrintToString(check.findings);
+    EXPECT_EQ(finding->message(Language::English), GetParam().english);
+    EXPECT_EQ(finding->message(Language::German), GetParam().german);
+}
+
+INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCases), caseName<JunkTagCase>);
+
+// After a sync loss the frames that continue the stream count also in runs of one to three
+// between bits of junk, and a lone frame that ends where the audio ends counts too: the walk
+// finds the frames mpg123 -t plays (tests/data/README.md), and the junk between them alone.
+struct RunsCase {
+    const char* name;
+    const char* file;
+    std::int64_t frames; // audio frames, mpg123 -t -v
+    std::int64_t losses; // each of 3 bytes
+};
+
+const RunsCase RunsCases[] = {
+    {"EveryThirdFrame", "check/junk_every_third_frame.mp3", 231, 77},
+    {"BeforeTheLastFrame", "check/junk_before_last_frame.mp3", 21, 1},
+};
+
+class FramesBetweenJunk : public ::testing::TestWithParam<RunsCase> {};
+
+TEST_P(FramesBetweenJunk, AreFramesAndOnlyTheJunkIsSkipped) {
+    const StreamInfo info = probeStream(DataFolder + "/" + GetParam().file);
+    EXPECT_EQ(info.frames, GetParam().frames);
+    ASSERT_TRUE(info.info && info.info->frames);
+    EXPECT_EQ(static_cast<std::int64_t>(*info.info->frames), GetParam().frames);
+    EXPECT_EQ(info.syncLossCount, GetParam().losses);
+    for (const SyncLoss& loss : info.syncLosses)
+        EXPECT_EQ(loss.skipped, 3) << loss.offset;
+    EXPECT_EQ(info.trailingJunk, 0);
+    EXPECT_EQ(info.reservoirUnderflows.count, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, FramesBetweenJunk, ::testing::ValuesIn(RunsCases), caseName<RunsCase>);
+
 TEST(Verdict, IsTheWorstSeverityFound) {
     StreamInfo info;
     info.firstFrameOffset = 0;

@@ -134,7 +134,7 @@ TEST(StreamProbeStop, EndsAChainOfTags) {
     std::stop_source stop;
     stop.request_stop();
 
-    const StreamInfo info = probeStream(name, stop.get_token());
+    const StreamInfo info = probeStream(name, {.stop = stop.get_token()});
 
     EXPECT_LT(info.id3v2Count, 1000);
     EXPECT_FALSE(info.firstFrameOffset);

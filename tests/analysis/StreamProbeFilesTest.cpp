@@ -486,6 +486,57 @@ const StreamCase StreamCases[] = {
      .frames = {13, 0.339592},
      .bitrates = {Cbr, 64, 64, 64},
      .tags = {{"Lyrics3v2", 2716, 67}, {"ID3v1", 2783, 128}}},
+    // lame_cbr128.mp3 after an ID3v2.3 tag whose size (00 00 00 C8) is a plain 32-bit 200, not
+    // syncsafe. eyeD3 reads its title and artist; mp3val: 22 frames, "+ID3v2", no garbage; mutagen
+    // refuses it ("Header size not synchsafe").
+    {.name = "id3v23_size_not_syncsafe",
+     .file = "stream/id3v23_size_not_syncsafe.mp3",
+     .first = 210,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {21, 0.548571},
+     .bitrates = {Cbr, 128, 128, 128},
+     .tags = {{"ID3v2.3", 0, 210}},
+     .info = InfoTag{"Info", 21, 9194, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0xD97C}},
+    // The same with a plain size of 320 (00 00 01 40) whose bytes are syncsafe too (192): the tag is
+    // read as readers read it, 202 bytes, and the rest of it is junk. mutagen: ID3v2.3 of 202
+    // bytes, its title, first frame at 330; mp3val: "MPEG stream error, resynchronized" at 0xca;
+    // eyeD3 reads its title.
+    {.name = "id3v23_size_plain",
+     .file = "stream/id3v23_size_plain.mp3",
+     .first = 330,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {21, 0.548571},
+     .bitrates = {Cbr, 128, 128, 128},
+     .skipped = 128,
+     .tags = {{"ID3v2.3", 0, 202}},
+     .info = InfoTag{"Info", 21, 9194, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0xD97C}},
+    // 2047 bytes of text, then an ID3v2.3 tag of 47 bytes: no reader takes a tag after junk (eyeD3
+    // and mutagen find none; mp3val: "Garbage at the beginning"), the junk holds it. mutagen: first
+    // frame at 2094.
+    {.name = "junk_then_id3v2",
+     .file = "stream/junk_then_id3v2.mp3",
+     .first = 2094,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {21, 0.548571},
+     .bitrates = {Cbr, 128, 128, 128},
+     .skipped = 2094,
+     .info = InfoTag{"Info", 21, 9194, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0xD97C}},
+    // An APEv2 tag of 117 bytes (header at 9194, 2 items, footer) whose header and footer both say
+    // 24 bytes fewer than the items take, then ID3v1. mp3val: "+ID3v1+APEv2" (it takes the
+    // footer's size) and "Garbage at the end of the file"; mutagen: APEBadItemError; ffprobe: 21
+    // packets.
+    {.name = "ape_sizes_disagree",
+     .file = "stream/ape_sizes_disagree.mp3",
+     .first = 0,
+     .stream = {Mpeg1, 3, 44100, JointStereo},
+     .frames = {21, 0.548571},
+     .bitrates = {Cbr, 128, 128, 128},
+     .tags = {{"APEv2", 9194, 117}, {"ID3v1", 9311, 128}},
+     .info = InfoTag{"Info", 21, 9194, true, 57},
+     .encoder = EncoderTag{"LAME3.100", "CBR", 17000, 576, 1566, true, 9194, 0xD97C}},
     // A VBRI frame before LAME's VBR frames. ffprobe: 24 packets from 417; mediainfo: Tag (VBRI),
     // 24 frames; mutagen: VBRI 24 frames, 5387 bytes, quality 75, 6 TOC entries. (mediainfo and
     // mutagen give 68740 b/s from the VBRI byte count; the audio frames' bitrates average

@@ -8,7 +8,7 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 #include "analysis/walk/FileMap.h"
-#include "analysis/walk/StreamObserver.h"
+#include "analysis/walk/WalkListener.h"
 #include "tests/analysis/ErrorCapture.h"
 #include "tests/analysis/StreamBuilder.h"
 #include "tests/support/TempFolder.h"
@@ -19,6 +19,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <random>
 #include <stop_token>
 #include <sys/stat.h>
 #include <thread>
@@ -347,7 +348,7 @@ TEST_F(StreamProbeTest, ABigFileOfZerosIsSearchedWholeAndHoldsNoFrame) {
 
     std::stop_source stop;
     stop.request_stop();
-    EXPECT_FALSE(probeStream(name, stop.get_token()).firstFrameOffset);
+    EXPECT_FALSE(probeStream(name, {.stop = stop.get_token()}).firstFrameOffset);
 }
 
 TEST_F(StreamProbeTest, StopsAWalkThatIsUnderWay) {
@@ -364,7 +365,7 @@ TEST_F(StreamProbeTest, StopsAWalkThatIsUnderWay) {
     std::atomic<bool> done = false;
     StreamInfo info;
     std::jthread walk([&] {
-        info = probeStream(name, stop.get_token());
+        info = probeStream(name, {.stop = stop.get_token()});
         done = true;
     });
     const auto writeAll = [&](bool untilDone) {
@@ -438,7 +439,7 @@ TEST_F(StreamProbeTest, ManySyncLossesAreCountedNotAllListed) {
     const std::string name = folder_.write("losses.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    const StreamInfo info = walkStream(file, stream.size(), {}, {nullptr, true, &map, false, nullptr});
+    const StreamInfo info = walkStream(file, stream.size(), {.listeners = {&map}, .reservoir = true});
 
     EXPECT_EQ(info.frames, 4 * (Breaks + 1));
     EXPECT_EQ(info.syncLossCount, Breaks);
@@ -459,7 +460,7 @@ TEST_F(StreamProbeTest, AFileShorterThanItsSizeFailsTheWalk) {
     const std::string name = folder_.write("shrunk.mp3", stream.bytes());
     InputFile file(name);
     const std::optional<IoError> error =
-        ioErrorOf([&] { walkStream(file, stream.size() + 500'000'000, {}, {}); });
+        ioErrorOf([&] { walkStream(file, stream.size() + 500'000'000, {}); });
     ASSERT_TRUE(error);
     EXPECT_EQ(error->code(), IoError::ReadPastEnd);
 }
@@ -478,7 +479,7 @@ TEST_F(StreamProbeTest, TheMapCoversEveryByteOnce) {
     const std::string name = folder_.write("mapped.mp3", stream.bytes());
     InputFile file(name);
     FileMap map;
-    walkStream(file, stream.size(), {}, {nullptr, false, &map, false, nullptr});
+    walkStream(file, stream.size(), {.listeners = {&map}});
 
     std::vector<std::string> kinds;
     std::int64_t next = 0;
@@ -549,7 +550,7 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/stream/lame_vbr_v2.mp3";
     const auto deepWalk = [](const std::string& name) {
         InputFile file(name);
-        StreamInfo info = walkStream(file, *file.knownSize(), {}, {nullptr, true, nullptr, true, nullptr});
+        StreamInfo info = walkStream(file, *file.knownSize(), {.reservoir = true, .deep = true});
         return std::pair{info, checkStream(info)};
     };
     const auto [whole, wholeCheck] = deepWalk(source);
@@ -557,11 +558,11 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
     EXPECT_EQ(wholeCheck.find("damaged-frame"), nullptr);
 
     // Frame 10 (the info frame is frame 0) and the two after it, from the table of the walk.
-    struct Offsets : StreamObserver {
+    struct Offsets : WalkListener {
         std::vector<std::int64_t> offsets;
-        void frame(const FrameRecord& record) override { offsets.push_back(record.offset); }
+        void record(const FrameRecord& record) override { offsets.push_back(record.offset); }
     } frames;
-    probeStream(source, {}, &frames);
+    probeStream(source, {.listeners = {&frames}, .records = true});
     ASSERT_GT(frames.offsets.size(), 13u);
     std::ifstream in(source, std::ios::binary);
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
@@ -588,15 +589,15 @@ TEST_F(StreamProbeTest, DeepLooksInsideTheFrames) {
 // overwritten the one damaged record is the frame the finding names, with the granule and channel
 // of its message. Without the look inside, no frame is judged.
 TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
-    struct Records : StreamObserver {
+    struct Records : WalkListener {
         std::vector<FrameRecord> all;
-        void frame(const FrameRecord& record) override { all.push_back(record); }
+        void record(const FrameRecord& record) override { all.push_back(record); }
     };
     const auto deepWalk = [](const std::string& name, bool deep) {
         InputFile file(name);
         Records records;
         const StreamInfo info =
-            walkStream(file, *file.knownSize(), {}, {&records, true, nullptr, deep, nullptr});
+            walkStream(file, *file.knownSize(), {.listeners = {&records}, .records = true, .deep = deep});
         return std::pair{records.all, checkStream(info)};
     };
     const std::string source = std::string(MPEGHEADER_TEST_DATA) + "/deep/l3_44100_cbr128_joint.mp3";
@@ -642,6 +643,76 @@ TEST_F(StreamProbeTest, DeepRecordsSayWhichFrameIsDamaged) {
         return;
     }
     FAIL() << "no overwritten byte of frame 10's main data damaged a frame";
+}
+
+} // namespace
+
+namespace {
+
+// A loss that steps over more runs of other streams than the walk holds back before it knows
+// where the loss stands: the ranges still come whole and in file order, every change of stream
+// counted, and the junk at the end is the stream's trailing junk.
+TEST_F(StreamProbeTest, ALossOverManyOtherStreamsKeepsItsRangesInOrder) {
+    constexpr int Runs = 1100;
+    StreamBuilder stream;
+    stream.frames(Mpeg1L3At128, 5).junk(50);
+    for (int i = 0; i < Runs; ++i)
+        stream.frames(Mpeg1L3At48kHz, 4).junk(7);
+    const std::string name = folder_.write("streams.mp3", stream.bytes());
+    InputFile file(name);
+    FileMap map(4 * Runs);
+    const StreamInfo info = walkStream(file, stream.size(), {.listeners = {&map}});
+
+    EXPECT_EQ(info.frames, 5);
+    EXPECT_EQ(info.streamChanges.count, Runs);
+    std::int64_t next = 0;
+    for (const MapRange& range : map.ranges()) {
+        EXPECT_EQ(range.offset, next);
+        next = range.offset + range.length;
+    }
+    EXPECT_EQ(next, stream.size());
+    EXPECT_EQ(static_cast<std::int64_t>(map.ranges().size()), 1 + 1 + 2 * Runs);
+    EXPECT_EQ(map.ranges().back().place, JunkPlace::AfterLastFrame);
+    ASSERT_NE(checkStream(info).find("trailing-junk"), nullptr);
+    EXPECT_EQ(checkStream(info).find("sync-loss"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// After a sync loss, frames of the stream count also in short runs between bits of junk; random
+// junk must not grow such frames. 16 MiB of random bytes between two runs of the stream hold
+// headers of the stream's kind and bits (about one in 5 MB), but none that three more follow,
+// each within the bits of junk of the one before: no frame in the junk, one loss over all of it.
+TEST_F(StreamProbeTest, RandomJunkGrowsNoFrames) {
+    constexpr std::size_t JunkBytes = std::size_t{16} << 20;
+    std::mt19937 random(20250105);
+    std::vector<std::uint8_t> junk(JunkBytes);
+    for (std::uint8_t& byte : junk)
+        byte = static_cast<std::uint8_t>(random() >> 24);
+    // The headers in it that fit the stream: as its frames, Mpeg1L3At128's kind and bits.
+    std::int64_t fitting = 0;
+    for (std::size_t at = 0; at + HeaderSize <= junk.size(); ++at) {
+        const std::optional<FrameShape> shape = frameShapeOf(headerWord(junk.data() + at));
+        fitting += shape && shape->layer == 3 && shape->version == MpegVersion::Mpeg1 &&
+                   shape->samplingRate == 44100 && shape->bitrateIndex != 0 &&
+                   ((headerWord(junk.data() + at) ^ Mpeg1L3At128) &
+                    (maskOf(field::Protection) | maskOf(field::Copyright) | maskOf(field::Original) |
+                     maskOf(field::Emphasis))) == 0;
+    }
+    ASSERT_GT(fitting, 0) << "the junk holds no header for the rule to turn down";
+
+    StreamBuilder stream;
+    stream.frames(Mpeg1L3At128, 5);
+    std::vector<std::uint8_t> bytes = stream.bytes();
+    bytes.insert(bytes.end(), junk.begin(), junk.end());
+    const std::vector<std::uint8_t> after = StreamBuilder().frames(Mpeg1L3At128, 5).bytes();
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    const StreamInfo info = probeStream(folder_.write("random.mp3", bytes));
+
+    EXPECT_EQ(info.frames, 10);
+    EXPECT_EQ(info.syncLosses, (std::vector<SyncLoss>{{5 * 417, static_cast<std::int64_t>(JunkBytes)}}));
 }
 
 } // namespace

@@ -307,11 +307,6 @@ constexpr std::size_t ApeVersionFromEnd = 32 - 8, ApeSizeFromEnd = 32 - 12, ApeI
                       ApeFlagsFromEnd = 32 - 20;
 
 const HostileCase HostileCases[] = {
-    {"ApeSizeOf4GiB",
-     [](FileImage& f) {
-         f.ape();
-         setLittleEndian(f.bytes(), f.bytes().size() - ApeSizeFromEnd, 0xFFFFFFFF);
-     }},
     {"ApeSizeReachesBeforeTheFile",
      [](FileImage& f) {
          f.ape(2000, 40, false);
@@ -330,7 +325,7 @@ const HostileCase HostileCases[] = {
      }},
     // Sizes that nothing confirms, each of which would take audio for the tag: a footer alone
     // that claims 500 bytes, no items and a header that is not there; items that do not fit the
-    // size (an item takes at least 10 bytes); a header whose size or count is another.
+    // size (an item takes at least 10 bytes).
     {"ApeFooterAloneClaimingAHeader",
      [](FileImage& f) {
          f.apeHeaderOrFooter(2000, 500, 1u << 31, 0);
@@ -354,16 +349,6 @@ const HostileCase HostileCases[] = {
      [](FileImage& f) {
          f.ape(2000, 40, false);
          setLittleEndian(f.bytes(), f.bytes().size() - ApeFlagsFromEnd, 1u << 31);
-     }},
-    {"ApeHeaderOfAnotherSize",
-     [](FileImage& f) {
-         f.ape(2000, 40, true);
-         setLittleEndian(f.bytes(), f.bytes().size() - 32 - 40 - ApeSizeFromEnd, 71);
-     }},
-    {"ApeHeaderOfAnotherItemCount",
-     [](FileImage& f) {
-         f.ape(2000, 40, true);
-         setLittleEndian(f.bytes(), f.bytes().size() - 32 - 40 - ApeItemsFromEnd, 2);
      }},
     {"Lyrics3SizeOfAMillion",
      [](FileImage& f) {
@@ -442,6 +427,55 @@ TEST_P(HostileTest, TakesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tags, HostileTest, ::testing::ValuesIn(HostileCases), caseName<HostileCase>);
+
+// An APE tag whose header and footer are both there, by their signatures, but whose sizes or
+// counts do not lead from one to the other (a tagger that changed the items and not the fields):
+// the tag runs from the header to the footer, as readers find it, and none of its bytes are audio.
+struct DisagreeingApeCase {
+    const char* name;
+    std::size_t field; // from the end of the tag
+    std::uint32_t value;
+};
+
+const DisagreeingApeCase DisagreeingApeCases[] = {
+    {"FooterSizeOf4GiB", ApeSizeFromEnd, 0xFFFFFFFF},
+    {"FooterSizeShort", ApeSizeFromEnd, 40 + 32 - 24},
+    {"FooterSizeLong", ApeSizeFromEnd, 40 + 32 + 500},
+    {"FooterItemCountTooLarge", ApeItemsFromEnd, 5},
+    {"HeaderOfAnotherSize", 32 + 40 + ApeSizeFromEnd, 71},
+    {"HeaderOfAnotherItemCount", 32 + 40 + ApeItemsFromEnd, 2},
+};
+
+class DisagreeingApeTest : public ::testing::TestWithParam<DisagreeingApeCase> {};
+
+TEST_P(DisagreeingApeTest, RunsFromHeaderToFooter) {
+    FileImage file;
+    file.audio(1000);
+    const TagInfo ape = file.ape(2000, 40, true);
+    const TagInfo id3v1 = file.id3v1();
+    setLittleEndian(file.bytes(), static_cast<std::size_t>(id3v1.offset) - GetParam().field,
+                    GetParam().value);
+    const TrailingTags found = find(file);
+    EXPECT_EQ(found.tags, (std::vector{ape, id3v1}));
+    EXPECT_EQ(found.audioEnd, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, DisagreeingApeTest, ::testing::ValuesIn(DisagreeingApeCases),
+                         caseName<DisagreeingApeCase>);
+
+// The header of such a tag is looked for as far as 1 MiB before its footer, not further, and not
+// before the audio's start.
+TEST(TrailingTags, DisagreeingApeHeaderOnlyNearItsFooter) {
+    for (const std::size_t itemBytes : {std::size_t{1} << 19, std::size_t{1} << 21}) {
+        FileImage file;
+        file.audio(1000);
+        const TagInfo ape = file.ape(2000, itemBytes, true);
+        setLittleEndian(file.bytes(), file.bytes().size() - ApeSizeFromEnd, 100);
+        const bool near = itemBytes < (std::size_t{1} << 20);
+        EXPECT_EQ(find(file).tags, near ? std::vector{ape} : std::vector<TagInfo>{}) << itemBytes;
+        EXPECT_TRUE(find(file, ape.offset + 1).tags.empty());
+    }
+}
 
 // A footer that announces a header where none can be: before the start of the file. The size
 // stays unconfirmed, and nothing is taken.

@@ -181,7 +181,7 @@ TEST_F(WaitForDataTest, StopEndsProbeWhileWaiting) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop.request_stop();
     });
-    const StreamInfo info = probeStream(pipe.name(), stop.get_token());
+    const StreamInfo info = probeStream(pipe.name(), {.stop = stop.get_token()});
     EXPECT_FALSE(info.firstFrameOffset);
     EXPECT_EQ(info.frames, 0);
     EXPECT_FALSE(pipe.watchdogFired());

@@ -101,7 +101,7 @@ protected:
 
 TEST_F(WalkTest, WalksDepthFirstInByteOrderTakingFilesAndLinksToFilesOnly) {
     ProgramResult result;
-    const std::vector<Json> objects = runJsonLines({"-r", "t"}, &result);
+    const std::vector<Json> objects = runJsonLines({"-r", "--all-files", "t"}, &result);
 
     EXPECT_EQ(fileNames(objects), treeFiles);
     for (const Json& object : objects)
@@ -112,7 +112,7 @@ TEST_F(WalkTest, WalksDepthFirstInByteOrderTakingFilesAndLinksToFilesOnly) {
 
 TEST_F(WalkTest, FollowsALinkToAFolderOnlyWhenItIsNamed) {
     // t/loop is t itself: named, it is walked; inside, t/loop/loop and t/loop/a/up are not.
-    const std::vector<Json> objects = runJsonLines({"--recursive", "t/loop", "t/a/up"});
+    const std::vector<Json> objects = runJsonLines({"--recursive", "--all-files", "t/loop", "t/a/up"});
 
     Names expected;
     for (const std::string& name : treeFiles)
@@ -140,9 +140,9 @@ TEST_F(WalkTest, FolderThatCannotBeListedIsAFailureAndTheWalkGoesOn) {
 
     RunOptions nobody;
     nobody.asOrdinaryUser = true;
-    ProgramResult text = run({"-r", "t"}, nobody);
+    ProgramResult text = run({"-r", "--all-files", "t"}, nobody);
     ProgramResult lines;
-    const std::vector<Json> objects = runJsonLines({"-r", "t"}, &lines, nobody);
+    const std::vector<Json> objects = runJsonLines({"-r", "--all-files", "t"}, &lines, nobody);
 
     Names expected = treeFiles;
     expected.insert(expected.begin() + 6, "t/locked"); // between link.mp3 and loop

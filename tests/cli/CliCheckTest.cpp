@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 
 namespace {
 
@@ -311,6 +312,102 @@ TEST_F(CliTest, CheckOfAnEndlessListKeepsItsMemory) {
         result.err,
         "mpegheader-cli: 11000 files checked: 0 ok, 0 with warnings, 11000 with errors, 0 unreadable\n");
     EXPECT_EQ(result.exitStatus, 3);
+}
+
+} // namespace
+
+namespace {
+
+// The walk says once where junk lies; the check, the map and the repair's plan read that one
+// answer. Over files with junk between frames and a cut, junk at the end, another stream, and
+// junk before another stream: the junk the map places after the last frame is what trailing-junk
+// counts, from the first of it, another stream's frames not among it; the first junk where the
+// chain broke is where sync-loss stands; and the plan drops or keeps each of them under its code
+// and offset.
+struct AgreementCase {
+    const char* label;
+    std::string file;
+};
+
+class JunkAgreementTest : public CliTest, public ::testing::WithParamInterface<AgreementCase> {};
+
+TEST_P(JunkAgreementTest, MapCheckAndPlanReadOneAnswer) {
+    const Json json = runJson({"--check", "--details", "--map", "--repair", "--dry-run", GetParam().file});
+    ASSERT_EQ(json.size(), 1u);
+    const Json& file = json[0];
+    std::int64_t after = 0;
+    std::optional<std::int64_t> firstAfter, firstBetween;
+    for (const Json& range : file["map"]) {
+        if (range["kind"] != "junk")
+            continue;
+        if (range["note"] == "after the last frame") {
+            after += range["length"].get<std::int64_t>();
+            firstAfter = firstAfter.value_or(range["offset"].get<std::int64_t>());
+        } else if (range["note"] == "where the chain of frames broke") {
+            firstBetween = firstBetween.value_or(range["offset"].get<std::int64_t>());
+        }
+    }
+    const auto finding = [&](const std::string& code) -> const Json* {
+        for (const Json& found : file["check"]["findings"])
+            if (found["code"] == code)
+                return &found;
+        return nullptr;
+    };
+    const Json* trailing = finding("trailing-junk");
+    ASSERT_EQ(trailing != nullptr, after > 0);
+    if (trailing != nullptr) {
+        EXPECT_EQ((*trailing)["offset"], *firstAfter);
+        EXPECT_TRUE((*trailing)["message"].get<std::string>().starts_with(std::to_string(after) + " bytes "))
+            << (*trailing)["message"];
+    }
+    const Json* broken = finding("sync-loss");
+    ASSERT_EQ(broken != nullptr, firstBetween.has_value());
+    if (broken != nullptr) {
+        EXPECT_EQ((*broken)["offset"], *firstBetween);
+    }
+    // Each of them acted on at its offset, or left with its code and offset.
+    const Json& repair = file["repair"];
+    for (const auto& [found, action] :
+         {std::pair{trailing, "drop-trailing-junk"}, std::pair{broken, "drop-junk"}}) {
+        if (found == nullptr)
+            continue;
+        const bool acted =
+            std::any_of(repair["actions"].begin(), repair["actions"].end(), [&](const Json& done) {
+                return done["code"] == action && done["offset"] == (*found)["offset"];
+            });
+        const bool left =
+            std::any_of(repair["notRepaired"].begin(), repair["notRepaired"].end(), [&](const Json& kept) {
+                return kept["code"] == (*found)["code"] && kept["offset"] == (*found)["offset"];
+            });
+        EXPECT_TRUE(acted || left) << (*found)["code"];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cli, JunkAgreementTest,
+                         ::testing::Values(AgreementCase{"JunkBetweenFramesAndACut", SyncLosses},
+                                           AgreementCase{"JunkAtTheEnd", Data + "/check/trailing_junk.mp3"},
+                                           AgreementCase{"AnotherStream", Data + "/check/stream_change.mp3"},
+                                           AgreementCase{"JunkBeforeAnotherStream",
+                                                         Data + "/check/junk_before_other_stream.mp3"}),
+                         ByLabel());
+
+// 128 kbit/s frames, 500 bytes of junk, then a 24000 Hz stream to the end: the change of stream,
+// and the 500 bytes after the stream's last frame, not the other stream's 2112 with them (mp3val:
+// "resynchronized" at 0xeb1, then 11 V2L3 frames).
+TEST_F(CliTest, JunkBeforeAnotherStreamIsTheJunkAlone) {
+    const ProgramResult result = run({"--check", "--details", Data + "/check/junk_before_other_stream.mp3"});
+    EXPECT_NE(
+        result.out.find("warning  trailing-junk at 3761: 500 bytes that are neither tag nor frame after "
+                        "the last frame, from 3761\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("warning  stream-changes at 4261: "), std::string::npos) << result.out;
+    const Json json = runJson({"--map", Data + "/check/junk_before_other_stream.mp3"});
+    EXPECT_EQ(json[0]["map"], Json::parse(R"([
+        {"kind": "audio", "offset": 0, "length": 3761, "frames": 9},
+        {"kind": "junk", "offset": 3761, "length": 500, "note": "after the last frame"},
+        {"kind": "other-stream", "offset": 4261, "length": 2112, "frames": 11, "note": "MPEG 2 Layer 3, 24000 Hz"}
+    ])"));
 }
 
 } // namespace

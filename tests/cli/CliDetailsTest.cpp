@@ -61,6 +61,7 @@ const Json RealFileStreamJson = {
     {"encoder", nullptr},
     {"crc", {{"checked", 0}, {"failed", 0}}},
     {"audioDigest", nullptr},
+    {"bandwidth", nullptr},
 };
 
 TEST_F(CliTest, DetailsOfARealFileFollowItsHeaderLines) {
@@ -160,6 +161,7 @@ TEST_F(CliTest, DetailsOfAFileWithSyncLossesAsJson) {
         {"encoder", nullptr},
         {"crc", {{"checked", 0}, {"failed", 0}}},
         {"audioDigest", nullptr},
+        {"bandwidth", nullptr},
     };
     ASSERT_EQ(json.size(), 1u);
     EXPECT_EQ(json[0]["stream"], expected);
@@ -205,7 +207,7 @@ TEST_F(CliTest, DetailsOfEveryTestFileFitTheSchema) {
         files += entry.is_regular_file() ? 1 : 0;
 
     ProgramResult result;
-    const std::vector<Json> objects = runJsonLines({"-r", "--details", MPEGHEADER_TEST_DATA}, &result);
+    const std::vector<Json> objects = runJsonLines({"-r", "--all-files", "--details", MPEGHEADER_TEST_DATA}, &result);
 
     EXPECT_EQ(objects.size(), files);
     for (const Json& object : objects)

@@ -216,7 +216,9 @@ INSTANTIATE_TEST_SUITE_P(Cli, FailingFileTest,
                          ::testing::Values(FailureCase{"Missing", "missing.mp3", 2, "Datei nicht gefunden."},
                                            FailureCase{"MissingFolder", "no-such-folder/a.mp3", 3,
                                                        "Ung\xC3\xBCltiger Dateiname."},
-                                           FailureCase{"Folder", "folder", 5, "Dateizugriff verweigert."},
+                                           // A folder is said to be one, and -r to walk it.
+                                           FailureCase{"Folder", "folder", 5,
+                                                       "is a folder, not a file: -r walks the files in it."},
                                            FailureCase{"ShorterThanHeader", "short.mp3", 100,
                                                        "Versuch hinter dem Dateiende zu lesen."},
                                            // A real EIO, 5 on Linux: the system's number and its own message.
@@ -243,8 +245,8 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
         "Usage: mpegheader-cli [--check [--problems-only]] [--deep] [--details] [--digest] [--map]\n"
         "                      [--frames] [--scan]\n"
         "                      [--repair (--dry-run | --output-dir DIR | --in-place [--no-backup])]\n"
-        "                      [--columns N] [--blocks-per-column N] [--json | --json-lines] [-r]\n"
-        "                      [--files-from LIST [--null]] [--] FILE...\n";
+        "                      [--columns N] [--blocks-per-column N] [--json | --json-lines]\n"
+        "                      [-r [--all-files]] [--files-from LIST [--null]] [--jobs N] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
 }
 

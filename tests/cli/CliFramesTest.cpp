@@ -25,8 +25,11 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::string Data = MPEGHEADER_TEST_DATA;
 constexpr std::chrono::seconds Patience{60};
 
+// The column of "damaged"; the coded bandwidth follows it.
+constexpr std::size_t DamagedColumn = 12;
+
 const std::string ColumnNames = "frame\toffset\tlength\tbitrate\tmode\tpadding\tcrc\tinfo\tmainDataBegin\t"
-                                "mainDataBytes\treservoir\tunusedBytes\tdamaged\n";
+                                "mainDataBytes\treservoir\tunusedBytes\tdamaged\tcodedBandwidth\n";
 
 std::vector<std::string> split(const std::string& line, char separator) {
     std::vector<std::string> fields;
@@ -76,6 +79,8 @@ std::vector<std::string> asRow(const Json& frame) {
     for (const char* key : {"mainDataBegin", "mainDataBytes", "reservoir", "unusedBytes"})
         row.push_back(frame[key].is_null() ? "-" : std::to_string(frame[key].get<int>()));
     row.push_back(frame["damaged"].is_null() ? "-" : yesNo(frame["damaged"].get<bool>()));
+    row.push_back(frame["codedBandwidth"].is_null() ? "-"
+                                                    : std::to_string(frame["codedBandwidth"].get<int>()));
     return row;
 }
 
@@ -231,8 +236,15 @@ TEST_F(CliTest, FramesWithDeepSayWhichFrameIsDamaged) {
         << text.out;
     const Rows rows = frameRows(text.out);
     ASSERT_GT(rows.size(), 20u);
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].back(), i == 0 ? "-" : i == 8 ? "yes" : "no") << "frame " << i;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][DamagedColumn], i == 0 ? "-" : i == 8 ? "yes" : "no") << "frame " << i;
+        // The coded bandwidth of each intact frame, none for the info frame and the damaged one.
+        if (i == 0 || i == 8) {
+            EXPECT_EQ(rows[i][DamagedColumn + 1], "-") << "frame " << i;
+        } else {
+            EXPECT_GE(std::stoi(rows[i][DamagedColumn + 1]), 0) << "frame " << i;
+        }
+    }
     EXPECT_EQ(rows[8][1], "3342");
 
     const Json json = runJson({"--frames", "--deep", "damaged.mp3"});
@@ -242,8 +254,10 @@ TEST_F(CliTest, FramesWithDeepSayWhichFrameIsDamaged) {
         EXPECT_EQ(frames[i]["damaged"], i == 0 ? Json() : Json(i == 8)) << "frame " << i;
     EXPECT_EQ(json[0]["check"]["findings"][0]["code"], "damaged-frame");
 
-    for (const auto& row : frameRows(run({"--frames", "damaged.mp3"}).out))
-        EXPECT_EQ(row.back(), "-");
+    for (const auto& row : frameRows(run({"--frames", "damaged.mp3"}).out)) {
+        EXPECT_EQ(row[DamagedColumn], "-");
+        EXPECT_EQ(row[DamagedColumn + 1], "-");
+    }
 }
 
 // Several files, one that is missing and one too short for a header, in every JSON form.
@@ -299,7 +313,7 @@ TEST_F(FramesOfSeveralFiles, JsonLinesPutEachFileFramesBeforeItsLine) {
     EXPECT_EQ(keysOf(lines[0]),
               (std::vector<std::string>{"file", "frame", "offset", "length", "bitrate", "mode", "padding",
                                         "crc", "info", "mainDataBegin", "mainDataBytes", "reservoir",
-                                        "unusedBytes", "damaged"}));
+                                        "unusedBytes", "damaged", "codedBandwidth"}));
     EXPECT_EQ(result.err,
               "missing.mp3: Datei nicht gefunden.\nshort.mp3: Versuch hinter dem Dateiende zu lesen.\n");
     EXPECT_EQ(result.exitStatus, 1);
@@ -439,7 +453,7 @@ TEST_F(CliTest, FramesOfShortFramesTileTheFile) {
     for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i],
                   (std::vector<std::string>{std::to_string(i), std::to_string(i * 24), "24", "8", "Mono",
-                                            "no", "-", "no", "0", "0", i == 0 ? "0" : "11", "11", "-"}));
+                                            "no", "-", "no", "0", "0", i == 0 ? "0" : "11", "11", "-", "-"}));
 }
 
 // A write that fails while the walk hands on frames ends the run, also from inside the walk.

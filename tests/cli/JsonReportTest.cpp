@@ -65,12 +65,15 @@ TEST(JsonReport, FrameWithTheWidestValuesIsWrittenWhole) {
     record.padding = record.info = record.layer3 = true;
     record.crc = mpeg::CrcState::Failed;
     record.mainDataBegin = record.mainDataBytes = record.reservoir = record.unusedBytes = Min;
-    record.damaged = mpeg::DamageState::Intact; // "false", the longest of its values
-    const Json members = {{"frame", Min64},       {"offset", Min64},        {"length", Min},
-                          {"bitrate", Min},       {"mode", "Dual-Channel"}, {"padding", true},
-                          {"crc", "failed"},      {"info", true},           {"mainDataBegin", Min},
-                          {"mainDataBytes", Min}, {"reservoir", Min},       {"unusedBytes", Min},
-                          {"damaged", false}};
+    record.damaged = mpeg::DamageState::Intact;       // "false", the longest of its values
+    record.codedHz = std::numeric_limits<int>::max(); // the longest a cell of it can be
+    const Json members = {{"frame", Min64},         {"offset", Min64},
+                          {"length", Min},          {"bitrate", Min},
+                          {"mode", "Dual-Channel"}, {"padding", true},
+                          {"crc", "failed"},        {"info", true},
+                          {"mainDataBegin", Min},   {"mainDataBytes", Min},
+                          {"reservoir", Min},       {"unusedBytes", Min},
+                          {"damaged", false},       {"codedBandwidth", std::numeric_limits<int>::max()}};
 
     for (const auto layout : {cli::JsonReport::Layout::Array, cli::JsonReport::Layout::Lines}) {
         std::ostringstream out, err;

@@ -182,7 +182,8 @@ const StreamCase StreamCases[] = {
         {"musicLength", 0},
         {"musicCrc", 0}}},
       {"crc", {{"checked", 3}, {"failed", 1}}},
-      {"audioDigest", nullptr}}},
+      {"audioDigest", nullptr},
+      {"bandwidth", nullptr}}},
     {"NoFrame",
      mpeg::StreamInfo{},
      "\n"
@@ -218,7 +219,8 @@ const StreamCase StreamCases[] = {
       {"info", nullptr},
       {"encoder", nullptr},
       {"crc", {{"checked", 0}, {"failed", 0}}},
-      {"audioDigest", nullptr}}},
+      {"audioDigest", nullptr},
+      {"bandwidth", nullptr}}},
     {"SeveralSyncLossesAndTags",
      brokenStream(),
      "\n"
@@ -282,7 +284,8 @@ const StreamCase StreamCases[] = {
         {"musicLength", 0},
         {"musicCrc", 0}}},
       {"crc", {{"checked", 0}, {"failed", 0}}},
-      {"audioDigest", nullptr}}},
+      {"audioDigest", nullptr},
+      {"bandwidth", nullptr}}},
     {"FreeFormat",
      freeFormatStream(),
      "\n"
@@ -328,7 +331,8 @@ const StreamCase StreamCases[] = {
       {"info", nullptr},
       {"encoder", nullptr},
       {"crc", {{"checked", 0}, {"failed", 0}}},
-      {"audioDigest", nullptr}}},
+      {"audioDigest", nullptr},
+      {"bandwidth", nullptr}}},
     {"TagChainAndAudioMode",
      tagChainStream(),
      "\n"
@@ -380,7 +384,8 @@ const StreamCase StreamCases[] = {
       {"info", nullptr},
       {"encoder", nullptr},
       {"crc", {{"checked", 0}, {"failed", 0}}},
-      {"audioDigest", nullptr}}},
+      {"audioDigest", nullptr},
+      {"bandwidth", nullptr}}},
 };
 
 class StreamReportTest : public ::testing::TestWithParam<StreamCase> {};

@@ -2,8 +2,8 @@
 
 #include "analysis/io/InputFile.h"
 #include "analysis/view/FrameTable.h"
-#include "analysis/walk/StreamObserver.h"
 #include "analysis/walk/StreamProbe.h"
+#include "analysis/walk/WalkListener.h"
 #include "inspector/StreamGraph.h"
 #include "mainwindow/StreamDetailsWindow.h"
 
@@ -31,11 +31,11 @@ QString runPython(const QString& script, const QStringList& arguments) {
     return QString::fromUtf8(python.readAllStandardOutput());
 }
 
-class LineRecorder : public mpeg::StreamObserver {
+class LineRecorder : public mpeg::WalkListener {
 public:
     explicit LineRecorder(char separator)
         : separator_(separator) {}
-    void frame(const mpeg::FrameRecord& record) override {
+    void record(const mpeg::FrameRecord& record) override {
         std::string line;
         mpeg::appendFrameLine(line, record, separator_);
         line.pop_back();
@@ -140,7 +140,8 @@ QList<QList<std::int64_t>> sideInfoRows(const QString& path) {
 QStringList frameLines(const QString& path, char separator) {
     LineRecorder recorder(separator);
     mpeg::InputFile file(QFile::encodeName(path).toStdString());
-    mpeg::walkStream(file, file.knownSize().value_or(0), {}, {&recorder, true, nullptr, true, nullptr});
+    mpeg::walkStream(file, file.knownSize().value_or(0),
+                     {.listeners = {&recorder}, .records = true, .reservoir = true, .deep = true});
     return recorder.lines;
 }
 

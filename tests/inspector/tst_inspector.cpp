@@ -225,7 +225,7 @@ void TestInspector::tableRowsAreTheWalksFrames() {
         QCOMPARE(cells.at(2), QString::number(frames.at(frame).length));
         QCOMPARE(cells.at(3), QString::number(frames.at(frame).bitrate));
         if (sideInfo.isEmpty()) {
-            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-"}));
+            QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-", "-"}));
             continue;
         }
         const QList<std::int64_t>& side = sideInfo.at(frame);

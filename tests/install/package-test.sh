@@ -38,7 +38,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = sound ] || { echo "section is $(field Section), not sound"; failed=1; }
 [ "$(field Description | wc -l)" -ge 4 ] || { echo "no extended description: $(field Description)"; failed=1; }
 depends="$(field Depends)"
-needed=(libc6 libstdc++6)
+needed=(libc6 libstdc++6 libmpg123-0)
 [ "$gui" -eq 1 ] && needed+=(libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6)
 for package in "${needed[@]}"; do
     [[ "$depends" == *"$package"* ]] || { echo "package does not depend on $package: $depends"; failed=1; }

@@ -4,8 +4,9 @@
     handmade.py SOURCE_FOLDER TARGET_FOLDER
 
 SOURCE_FOLDER holds cbr.mp3 (lame -b 128, Info frame), vbr.mp3 (lame -V 2, Xing frame),
-stereo.mp3 and joint.mp3 (lame -t -b 64, stereo and joint stereo, no Info frame) and mpeg2.mp3
-(lame -t -b 64 at 22050 Hz). Frame offsets come from the headers (tests/data/stream/frames.py).
+stereo.mp3 and joint.mp3 (lame -t -b 64, stereo and joint stereo, no Info frame), mpeg2.mp3
+(lame -t -b 64 at 22050 Hz), cbr128.mp3 (lame -t -b 128), mpeg2_24000.mp3 (lame -t -b 64 at
+24000 Hz) and cbr6s.mp3 (lame -b 128 of 6 s, Info frame and 231 audio frames). Frame offsets come from the headers (tests/data/stream/frames.py).
 Where a file changes the Xing fields, the LAME tag's CRC-16 over the frame's first 190 bytes is
 written anew, so that only the one thing is wrong that the file is for.
 """
@@ -85,6 +86,28 @@ write("lame_tag_crc_bad.mp3", data)
 
 # stream-changes: a 22050 Hz MPEG 2 stream right after a 44100 Hz MPEG 1 one.
 write("stream_change.mp3", read("stereo.mp3") + read("mpeg2.mp3"))
+
+# stream-changes and trailing-junk: 500 bytes of junk after a 44100 Hz stream, then a 24000 Hz
+# MPEG 2 stream to the end; the junk's bytes hold 0xFF now and then, but no frame header.
+write("junk_before_other_stream.mp3",
+      read("cbr128.mp3") + bytes((i * 97 + 13) % 256 for i in range(500)) + read("mpeg2_24000.mp3"))
+
+# sync-loss, in runs of frames between bits of junk: 3 foreign bytes (the start of a packet header
+# left in a dump) after every third frame, the Info frame counted, 77 times; mpg123 plays all 231
+# audio frames.
+PACKET = b"\x47\x40\x11"
+data = read("cbr6s.mp3")
+offsets = frame_offsets(data) + [len(data)]
+out = bytearray()
+for i in range(len(offsets) - 1):
+    out += data[offsets[i]:offsets[i + 1]]
+    if (i + 1) % 3 == 0 and i + 2 < len(offsets):
+        out += PACKET
+write("junk_every_third_frame.mp3", out)
+
+# sync-loss: the same 3 bytes before the last frame of cbr.mp3, which then ends the file alone.
+last = frame_offsets(cbr)[-1]
+write("junk_before_last_frame.mp3", cbr[:last] + PACKET + cbr[last:])
 
 # mode-changes: stereo frames, then joint-stereo frames of the same stream.
 write("mode_changes.mp3", read("stereo.mp3") + read("joint.mp3"))

@@ -15,6 +15,8 @@ ff() { ffmpeg -nostdin -v error -y "$@"; }
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=0.2" -ac 2 "$tmp/sine.wav"
 ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=0.5" -ac 2 "$tmp/sine05.wav"
 ff -f lavfi -i "sine=frequency=440:sample_rate=22050:duration=0.3" -ac 2 "$tmp/sine22050.wav"
+ff -f lavfi -i "sine=frequency=660:sample_rate=24000:duration=0.2" -ac 2 "$tmp/sine24000.wav"
+ff -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=6" -ac 2 "$tmp/sine6s.wav"
 ff -f lavfi -i "aevalsrc=exprs='if(gt(t,0.2),0.5*sin(2*PI*440*t)+0.3*sin(2*PI*3520*t),0)':s=44100:d=0.6" \
     -ac 2 "$tmp/late.wav"
 
@@ -45,4 +47,7 @@ lame --quiet -t -V 2 --resample 44.1 "$tmp/late.wav" "$here/vbr_without_xing.mp3
 lame --quiet -t -b 64 -m s --resample 44.1 "$tmp/sine.wav" "$tmp/stereo.mp3"
 lame --quiet -t -b 64 -m j --resample 44.1 "$tmp/sine.wav" "$tmp/joint.mp3"
 lame --quiet -t -b 64 --resample 22.05 "$tmp/sine22050.wav" "$tmp/mpeg2.mp3"
+lame --quiet -t -b 128 --resample 44.1 "$tmp/sine.wav" "$tmp/cbr128.mp3"
+lame --quiet -t -b 64 --resample 24 "$tmp/sine24000.wav" "$tmp/mpeg2_24000.mp3"
+lame --quiet -b 128 --resample 44.1 "$tmp/sine6s.wav" "$tmp/cbr6s.mp3"
 $py "$here/handmade.py" "$tmp" "$here"

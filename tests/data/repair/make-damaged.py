@@ -187,11 +187,12 @@ def toc(starts, total):
     return bytes([0] + [min(255, 256 * starts[i * n // 100] // total) for i in range(1, 100)])
 
 
-def rewrite_info(stream):
+def rewrite_info(stream, lost_samples=0):
     """A stream whose info frame counts what follows it: its frame and byte counts, table of
-    contents, the LAME tag's music length and music CRC (CRC-16/ARC over the audio frames) and
-    the tag's CRC over every byte of the frame before it. What a perfect repair writes after
-    cutting frames off the end."""
+    contents, the LAME tag's music length and music CRC (CRC-16/ARC over the audio frames), its
+    padding less the `lost_samples` of the frames cut off the end (not below 0: the padding is
+    what gapless players cut from the end of the frames there) and the tag's CRC over every byte
+    of the frame before it. What a perfect repair writes after cutting frames off the end."""
     r = frames.walk(stream)
     info_at, info_len, _ = r["frames"][0]
     assert info_at == 0 and r["info"]
@@ -204,6 +205,11 @@ def rewrite_info(stream):
     frame[lay["toc"]:lay["toc"] + 100] = toc([p for p, _, _ in r["audio"]], total)
     struct.pack_into(">I", frame, lay["music_length"], total)
     struct.pack_into(">H", frame, lay["music_crc"], frames.crc16_arc(stream[info_len:]))
+    # Delay and padding: 12 bits each in the three bytes at 21 of the LAME tag.
+    at = lay["lame"] + 21
+    both = int.from_bytes(frame[at:at + 3], "big")
+    padding = max(0, (both & 0xFFF) - lost_samples)
+    frame[at:at + 3] = ((both & 0xFFF000) | padding).to_bytes(3, "big")
     struct.pack_into(">H", frame, lay["tag_crc"], frames.crc16_arc(bytes(frame[:lay["tag_crc"]])))
     assert audio_bytes > 0
     return bytes(frame) + stream[info_len:]
@@ -438,14 +444,14 @@ def main():
         data = lead + stream[:last + keep] + tail(key)
         expect_walk(data, len(walk["audio"]) - 1, truncated=True)
         reference = "ref_" + name
-        fx.write(reference, lead + rewrite_info(stream[:last]) + tail(key))
+        fx.write(reference, lead + rewrite_info(stream[:last], walk["frames"][-1][2]["samples"]) + tail(key))
         fx.case(name.rsplit(".", 1)[0], name, data, reference,
                 ["drop-truncated-frame@%d+%d" % (len(lead) + last, keep),
                  "rewrite-info-frame@%d+%d" % (len(lead), walk["frames"][0][1])], [], "ok", "info-frame",
                 "%s, the last frame cut to %d bytes; the reference is the original less that frame, "
                 "its Info frame counting %d frames and %d bytes, music length, music CRC and tag CRC "
-                "computed anew, the TOC as make-damaged.py computes it (may differ), delay and padding "
-                "as they were" % (what, keep, len(walk["audio"]) - 1, last))
+                "computed anew, the TOC as make-damaged.py computes it (may differ), the delay as it "
+                "was, the padding less the cut frame's samples" % (what, keep, len(walk["audio"]) - 1, last))
 
     s = starts(twolame_walk)
     lead, _ = with_tags("twolame", twolame)
@@ -456,6 +462,21 @@ def main():
             ["drop-truncated-frame@%d+200" % (len(lead) + s[-1])], [], "ok", "file",
             "TwoLAME Layer II (no info frame), the last frame cut to 200 of 418 bytes; the reference "
             "is the original less that frame, byte for byte")
+
+    # -- A VBRI frame that counts itself among the frames (25 for 24 audio frames), as Fraunhofer's
+    # encoder writes it and mp3val expects it: junk between frames goes, and the count stays.
+    vbri_tag, vbri, vbri_walk = split(read("check/vbri_counts_itself.mp3"))
+    assert vbri_tag == b""
+    s = starts(vbri_walk)
+    lead = leading_tag("vbri counts itself")
+    j = junk("vbri junk between", 210)
+    data = lead + vbri[:s[9]] + j + vbri[s[9]:] + trailing_tags("vbri counts itself", 14)
+    fx.write("ref_vbri_counts_itself.mp3", tagged("vbri counts itself", 14, vbri))
+    fx.case("junk_between_vbri", "junk_between_vbri.mp3", data, "ref_vbri_counts_itself.mp3",
+            ["drop-junk@%d+%d" % (len(lead) + s[9], len(j))], [], "ok", "file",
+            "a VBRI frame (Fraunhofer's layout) counting itself among the frames (25 for 24) before "
+            "LAME VBR frames, 210 bytes of noise before the 9th frame; the reference is the original "
+            "byte for byte, its count kept")
 
     # -- Xing counts off: frames and bytes wrong, the LAME tag's CRC left as it was (as a tool
     # that knows Xing but not LAME leaves it).
@@ -568,6 +589,26 @@ def main():
     fx.case("vbr_layer2_twolame", "vbr_layer2_twolame.mp2", data, "-", [], ["vbr-without-info-frame"], "warnings",
             "-", "TwoLAME Layer II VBR (96 to 160 kbit/s), as it encodes it, with tags: no Xing frame is added "
             "to Layer II; nothing written")
+
+    # -- 3 foreign bytes after every third audio frame, as a dump with the packet headers of its
+    # container left in: decoders resynchronise and play all 231 frames; a walk that takes short
+    # runs of frames between junk for junk drops nearly all of them. The repair's second witness
+    # (libmpg123) reads the frames in such a plan's drops (FileRepairTest).
+    _, long_cbr, long_cbr_walk = split(read("repair/lame_44100_cbr64_mono_6s.mp3"))
+    info_len = long_cbr_walk["frames"][0][1]
+    data = bytearray(long_cbr[:info_len])
+    for i, (o, n, _) in enumerate(long_cbr_walk["audio"]):
+        data += long_cbr[o:o + n]
+        if i % 3 == 2:
+            data += bytes([0x47, 0x01, i // 3 & 0xFF])
+    assert len(long_cbr_walk["audio"]) == 231
+    fx.write("every_third_frame.mp3", bytes(data))
+    # -- The same 3 bytes after every audio frame: a walk that takes single frames between junk
+    # for junk keeps one frame.
+    data = bytearray(long_cbr[:info_len])
+    for i, (o, n, _) in enumerate(long_cbr_walk["audio"]):
+        data += long_cbr[o:o + n] + bytes([0x47, 0x01, i & 0xFF])
+    fx.write("every_frame.mp3", bytes(data))
 
     with open(os.path.join(HERE, "cases.tsv"), "w") as f:
         f.write("case\tdamaged\treference\tactions\tnot_repaired\tverdict\tcompare\tnotes\n")

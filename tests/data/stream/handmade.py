@@ -200,6 +200,51 @@ def main():
     write(out, "info_frame_then_cut_frame.mp3", lame[:info_end + 3] + lyrics3v2(b"[00:00]Cut short") +
           apev2([(b"Title", b"Sine")]))
 
+    tag_fixtures(out)
+
+
+def id3v23_frame(name, text):
+    """An ID3v2.3 text frame (or COMM with language "eng" and an empty description), Latin-1."""
+    if name == b"COMM":
+        data = b"\0eng\0" + text
+    else:
+        data = b"\0" + text
+    return name + struct.pack(">I", len(data)) + b"\0\0" + data
+
+
+def tag_fixtures(out):
+    """Tags as their readers read them; made from lame_cbr128.mp3 (an Info frame and 20 audio
+    frames, no tag) alone, so that they can be made again by themselves:
+    python3 -c 'import handmade; handmade.tag_fixtures("OUT")' in this folder."""
+    audio = read(out, "lame_cbr128.mp3")
+
+    # ID3v2.3 tags whose size the tagger wrote as a plain 32-bit number, not syncsafe. 200 bytes
+    # (00 00 00 C8): the last byte's top bit is set, which no syncsafe size has.
+    body = id3v23_frame(b"TIT2", b"Size not syncsafe") + id3v23_frame(b"TPE1", b"mpegheader")
+    body += bytes(200 - len(body))
+    write(out, "id3v23_size_not_syncsafe.mp3", b"ID3\x03\x00\x00" + struct.pack(">I", len(body)) + body + audio)
+    # 320 bytes (00 00 01 40), which read as syncsafe are 192: they end inside the comment's text.
+    body = id3v23_frame(b"TIT2", b"Size written plain") + id3v23_frame(b"COMM", b"A comment. " * 24)
+    body += bytes(320 - len(body))
+    assert body[192] not in (0, 0xFF)
+    write(out, "id3v23_size_plain.mp3", b"ID3\x03\x00\x00" + struct.pack(">I", len(body)) + body + audio)
+
+    # 2047 bytes of text, then an ID3v2.3 tag, then the audio: the junk holds a tag.
+    junk = (b"Not a tag, not a frame. " * 86)[:2047]
+    write(out, "junk_then_id3v2.mp3", junk + id3v23(b"After junk", padding=16) + audio)
+
+    # An APEv2 tag after the audio whose header and footer both say 24 bytes fewer than their
+    # items take (a tagger that rewrote an item and not the sizes), then an ID3v1 tag.
+    ape = apev2([(b"Title", b"Sizes disagree"), (b"Artist", b"mpegheader")])
+    items = ape[32:-32]
+    stated = len(items) - 24 + 32
+
+    def block(flags):
+        return b"APETAGEX" + struct.pack("<IIII", 2000, stated, 2, flags) + bytes(8)
+
+    write(out, "ape_sizes_disagree.mp3", audio + block(0xA0000000) + items + block(0x80000000) +
+          id3v1(b"After APE"))
+
 
 if __name__ == "__main__":
     main()

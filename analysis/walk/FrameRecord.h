@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/format/FrameCrc.h"
 #include "analysis/layer3/Layer3MainData.h"
 #include "analysis/walk/StreamInfo.h"
 
@@ -29,26 +30,11 @@ struct FrameRecord {
     // a damaged frame the first granule and channel that does not.
     DamageState damaged = DamageState::NotChecked;
     FrameDamage damage{};
+    // With the frames looked inside, for an intact Layer III frame: its coded bandwidth, the
+    // upper edge of its highest line whose value is not 0, in Hz (WalkedFrame::codedHz); -1 else.
+    int codedHz = -1;
 
     friend bool operator==(const FrameRecord&, const FrameRecord&) = default;
-};
-
-// What a caller of the walk hears while it goes, besides the summary it returns: every frame's
-// record, complete (a Layer III frame's unused bytes are known once the next frame's
-// main_data_begin is, and its record waits for it), the sync losses and the cut last frame, all
-// in file order.
-class StreamObserver {
-public:
-    virtual ~StreamObserver() = default;
-
-    // Every frame of the stream, the info frame included; frames that a sync loss skips are not.
-    virtual void frame(const FrameRecord& record) = 0;
-    // Where the chain broke, as StreamInfo::syncLosses lists it.
-    virtual void syncLoss(const SyncLoss& /*loss*/) {}
-    // The last frame, cut short at the end of the audio, at `offset`.
-    virtual void truncatedFrame(std::int64_t /*offset*/) {}
-    // How far the walk has come: `offset` of `end` bytes (the end of the audio), now and then.
-    virtual void progress(std::int64_t /*offset*/, std::int64_t /*end*/) {}
 };
 
 } // namespace mpeg
