@@ -215,34 +215,34 @@ void Batch::work(FileNames& files) {
 
 Batch::Channel* Batch::next(FileNames& files) {
     const std::stop_token stop = stop_.get_token();
+    // The threads that want a file queue here, one takes the next name at a time.
+    std::unique_lock names(namesMutex_);
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, stop, [this] { return namesEnded_.load() || inFlight_.size() < window(); });
+        room_.wait(lock, stop, [this] { return namesEnded_.load() || inFlight_.size() < window(); });
         if (stop.stop_requested() || namesEnded_.load())
             return nullptr;
     }
-    std::unique_lock names(namesMutex_);
-    // Another thread may have found the end of the names meanwhile.
-    if (stop.stop_requested() || namesEnded_.load())
-        return nullptr;
     std::optional<NextFile> file = files.next();
+    std::optional<std::pair<dev_t, ino_t>> identity;
+    if (settings_.sameFileInTurn && file && !file->error)
+        identity = identityOf(file->name);
     std::unique_lock lock(mutex_);
     if (!file) {
         namesEnded_.store(true);
-        changed_.notify_all();
+        room_.notify_all();
         return nullptr;
     }
     auto channel = std::make_unique<Channel>(*this, ++named_, std::move(*file));
     Channel* const added = channel.get();
-    if (settings_.sameFileInTurn && !added->file().error)
-        added->identity = identityOf(added->file().name);
+    added->identity = identity;
     if (inFlight_.empty())
         added->startDirect();
     inFlight_.push_back(std::move(channel));
     names.unlock();
     if (added->identity) {
         // Not before the file ahead of it that is the same file is done: it may replace it.
-        changed_.wait(lock, stop, [this, added] {
+        sameFile_.wait(lock, stop, [this, added] {
             for (const auto& other : inFlight_) {
                 if (other.get() == added)
                     return true;
@@ -258,21 +258,44 @@ Batch::Channel* Batch::next(FileNames& files) {
 void Batch::complete(Channel& channel) {
     std::unique_lock lock(mutex_);
     channel.done = true;
-    // After a stop nothing more is written; the files that are done only leave.
-    if (!stop_.stop_requested() && inFlight_.front().get() == &channel)
-        advance();
-    changed_.notify_all();
+    if (settings_.sameFileInTurn)
+        sameFile_.notify_all();
+    // One thread writes out at a time, outside the lock: a file done while another thread writes
+    // out the files before it is left to that thread. After a stop nothing more is written.
+    if (stop_.stop_requested() || writing_ || inFlight_.front().get() != &channel)
+        return;
+    writing_ = true;
+    try {
+        writeOut(lock);
+    } catch (...) {
+        writing_ = false;
+        throw;
+    }
+    writing_ = false;
 }
 
-void Batch::advance() {
-    while (!inFlight_.empty() && inFlight_.front()->done) {
+void Batch::writeOut(std::unique_lock<std::mutex>& lock) {
+    // The file at the front has been written out, and is done.
+    while (inFlight_.front()->done) {
         const FileOutcome outcome = inFlight_.front()->result;
         summary_.add(outcome);
         if (outcome.result != FileResult::Judged)
             allRead_ = false;
         inFlight_.pop_front();
-        if (!inFlight_.empty())
-            inFlight_.front()->promote();
+        room_.notify_one();
+        if (inFlight_.empty() || stop_.stop_requested())
+            return;
+        // The next file hands on what it holds and writes on by itself, unless it is done: then
+        // it is written out here as well.
+        Channel* const following = inFlight_.front().get();
+        lock.unlock();
+        try {
+            following->promote();
+        } catch (...) {
+            lock.lock();
+            throw;
+        }
+        lock.lock();
     }
 }
 

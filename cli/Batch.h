@@ -75,8 +75,8 @@ private:
     // The file is done: writes out what can be written now, in order.
     void complete(Channel& channel);
     // Writes out the files at the front that are done, and lets the first one still at work
-    // write straight on. With mutex_ held.
-    void advance();
+    // write straight on. Called with `lock` on mutex_, which it lets go of while it writes.
+    void writeOut(std::unique_lock<std::mutex>& lock);
     // Stops the run for a thread's failure, the first of which run() throws.
     void fail(std::exception_ptr failure);
     // A line on standard error; a notice only the first time.
@@ -93,7 +93,9 @@ private:
     std::atomic<bool> namesEnded_{false}; // set with both mutexes held
 
     std::mutex mutex_;
-    std::condition_variable_any changed_;
+    std::condition_variable_any room_;              // a file has left the window, or the names ended
+    std::condition_variable_any sameFile_;          // a file is done (for sameFileInTurn)
+    bool writing_ = false;                          // a thread is writing out
     std::deque<std::unique_ptr<Channel>> inFlight_; // in the order of the names
     CheckSummary summary_;
     bool allRead_ = true;

@@ -47,8 +47,13 @@ int main(int argc, char* argv[]) {
     std::ios::sync_with_stdio(false);
 #ifdef __GLIBC__
     // The files analysed side by side allocate little, and seldom: one pool of memory for all
-    // threads, not glibc's one per thread, whose pages each thread would keep for nothing.
+    // threads, not glibc's one per thread, whose pages each thread would keep for nothing. Each
+    // open file's read buffer (1 MiB) is taken from that pool and given back to it, not to the
+    // system: handed back and faulted in again for every file, it cost a batch of small files more
+    // than their walks, the more so with threads (every page given back stops them all).
     ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
 #endif
 
     cli::CommandLine commandLine;

@@ -2,13 +2,16 @@
 
 #include "inspector/StreamWalk.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+class FindingList;
 class FrameTableModel;
 class MapStrip;
 class TimeAxis;
@@ -17,6 +20,7 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QTableView;
 class StreamGraph;
 
@@ -31,6 +35,13 @@ class InspectorView : public QWidget {
 
 public:
     explicit InspectorView(QWidget* parent = nullptr);
+
+    // The verdict's colour and standard icon, and each severity's icon in the list of findings.
+    static QColor verdictColor(mpeg::Verdict verdict);
+    static QStyle::StandardPixmap verdictIcon(mpeg::Verdict verdict);
+    static QStyle::StandardPixmap severityIcon(mpeg::Severity severity);
+    // A finding's line in the list: its code, where and how often, and its German sentence.
+    static QString findingText(const mpeg::Finding& finding);
 
     // Shows nothing: before a walk, or while one runs.
     void clear();
@@ -50,6 +61,9 @@ public:
     void selectFrame(std::int64_t frame);
     // Selects the frame that holds byte `offset`, or else the first after it.
     void selectFrameAt(std::int64_t offset);
+    // Selects the table's row of the range between frames that begins at `offset`, or else as
+    // selectFrameAt does.
+    void selectRangeAt(std::int64_t offset);
     std::optional<std::int64_t> selectedFrame() const;
 
 private:
@@ -66,8 +80,12 @@ private:
 
     QLabel* problem_;
     QGroupBox* checkBox_;
+    QLabel* verdictIcon_;
     QLabel* verdict_;
-    QListWidget* findings_;
+    QLabel* verdictReason_;
+    QLabel* deepLook_;
+    FindingList* findings_;
+    QScrollArea* summaryScroll_ = nullptr;
     QGroupBox* streamBox_;
     QFormLayout* streamForm_;
     QGroupBox* headerBox_;
