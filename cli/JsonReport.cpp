@@ -212,13 +212,13 @@ void JsonReport::repair(const RepairOutcome& outcome) {
         actions.push_back({{"code", mpeg::repairCodeName(action.code)},
                            {"offset", action.offset},
                            {"length", action.length},
-                           {"reason", action.reason}});
+                           {"reason", action.reasonText()}});
     Json left = Json::array();
     for (const mpeg::UnrepairedFinding& finding : outcome.plan->notRepaired)
         left.push_back({{"code", finding.code},
                         {"offset", numberOrNull(finding.offset)},
                         {"count", finding.count},
-                        {"reason", finding.reason}});
+                        {"reason", finding.reasonText()}});
     const auto nameOrNull = [](const std::optional<std::string>& name) {
         return name ? Json(*name) : Json(nullptr);
     };

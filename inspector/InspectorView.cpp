@@ -1,7 +1,9 @@
 #include "inspector/InspectorView.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
+#include "inspector/FindingList.h"
 #include "inspector/FrameTableModel.h"
 #include "inspector/MapStrip.h"
 #include "inspector/StreamGraph.h"
@@ -11,11 +13,13 @@
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -34,10 +38,11 @@ void fillForm(QFormLayout* form, const mpeg::ReportRows& rows) {
         QStringList values;
         for (const std::string& value : row.values)
             values.append(QString::fromStdString(value));
-        auto* value = new QLabel(values.isEmpty() ? QStringLiteral("none") : values.join(QLatin1Char('\n')));
+        auto* value = new QLabel(values.isEmpty() ? QStringLiteral("keine") : values.join(QLatin1Char('\n')));
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setWordWrap(true);
         value->setObjectName(QString::fromStdString(row.label));
+        value->setAccessibleName(QString::fromStdString(row.label));
         form->addRow(QString::fromStdString(row.label) + QLatin1Char(':'), value);
     }
 }
@@ -76,8 +81,11 @@ InspectorView::InspectorView(QWidget* parent)
     : QWidget(parent)
     , problem_(new QLabel)
     , checkBox_(new QGroupBox(QStringLiteral("Prüfung")))
+    , verdictIcon_(new QLabel)
     , verdict_(new QLabel)
-    , findings_(new QListWidget)
+    , verdictReason_(new QLabel)
+    , deepLook_(new QLabel)
+    , findings_(new FindingList)
     , streamBox_(new QGroupBox(QStringLiteral("Stream")))
     , streamForm_(new QFormLayout)
     , headerBox_(new QGroupBox(QStringLiteral("Erster Frame")))
@@ -87,7 +95,10 @@ InspectorView::InspectorView(QWidget* parent)
     , model_(new FrameTableModel(this))
     , mapStrip_(new MapStrip)
     , mapLegend_(new QLabel)
-    , timeAxis_(new TimeAxis) {
+    , timeAxis_(new TimeAxis)
+    , spectrogramCaption_(new QLabel)
+    , spectrogram_(new SpectrogramGraph)
+    , spectrogramScale_(new SpectrogramScale) {
     auto* sides = new QSplitter(Qt::Horizontal);
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
@@ -112,15 +123,31 @@ QWidget* InspectorView::makeSummary() {
     problem_->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     checkBox_->setObjectName(QStringLiteral("checkBox"));
+    // The verdict first, in its colour beside its icon, and what the first finding says.
+    verdictIcon_->setObjectName(QStringLiteral("verdictIcon"));
     verdict_->setObjectName(QStringLiteral("verdict"));
-    verdict_->setWordWrap(true);
+    verdict_->setAccessibleName(QStringLiteral("Urteil"));
+    QFont large = verdict_->font();
+    large.setBold(true);
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    verdict_->setFont(large);
+    verdictReason_->setObjectName(QStringLiteral("verdictReason"));
+    verdictReason_->setAccessibleName(QStringLiteral("Erster Befund"));
+    verdictReason_->setWordWrap(true);
+    verdictReason_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    deepLook_->setObjectName(QStringLiteral("deepLook"));
+    deepLook_->setAccessibleName(QStringLiteral("Blick in die Frames"));
+    deepLook_->setWordWrap(true);
     findings_->setObjectName(QStringLiteral("findings"));
-    findings_->setWordWrap(true);
-    findings_->setResizeMode(QListView::Adjust);
-    findings_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    findings_->setAccessibleName(QStringLiteral("Befunde"));
     connect(findings_, &QListWidget::currentRowChanged, this, &InspectorView::chooseFinding);
+    auto* verdictRow = new QHBoxLayout;
+    verdictRow->addWidget(verdictIcon_, 0, Qt::AlignTop);
+    verdictRow->addWidget(verdict_, 0, Qt::AlignTop);
+    verdictRow->addWidget(verdictReason_, 1);
     auto* checkLayout = new QVBoxLayout(checkBox_);
-    checkLayout->addWidget(verdict_);
+    checkLayout->addLayout(verdictRow);
+    checkLayout->addWidget(deepLook_);
     checkLayout->addWidget(findings_);
 
     streamBox_->setObjectName(QStringLiteral("streamBox"));
@@ -135,11 +162,12 @@ QWidget* InspectorView::makeSummary() {
     column->addWidget(streamBox_);
     column->addWidget(headerBox_);
     column->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(page);
-    scroll->setWidgetResizable(true);
-    scroll->setMinimumWidth(280);
-    return scroll;
+    summaryScroll_ = new QScrollArea;
+    summaryScroll_->setObjectName(QStringLiteral("summary"));
+    summaryScroll_->setWidget(page);
+    summaryScroll_->setWidgetResizable(true);
+    summaryScroll_->setMinimumWidth(280);
+    return summaryScroll_;
 }
 
 QWidget* InspectorView::makeGraphs() {
@@ -150,17 +178,19 @@ QWidget* InspectorView::makeGraphs() {
     auto* mapCaption = new QLabel(QStringLiteral("&Karte der Datei, Byte für Byte"));
     mapCaption->setBuddy(mapStrip_);
     mapStrip_->setObjectName(QStringLiteral("mapStrip"));
+    mapStrip_->setAccessibleName(QStringLiteral("Karte der Datei"));
     mapLegend_->setObjectName(QStringLiteral("mapLegend"));
     mapLegend_->setWordWrap(true);
     mapLegend_->setTextFormat(Qt::RichText);
-    connect(mapStrip_, &MapStrip::rangeChosen, this, &InspectorView::selectFrameAt);
+    connect(mapStrip_, &MapStrip::rangeChosen, this, &InspectorView::selectRangeAt);
     column->addWidget(mapCaption);
     column->addWidget(mapStrip_);
     column->addWidget(mapLegend_);
     auto* legend = new QLabel(QStringLiteral(
         "Je Bildspalte ein Frame oder eine Gruppe von Frames: rot ihr Mittel, dunkelrot ihr Maximum. "
-        "Gelb: Sync-Verlust, türkis: beschädigter Frame, violett: abgeschnittener letzter Frame, "
+        "Gelb: Sync-Verlust, orange: beschädigter Frame, magenta: abgeschnittener letzter Frame, "
         "weiß: gewählter Frame."));
+    legend->setObjectName(QStringLiteral("graphLegend"));
     legend->setWordWrap(true);
     column->addWidget(legend);
     for (const GraphWords& words : GraphCaptions) {
@@ -175,6 +205,17 @@ QWidget* InspectorView::makeGraphs() {
         captions_.append(caption);
         graphs_.append(graph);
     }
+    // The spectrogram on the same time axis, above it.
+    spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    spectrogram_->setAccessibleName(QStringLiteral("Spektrogramm"));
+    spectrogramCaption_->setObjectName(QStringLiteral("spectrogramCaption"));
+    spectrogramCaption_->setWordWrap(true);
+    spectrogramCaption_->setBuddy(spectrogram_);
+    spectrogramScale_->setObjectName(QStringLiteral("spectrogramScale"));
+    connect(spectrogram_, &SpectrogramGraph::frameChosen, this, &InspectorView::selectFrame);
+    column->addWidget(spectrogramCaption_);
+    column->addWidget(spectrogram_, 2);
+    column->addWidget(spectrogramScale_);
     timeAxis_->setObjectName(QStringLiteral("timeAxis"));
     column->addWidget(timeAxis_);
     return panel;
@@ -184,6 +225,7 @@ QWidget* InspectorView::makeTable() {
     tableNote_->setObjectName(QStringLiteral("tableNote"));
     tableNote_->setWordWrap(true);
     table_->setObjectName(QStringLiteral("frameTable"));
+    table_->setAccessibleName(QStringLiteral("Frames"));
     table_->setModel(model_);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -198,14 +240,14 @@ QWidget* InspectorView::makeTable() {
     const QFontMetrics metrics = table_->fontMetrics();
     for (int column = 0; column < model_->columnCount(); ++column) {
         const QString heading = model_->headerData(column, Qt::Horizontal).toString();
-        const std::string_view cell = mpeg::FrameColumns[static_cast<std::size_t>(column)].widest;
+        const std::string_view cell = mpeg::FrameColumns[FrameTableModel::fieldOfColumn(column)].widest;
         const QString widest = QString::fromLatin1(cell.data(), static_cast<qsizetype>(cell.size()));
         table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
                                                 metrics.horizontalAdvance(widest) + 16));
     }
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                markInGraphs(current.isValid() ? std::optional<std::int64_t>(current.row()) : std::nullopt);
+                markInGraphs(current.isValid() ? model_->frameOfRow(current.row()) : std::nullopt);
             });
 
     auto* panel = new QWidget;
@@ -224,11 +266,16 @@ void InspectorView::clear() {
     streamBox_->hide();
     headerBox_->hide();
     findings_->clear();
+    verdictReason_->clear();
     for (StreamGraph* graph : graphs_)
         graph->setGroups(nullptr, {});
     mapStrip_->setRanges({});
     mapLegend_->clear();
     timeAxis_->setStream(0, 0, 0, false);
+    spectrogram_->setSpectrogram(nullptr, nullptr, false, {});
+    spectrogramCaption_->hide();
+    spectrogram_->hide();
+    spectrogramScale_->hide();
     for (QLabel* caption : captions_)
         caption->clear();
     tableNote_->hide();
@@ -237,6 +284,8 @@ void InspectorView::clear() {
 
 void InspectorView::showResult(const StreamWalk::Result& result) {
     clear();
+    // A new file is seen from the top: its verdict first.
+    summaryScroll_->verticalScrollBar()->setValue(0);
     if (result.failed) {
         // The message alone: a file that could not be walked has no graphs and no frames.
         problem_->setText(result.report);
@@ -254,26 +303,78 @@ void InspectorView::showResult(const StreamWalk::Result& result) {
 
 // The verdict, and below it what the look inside the frames read and found.
 void InspectorView::showCheck(const mpeg::StreamCheck& check, const mpeg::StreamInfo& info) {
-    verdict_->setText(QStringLiteral("<b>Verdict: %1</b><br>%2")
-                          .arg(QString::fromUtf8(mpeg::verdictText(check.verdict)), deepText(info)));
+    const int iconSize = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+    verdictIcon_->setPixmap(
+        style()->standardIcon(verdictIcon(check.verdict), nullptr, this).pixmap(iconSize));
+    const QString words = QString::fromUtf8(mpeg::verdictWording(check.verdict).german.data());
+    verdict_->setText(words.left(1).toUpper() + words.mid(1));
+    QPalette palette = verdict_->palette();
+    palette.setColor(QPalette::WindowText, verdictColor(check.verdict));
+    verdict_->setPalette(palette);
+    verdictIcon_->setAccessibleName(QStringLiteral("Urteil: %1").arg(verdict_->text()));
+    verdictReason_->setText(check.findings.empty() ? QStringLiteral("Keine Befunde.")
+                                                   : findingText(check.findings.front()));
+    deepLook_->setText(deepText(info));
+    deepLook_->setVisible(!deepLook_->text().isEmpty());
     for (const mpeg::Finding& finding : check.findings) {
-        findings_->addItem(QString::fromStdString(mpeg::findingLine(finding)));
+        auto* item = new QListWidgetItem(style()->standardIcon(severityIcon(finding.severity), nullptr, this),
+                                         findingText(finding));
+        const QString severity = QString::fromUtf8(mpeg::severityWording(finding.severity).german.data());
+        item->setToolTip(QStringLiteral("%1: %2").arg(severity, item->text()));
+        item->setData(Qt::AccessibleTextRole, item->toolTip());
         if (finding.offset)
-            findings_->item(findings_->count() - 1)
-                ->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
+            item->setData(OffsetRole, QVariant::fromValue<qint64>(*finding.offset));
+        findings_->addItem(item);
     }
-    // Room for a few findings of two or three lines each; more scroll.
-    findings_->setMinimumHeight(std::min<int>(static_cast<int>(check.findings.size()), 3) * 3 *
-                                    findings_->fontMetrics().lineSpacing() +
-                                2 * findings_->frameWidth());
     findings_->setVisible(!check.findings.empty());
     findings_->setCurrentRow(-1);
     checkBox_->show();
 }
 
+QColor InspectorView::verdictColor(mpeg::Verdict verdict) {
+    switch (verdict) {
+    case mpeg::Verdict::Ok:
+        return QColor::fromRgb(0xFF1E7B1E); // green
+    case mpeg::Verdict::Warnings:
+        return QColor::fromRgb(0xFFB35C00); // amber
+    case mpeg::Verdict::Errors:
+        break;
+    }
+    return QColor::fromRgb(0xFFC00000); // red
+}
+
+QStyle::StandardPixmap InspectorView::verdictIcon(mpeg::Verdict verdict) {
+    switch (verdict) {
+    case mpeg::Verdict::Ok:
+        return QStyle::SP_DialogApplyButton;
+    case mpeg::Verdict::Warnings:
+        return QStyle::SP_MessageBoxWarning;
+    case mpeg::Verdict::Errors:
+        break;
+    }
+    return QStyle::SP_MessageBoxCritical;
+}
+
+QStyle::StandardPixmap InspectorView::severityIcon(mpeg::Severity severity) {
+    switch (severity) {
+    case mpeg::Severity::Info:
+        return QStyle::SP_MessageBoxInformation;
+    case mpeg::Severity::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case mpeg::Severity::Error:
+        break;
+    }
+    return QStyle::SP_MessageBoxCritical;
+}
+
+QString InspectorView::findingText(const mpeg::Finding& finding) {
+    return QString::fromStdString(mpeg::findingSummary(finding, mpeg::Language::German) + ": " +
+                                  finding.message(mpeg::Language::German));
+}
+
 // The stream's figures, as the text report has them.
 void InspectorView::showFigures(const mpeg::StreamInfo& info) {
-    fillForm(streamForm_, mpeg::streamRows(StreamWalk::detailsOf(info)));
+    fillForm(streamForm_, mpeg::streamRows(StreamWalk::detailsOf(info), mpeg::Language::German));
     streamBox_->show();
 }
 
@@ -293,7 +394,13 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!frames_)
         return;
     // The table and the graphs share the walk's data, which outlives them here.
-    model_->setStore(std::shared_ptr<const mpeg::FrameStore>(frames_, &frames_->store()));
+    model_->setStore(std::shared_ptr<const mpeg::FrameStore>(frames_, &frames_->store()),
+                     result.map.ranges());
+    // A gap's words run over the columns after its length.
+    table_->clearSpans();
+    for (const int row : model_->gapRows())
+        table_->setSpan(row, FrameTableModel::GapWordsColumn, 1,
+                        model_->columnCount() - FrameTableModel::GapWordsColumn);
     const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
     const StreamGraph::Timing timing{result.info.firstFrame.samplesPerFrame,
                                      result.info.firstFrame.samplingRate, result.info.info.has_value()};
@@ -310,6 +417,7 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
     timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
+    showSpectrogram(result);
     const mpeg::FrameStore& records = frames_->store();
     if (!records.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
@@ -337,6 +445,18 @@ void InspectorView::chooseFinding(int row) {
 
 // The frame at `offset`: from the table where it keeps the frame, else the first frame of the
 // graphs' group that holds the offset (the graphs show every frame).
+void InspectorView::selectRangeAt(std::int64_t offset) {
+    // A range between frames has a row of its own.
+    if (const int row = model_->gapRowAt(offset); row >= 0) {
+        const QModelIndex index = model_->index(row, 0);
+        table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                             QItemSelectionModel::Rows);
+        table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        return;
+    }
+    selectFrameAt(offset);
+}
+
 void InspectorView::selectFrameAt(std::int64_t offset) {
     if (!frames_)
         return;
@@ -352,8 +472,8 @@ void InspectorView::selectFrameAt(std::int64_t offset) {
 void InspectorView::selectFrame(std::int64_t frame) {
     if (!frames_ || frame < 0 || frame >= frames_->groups().frames())
         return;
-    if (frame < model_->rowCount()) {
-        const QModelIndex index = model_->index(static_cast<int>(frame), 0);
+    if (frames_->store().size() > static_cast<std::size_t>(frame)) {
+        const QModelIndex index = model_->index(model_->rowOfFrame(frame), 0);
         table_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
                                                              QItemSelectionModel::Rows);
         table_->scrollTo(index, QAbstractItemView::PositionAtCenter);
@@ -365,7 +485,7 @@ void InspectorView::selectFrame(std::int64_t frame) {
             QStringLiteral("Frame %1 ist nicht in der Tabelle: sie behält die ersten %2 von %3 "
                            "Frames. Die Grafiken zeigen ihn.")
                 .arg(frame)
-                .arg(model_->rowCount())
+                .arg(frames_->store().size())
                 .arg(frames_->groups().frames()));
         tableNote_->show();
     }
@@ -379,6 +499,56 @@ std::optional<std::int64_t> InspectorView::selectedFrame() const {
 void InspectorView::markInGraphs(std::optional<std::int64_t> frame) {
     for (StreamGraph* graph : graphs_)
         graph->setSelectedFrame(frame);
+    spectrogram_->setSelectedFrame(frame);
+}
+
+namespace {
+
+// "16,5 kHz".
+QString kiloHertz(int hz) {
+    return QString::number(hz / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+           QStringLiteral(" kHz");
+}
+
+} // namespace
+
+// The spectrogram of a Layer III stream, its caption with the measured bandwidth and the
+// encoder's lowpass; Layers I and II have none.
+void InspectorView::showSpectrogram(const StreamWalk::Result& result) {
+    const mpeg::StreamInfo& info = result.info;
+    SpectrogramGraph::Lines lines;
+    const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(info);
+    if (lowpass)
+        lines.lowpassHz = lowpass->hz;
+    if (info.bandwidth)
+        lines.audioHz = info.bandwidth->audioHz;
+    const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
+    spectrogram_->setSpectrogram(result.spectrogram, groups, info.info.has_value(), lines);
+    const bool shown = spectrogram_->hasSpectrogram();
+    QString caption;
+    if (!shown) {
+        caption = info.firstFrame.layer == 3
+                      ? QStringLiteral("Spektrogramm: keine lesbaren Main-Data")
+                      : QStringLiteral("Kein Spektrogramm: es wird aus den Spektrallinien von Layer III "
+                                       "gezeichnet, Layer I und II haben nur 32 Teilbänder");
+    } else {
+        caption = QStringLiteral("&Spektrogramm aus den requantisierten Linien, 0 bis %1")
+                      .arg(kiloHertz(info.firstFrame.samplingRate / 2));
+        if (info.bandwidth)
+            caption += QStringLiteral("; weiß: Bandbreite %1%2")
+                           .arg(kiloHertz(info.bandwidth->audioHz),
+                                info.bandwidth->sharpEdge ? QStringLiteral(" (scharfe Kante)") : QString());
+        if (lowpass)
+            caption +=
+                QStringLiteral("; cyan: Tiefpass des Encoders %1 (%2)")
+                    .arg(kiloHertz(lowpass->hz), lowpass->source == mpeg::EncoderLowpass::Source::LameTag
+                                                     ? QStringLiteral("LAME-Tag")
+                                                     : QStringLiteral("nach der Bitrate"));
+    }
+    spectrogramCaption_->setText(caption);
+    spectrogramCaption_->show();
+    spectrogram_->setVisible(shown);
+    spectrogramScale_->setVisible(shown);
 }
 
 void InspectorView::makeCurrent(StreamGraph* graph) {

@@ -1,14 +1,19 @@
 #pragma once
 
+#include "inspector/SpectrogramGraph.h"
+#include "inspector/SpectrogramScale.h"
 #include "inspector/StreamWalk.h"
 
+#include <QColor>
 #include <QList>
 #include <QString>
+#include <QStyle>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+class FindingList;
 class FrameTableModel;
 class MapStrip;
 class TimeAxis;
@@ -17,6 +22,7 @@ class QFormLayout;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QTableView;
 class StreamGraph;
 
@@ -32,6 +38,13 @@ class InspectorView : public QWidget {
 public:
     explicit InspectorView(QWidget* parent = nullptr);
 
+    // The verdict's colour and standard icon, and each severity's icon in the list of findings.
+    static QColor verdictColor(mpeg::Verdict verdict);
+    static QStyle::StandardPixmap verdictIcon(mpeg::Verdict verdict);
+    static QStyle::StandardPixmap severityIcon(mpeg::Severity severity);
+    // A finding's line in the list: its code, where and how often, and its German sentence.
+    static QString findingText(const mpeg::Finding& finding);
+
     // Shows nothing: before a walk, or while one runs.
     void clear();
     // Shows what a walk found, or the message of its failure.
@@ -43,6 +56,7 @@ public:
     // last (it took the focus, or its context menu was asked for), at first the bitrate's.
     const QList<StreamGraph*>& graphs() const { return graphs_; }
     StreamGraph* currentGraph() const { return current_; }
+    SpectrogramGraph* spectrogram() const { return spectrogram_; }
     // Puts `action` into every graph's context menu.
     void addGraphAction(QAction* action);
 
@@ -50,6 +64,9 @@ public:
     void selectFrame(std::int64_t frame);
     // Selects the frame that holds byte `offset`, or else the first after it.
     void selectFrameAt(std::int64_t offset);
+    // Selects the table's row of the range between frames that begins at `offset`, or else as
+    // selectFrameAt does.
+    void selectRangeAt(std::int64_t offset);
     std::optional<std::int64_t> selectedFrame() const;
 
 private:
@@ -63,11 +80,16 @@ private:
     void chooseFinding(int row);
     void markInGraphs(std::optional<std::int64_t> frame);
     void makeCurrent(StreamGraph* graph);
+    void showSpectrogram(const StreamWalk::Result& result);
 
     QLabel* problem_;
     QGroupBox* checkBox_;
+    QLabel* verdictIcon_;
     QLabel* verdict_;
-    QListWidget* findings_;
+    QLabel* verdictReason_;
+    QLabel* deepLook_;
+    FindingList* findings_;
+    QScrollArea* summaryScroll_ = nullptr;
     QGroupBox* streamBox_;
     QFormLayout* streamForm_;
     QGroupBox* headerBox_;
@@ -82,5 +104,8 @@ private:
     MapStrip* mapStrip_;
     QLabel* mapLegend_;
     TimeAxis* timeAxis_;
+    QLabel* spectrogramCaption_;
+    SpectrogramGraph* spectrogram_;
+    SpectrogramScale* spectrogramScale_;
     std::shared_ptr<const mpeg::FrameCollector> frames_;
 };

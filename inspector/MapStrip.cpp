@@ -3,15 +3,13 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStringList>
 #include <QToolTip>
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace {
-
-// A range narrower than this many pixels is drawn this wide: a 128-byte tag in a file of
-// megabytes must still be seen.
-constexpr int MinimumWidth = 3;
 
 struct KindLook {
     mpeg::RangeKind kind;
@@ -25,11 +23,11 @@ constexpr std::array<KindLook, 12> Looks{{
     {mpeg::RangeKind::Ape, 0xFF5F9FDF, "APE-Tag"},
     {mpeg::RangeKind::Lyrics3, 0xFF7FBFFF, "Lyrics3-Tag"},
     {mpeg::RangeKind::Padding, 0xFF808080, "Nullbytes"},
-    {mpeg::RangeKind::Junk, 0xFFFFD000, "weder Tag noch Frame"},
-    {mpeg::RangeKind::InfoFrame, 0xFF00D0D0, "Info-Frame"},
+    {mpeg::RangeKind::Junk, MapStrip::JunkColor, "weder Tag noch Frame"},
+    {mpeg::RangeKind::InfoFrame, MapStrip::InfoFrameColor, "Info-Frame"},
     {mpeg::RangeKind::Audio, 0xFFC00000, "Audio-Frames"},
     {mpeg::RangeKind::OtherStream, 0xFFA040C0, "anderer Stream"},
-    {mpeg::RangeKind::TruncatedFrame, 0xFFFF00FF, "abgeschnittener Frame"},
+    {mpeg::RangeKind::TruncatedFrame, MapStrip::CutFrameColor, "abgeschnittener Frame"},
     {mpeg::RangeKind::Riff, 0xFF8F6F3F, "RIFF-Blöcke"},
     {mpeg::RangeKind::OtherFormat, 0xFFE0E0E0, "anderes Format"},
 }};
@@ -56,10 +54,42 @@ QString MapStrip::nameOf(mpeg::RangeKind kind) {
     return QString::fromUtf8(lookOf(kind).name);
 }
 
+int MapStrip::severityOf(mpeg::RangeKind kind) {
+    switch (kind) {
+    case mpeg::RangeKind::Audio:
+        return 0;
+    case mpeg::RangeKind::Riff:
+        return 1;
+    case mpeg::RangeKind::Padding:
+        return 2;
+    case mpeg::RangeKind::Id3v2:
+    case mpeg::RangeKind::Id3v1:
+    case mpeg::RangeKind::Ape:
+    case mpeg::RangeKind::Lyrics3:
+        return 3;
+    case mpeg::RangeKind::InfoFrame:
+        return 4;
+    case mpeg::RangeKind::OtherFormat:
+        return 5;
+    case mpeg::RangeKind::OtherStream:
+        return 6;
+    case mpeg::RangeKind::TruncatedFrame:
+        return 7;
+    case mpeg::RangeKind::Junk:
+        break;
+    }
+    return 8;
+}
+
 void MapStrip::setRanges(std::vector<mpeg::MapRange> ranges) {
     ranges_ = std::move(ranges);
     marks_.clear();
     end_ = ranges_.empty() ? 0 : ranges_.back().offset + ranges_.back().length;
+    order_.resize(ranges_.size());
+    std::iota(order_.begin(), order_.end(), std::size_t{0});
+    std::stable_sort(order_.begin(), order_.end(), [this](std::size_t a, std::size_t b) {
+        return severityOf(ranges_[a].kind) < severityOf(ranges_[b].kind);
+    });
     update();
 }
 
@@ -85,7 +115,10 @@ MapStrip::Span MapStrip::bytesSpan(std::int64_t offset, std::int64_t length, int
         return static_cast<int>(at * width / std::max<std::int64_t>(end_, 1));
     };
     const int from = x(offset);
-    return {from, std::max(x(offset + length), from + MinimumWidth)};
+    const int to = std::max(x(offset + length), from + MinimumWidth);
+    // A small range at the very end of the file still shows whole, inside the strip.
+    const int shift = std::max(to - std::max(width, MinimumWidth), 0);
+    return {from - shift, to - shift};
 }
 
 void MapStrip::setMarks(std::vector<Mark> marks) {
@@ -93,11 +126,33 @@ void MapStrip::setMarks(std::vector<Mark> marks) {
     update();
 }
 
-// A mark at the very end of the file still shows whole, inside the strip.
 MapStrip::Span MapStrip::markSpan(std::size_t index) const {
-    Span span = bytesSpan(marks_[index].offset, marks_[index].length, width());
-    const int shift = std::max(span.to - std::max(width(), MinimumWidth), 0);
-    return {span.from - shift, span.to - shift};
+    return bytesSpan(marks_[index].offset, marks_[index].length, width());
+}
+
+std::vector<MapStrip::Span> MapStrip::markRuns() const {
+    std::vector<Span> spans(marks_.size());
+    for (std::size_t i = 0; i < marks_.size(); ++i)
+        spans[i] = markSpan(i);
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    std::vector<Span> runs;
+    for (const Span& span : spans) {
+        if (!runs.empty() && span.from <= runs.back().to)
+            runs.back().to = std::max(runs.back().to, span.to);
+        else
+            runs.push_back(span);
+    }
+    return runs;
+}
+
+std::vector<MapStrip::Mark> MapStrip::marksAt(int x) const {
+    std::vector<Mark> found;
+    for (std::size_t i = 0; i < marks_.size(); ++i) {
+        const Span span = markSpan(i);
+        if (x >= span.from && x < span.to)
+            found.push_back(marks_[i]);
+    }
+    return found;
 }
 
 QPair<int, int> MapStrip::markColumns(std::size_t index) const {
@@ -105,16 +160,37 @@ QPair<int, int> MapStrip::markColumns(std::size_t index) const {
     return {span.from, span.to};
 }
 
-const mpeg::MapRange* MapStrip::rangeAt(int x) const {
-    // A small range drawn wider than its bytes lies on top of its neighbours: the last one drawn
-    // at a column is the one seen there.
-    const mpeg::MapRange* found = nullptr;
-    for (std::size_t i = 0; i < ranges_.size(); ++i) {
-        const Span span = spanOf(i, width());
+std::vector<const mpeg::MapRange*> MapStrip::rangesAt(int x) const {
+    std::vector<const mpeg::MapRange*> found;
+    // From the top down: the order they are drawn in, turned round.
+    for (auto index = order_.rbegin(); index != order_.rend(); ++index) {
+        const Span span = spanOf(*index, width());
         if (x >= span.from && x < span.to)
-            found = &ranges_[i];
+            found.push_back(&ranges_[*index]);
     }
     return found;
+}
+
+const mpeg::MapRange* MapStrip::rangeAt(int x) const {
+    const std::vector<const mpeg::MapRange*> found = rangesAt(x);
+    return found.empty() ? nullptr : found.front();
+}
+
+QString MapStrip::describeAt(int x) const {
+    QStringList lines;
+    for (const mpeg::MapRange* range : rangesAt(x))
+        lines.append(describe(*range));
+    const std::vector<Mark> marks = marksAt(x);
+    if (marks.size() == 1)
+        lines.append(QStringLiteral("Schraffiert: die Reparatur ändert Bytes %1–%2")
+                         .arg(marks.front().offset)
+                         .arg(marks.front().offset + std::max<std::int64_t>(marks.front().length, 1) - 1));
+    else if (marks.size() > 1)
+        lines.append(QStringLiteral("Schraffiert: die Reparatur ändert hier %1 Bereiche, Bytes %2–%3")
+                         .arg(marks.size())
+                         .arg(marks.front().offset)
+                         .arg(marks.back().offset + std::max<std::int64_t>(marks.back().length, 1) - 1));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QString MapStrip::describe(const mpeg::MapRange& range) {
@@ -124,16 +200,18 @@ QString MapStrip::describe(const mpeg::MapRange& range) {
                        .arg(range.offset + range.length - 1);
     if (range.kind == mpeg::RangeKind::Audio || range.kind == mpeg::RangeKind::OtherStream)
         text += QStringLiteral(", %1 Frames").arg(range.frames);
-    if (!range.note.empty())
-        text += QStringLiteral(" (%1)").arg(QString::fromStdString(range.note));
+    if (const std::string note = mpeg::rangeNote(range, mpeg::Language::German); !note.empty())
+        text += QStringLiteral(" (%1)").arg(QString::fromStdString(note));
     return text;
 }
 
 bool MapStrip::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        if (const mpeg::MapRange* range = rangeAt(help->pos().x()))
-            QToolTip::showText(help->globalPos(), describe(*range), this);
+        const int x = help->pos().x();
+        // The tip goes when the mouse leaves the column, and the next one tells of the new one.
+        if (const QString text = describeAt(x); !text.isEmpty())
+            QToolTip::showText(help->globalPos(), text, this, QRect(x, 0, 1, height()));
         else
             QToolTip::hideText();
         return true;
@@ -144,12 +222,13 @@ bool MapStrip::event(QEvent* event) {
 void MapStrip::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
-    for (std::size_t i = 0; i < ranges_.size(); ++i) {
-        const Span span = spanOf(i, width());
-        painter.fillRect(QRect(span.from, 0, span.to - span.from, height()), colorOf(ranges_[i].kind));
+    // The ground first, then the small things over it, the most severe last: on top.
+    for (const std::size_t index : order_) {
+        const Span span = spanOf(index, width());
+        painter.fillRect(QRect(span.from, 0, span.to - span.from, height()), colorOf(ranges_[index].kind));
     }
-    for (std::size_t i = 0; i < marks_.size(); ++i)
-        paintMark(painter, markSpan(i));
+    for (const Span& run : markRuns())
+        paintMark(painter, run);
 }
 
 // Diagonal lines and a frame of whole logical pixels, filled rather than stroked: at any whole
@@ -175,8 +254,7 @@ void MapStrip::paintMark(QPainter& painter, Span span) const {
 void MapStrip::mousePressEvent(QMouseEvent* event) {
     const mpeg::MapRange* range =
         event->button() == Qt::LeftButton ? rangeAt(static_cast<int>(event->position().x())) : nullptr;
-    if (range != nullptr &&
-        (range->kind == mpeg::RangeKind::Audio || range->kind == mpeg::RangeKind::InfoFrame))
+    if (range != nullptr)
         emit rangeChosen(range->offset);
     QWidget::mousePressEvent(event);
 }

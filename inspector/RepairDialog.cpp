@@ -32,7 +32,7 @@ RepairDialog::RepairDialog(const mpeg::RepairStart& start, QWidget* parent)
 QWidget* RepairDialog::addActions(QVBoxLayout* layout, const mpeg::RepairPlan& plan) {
     QStringList lines;
     for (const mpeg::RepairAction& action : plan.actions)
-        lines.append(QString::fromStdString(mpeg::repairActionText(action)));
+        lines.append(QString::fromStdString(mpeg::repairActionText(action, mpeg::Language::German)));
     QListWidget* actions = listOf("repairActions", lines);
     auto* caption = new QLabel(QStringLiteral("Ä&nderungen an der Kopie:"));
     caption->setBuddy(actions);
@@ -61,7 +61,7 @@ void RepairDialog::addMap(QVBoxLayout* layout, const mpeg::RepairStart& start) {
 void RepairDialog::addLeft(QVBoxLayout* layout, const mpeg::RepairPlan& plan) {
     QStringList lines;
     for (const mpeg::UnrepairedFinding& finding : plan.notRepaired)
-        lines.append(QString::fromStdString(mpeg::unrepairedText(finding)));
+        lines.append(QString::fromStdString(mpeg::unrepairedText(finding, mpeg::Language::German)));
     QListWidget* left = listOf("unrepaired", lines);
     auto* caption = new QLabel;
     auto* nothing = new QLabel(QStringLiteral("Nichts."));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/view/FrameGroups.h"
+#include "inspector/MapStrip.h"
 
 #include <QImage>
 #include <QString>
@@ -14,8 +15,8 @@
 // frame, or per group of frames when the frames outnumber the pixels. A column shows its frames'
 // mean in red in front of their maximum in dark red; where they are one frame, or alike, the two
 // are one bar. Full-height lines one logical pixel wide mark the sync losses (yellow, in the first
-// column of the frame after the loss), the damaged frames that --deep finds (cyan, in the middle of
-// their columns), the cut last frame (magenta, at the right edge) and the selected frame (white,
+// column of the frame after the loss), the damaged frames that --deep finds (orange, in the middle
+// of their columns), the cut last frame (magenta, at the right edge) and the selected frame (white,
 // in the middle of its columns, over a damaged frame's mark).
 //
 // As TBars does, the graph draws into an image and painting copies it; the image has the
@@ -38,12 +39,13 @@ public:
         std::int64_t count = 0;
     };
 
-    static constexpr QRgb Back = 0xFF000000;     // black
-    static constexpr QRgb Mean = 0xFFFF0000;     // red, as the form's bars
-    static constexpr QRgb Maximum = 0xFF800000;  // dark red
-    static constexpr QRgb SyncLoss = 0xFFFFFF00; // yellow
-    static constexpr QRgb Truncated = 0xFFFF00FF;
-    static constexpr QRgb Damaged = 0xFF00FFFF; // cyan
+    static constexpr QRgb Back = 0xFF000000;    // black
+    static constexpr QRgb Mean = 0xFFFF0000;    // red, as the form's bars
+    static constexpr QRgb Maximum = 0xFF800000; // dark red
+    // The map's colours of the same things: its junk's yellow, its cut frame's magenta.
+    static constexpr QRgb SyncLoss = MapStrip::JunkColor;
+    static constexpr QRgb Truncated = MapStrip::CutFrameColor;
+    static constexpr QRgb Damaged = 0xFFFF8000; // orange, as the damaged rows of the table
     static constexpr QRgb Selected = 0xFFFFFFFF;
 
     explicit StreamGraph(mpeg::FrameSeries series, QWidget* parent = nullptr);

@@ -9,13 +9,34 @@
 #include "mainwindow/SaveFile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 #include <algorithm>
+#include <climits>
+#include <functional>
+#include <unistd.h>
 #include <utility>
+
+namespace {
+
+// The copy's check in the window's words: "Prüfung der Kopie: in Ordnung", or its verdict and
+// every finding in short ("Prüfung der Kopie: Warnungen: music-crc-mismatch bei 0").
+QString checkText(const mpeg::StreamCheck& check) {
+    QString text = QStringLiteral("Prüfung der Kopie: %1")
+                       .arg(QString::fromUtf8(mpeg::verdictWording(check.verdict).german.data()));
+    if (check.verdict == mpeg::Verdict::Ok)
+        return text;
+    for (std::size_t i = 0; i < check.findings.size(); ++i)
+        text += (i == 0 ? QStringLiteral(": ") : QStringLiteral(", ")) +
+                QString::fromStdString(mpeg::findingSummary(check.findings[i], mpeg::Language::German));
+    return text;
+}
+
+} // namespace
 
 RepairCommand::RepairCommand(QWidget* window)
     : QObject(window)
@@ -40,10 +61,32 @@ bool RepairCommand::isAvailable() const {
     return start_ != nullptr && !start_->plan.empty() && !writer_.isBusy();
 }
 
+QString RepairCommand::unavailableReason() const {
+    if (writer_.isBusy())
+        return QStringLiteral("Nicht verfügbar: eine reparierte Kopie wird gerade geschrieben.");
+    if (start_ == nullptr)
+        return QStringLiteral(
+            "Nicht verfügbar: die Datei ist noch nicht gelesen, oder sie konnte nicht gelesen "
+            "werden.");
+    if (!start_->plan.empty())
+        return {};
+    QStringList left;
+    for (const mpeg::UnrepairedFinding& finding : start_->plan.notRepaired)
+        left.append(QString::fromStdString(mpeg::unrepairedText(finding, mpeg::Language::German)));
+    if (left.isEmpty())
+        return QStringLiteral(
+            "Nichts zu reparieren: die Prüfung findet nichts, was eine Reparatur beheben könnte.");
+    return QStringLiteral("Nichts zu reparieren. Es bleibt:\n%1").arg(left.join(QLatin1Char('\n')));
+}
+
 void RepairCommand::tellState() {
     if (const bool available = isAvailable(); available != available_) {
         available_ = available;
         emit availableChanged(available);
+    }
+    if (const QString reason = unavailableReason(); reason != reason_) {
+        reason_ = reason;
+        emit reasonChanged(reason);
     }
     if (const bool writing = writer_.isBusy(); writing != writing_) {
         writing_ = writing;
@@ -57,16 +100,16 @@ void RepairCommand::run() {
     // The dialogs keep the event loop going: should another file come meanwhile, this one's plan
     // stays whole here, and its copy is not written.
     const std::shared_ptr<const mpeg::RepairStart> start = start_;
-    RepairDialog plan(*start, window_);
-    if (plan.exec() != QDialog::Accepted || start != start_)
-        return;
-    const QString target = askForTarget();
-    // cppcheck-suppress knownConditionTrueFalse ; the save dialog's event loop may replace start_
-    if (target.isEmpty() || start != start_)
-        return;
-    if (const QString refused = refusal(target); !refused.isEmpty()) {
-        tell(true, refused);
-        return;
+    QString target;
+    // Cancelling the save dialog goes back to the plan; cancelling the plan leaves the file alone.
+    while (target.isEmpty()) {
+        RepairDialog plan(*start, window_);
+        if (plan.exec() != QDialog::Accepted || start != start_)
+            return;
+        target = askForTarget();
+        // cppcheck-suppress knownConditionTrueFalse ; the save dialog's event loop may replace start_
+        if (start != start_)
+            return;
     }
     const std::string nativeTarget = NativeFileName(target);
     // The dialog asked before it took the name of an existing file: that file may be replaced,
@@ -77,11 +120,52 @@ void RepairCommand::run() {
     tellState();
 }
 
+namespace {
+
+// The save dialog of the repaired copy: a name it must not take is refused when the user chooses
+// it, before the dialog's question whether to replace an existing file, and the dialog stays.
+class TargetDialog : public QFileDialog {
+public:
+    TargetDialog(QWidget* parent, std::function<QString(const QString&)> refusal)
+        : QFileDialog(parent, QStringLiteral("Reparierte Kopie speichern"))
+        , refusal_(std::move(refusal)) {}
+
+    void accept() override {
+        const QString chosen = selectedFiles().value(0);
+        if (const QString refused = refusal_(chosen); !chosen.isEmpty() && !refused.isEmpty()) {
+            // Told once the press of the button is over, from the dialog's own loop.
+            QMetaObject::invokeMethod(
+                this,
+                [this, refused] {
+                    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), refused,
+                                    QMessageBox::Ok, this);
+                    box.exec();
+                    // Back to the dialog, for another name.
+                    activateWindow();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<QString(const QString&)> refusal_;
+};
+
+} // namespace
+
 QString RepairCommand::askForTarget() const {
-    QFileDialog dialog(window_, QStringLiteral("Reparierte Kopie speichern"));
+    TargetDialog dialog(window_, [this](const QString& target) { return refusal(target); });
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QString proposed = proposedName();
+    const QString proposed =
+        proposedName(nativeName_, std::any_of(start_->plan.actions.begin(), start_->plan.actions.end(),
+                                              [](const mpeg::RepairAction& action) {
+                                                  return action.code == mpeg::RepairCode::UnwrapRiff;
+                                              })
+                                      ? start_->stream.firstFrame.layer
+                                      : 0);
     dialog.setDirectory(QFileInfo(proposed).absolutePath());
     dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted)
@@ -90,18 +174,24 @@ QString RepairCommand::askForTarget() const {
 }
 
 // "NAME-repariert.EXT" in the file's folder. A RIFF file that the repair unwraps becomes a bare
-// stream, named after its layer ("mp3" for Layer III) rather than as a WAVE file.
-QString RepairCommand::proposedName() const {
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(nativeName_)));
-    QString suffix = file.suffix();
-    const auto& actions = start_->plan.actions;
-    if (std::any_of(actions.begin(), actions.end(), [](const mpeg::RepairAction& action) {
-            return action.code == mpeg::RepairCode::UnwrapRiff;
-        }))
-        suffix = QStringLiteral("mp%1").arg(start_->stream.firstFrame.layer);
-    const QString name = file.completeBaseName() + QStringLiteral("-repariert") +
-                         (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
-    return file.absoluteDir().filePath(name);
+// stream, named after its layer ("mp3" for Layer III) rather than as a WAVE file. Where the name
+// would be longer than the folder takes (NAME_MAX bytes, 255 on most file systems), NAME is
+// shortened, a whole character at a time, until it fits.
+QString RepairCommand::proposedName(const std::string& nativeName, int unwrappedLayer) {
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(nativeName)));
+    const QString suffix = unwrappedLayer > 0 ? QStringLiteral("mp%1").arg(unwrappedLayer) : file.suffix();
+    const QString tail =
+        QStringLiteral("-repariert") + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+    const long most = pathconf(QFile::encodeName(file.absolutePath()).constData(), _PC_NAME_MAX);
+    const qsizetype room = most > 0 ? static_cast<qsizetype>(most) : NAME_MAX;
+    QString base = file.completeBaseName();
+    while (!base.isEmpty() && QFile::encodeName(base + tail).size() > room) {
+        base.chop(1);
+        // A character outside the Basic Multilingual Plane is two UTF-16 units: both go.
+        if (!base.isEmpty() && base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return file.absoluteDir().filePath(base + tail);
 }
 
 // Why the copy must not go to `target`: the open file itself, whatever name stands for it, or
@@ -118,12 +208,12 @@ QString RepairCommand::refusal(const QString& target) const {
 
 void RepairCommand::finish(const std::shared_ptr<const RepairWriter::Outcome>& outcome) {
     tellState();
-    const QString name = QFileInfo(target_).fileName();
+    const QFileInfo written(target_);
+    const QString name = written.fileName();
     if (outcome->written)
-        tell(false, QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft.\n\n%1")
-                        .arg(QString::fromStdString(
-                                 mpeg::checkLine(QFile::encodeName(name).toStdString(), outcome->copyCheck))
-                                 .trimmed()));
+        tell(false,
+             QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft: „%1“ im Ordner „%2“.\n\n%3")
+                 .arg(name, QDir::toNativeSeparators(written.absolutePath()), checkText(outcome->copyCheck)));
     else
         tell(true, QStringLiteral("Die reparierte Kopie „%1“ wurde nicht gespeichert.\n\n%2\n\nDie geöffnete "
                                   "Datei ist unverändert, und von der Kopie ist nichts geblieben.")

@@ -34,6 +34,10 @@ public:
     void stop();
 
     bool isAvailable() const;
+    // Why the command is not available, in a sentence for its tooltip and status tip: the file is
+    // still read or could not be, a copy is being written, or there is nothing to repair (with
+    // the findings that remain). Empty while it is available.
+    QString unavailableReason() const;
     bool isWriting() const { return writer_.isBusy(); }
     // Copies still being written, stopped ones included.
     std::size_t runningWrites() const { return writer_.running(); }
@@ -41,8 +45,14 @@ public:
     // The command itself.
     void run();
 
+    // "NAME-repariert.EXT" beside the file, its name shortened where the folder takes no name that
+    // long; for a file by `nativeName` whose repair unwraps RIFF (`layer`: the bare stream's).
+    static QString proposedName(const std::string& nativeName, int unwrappedLayer);
+
 signals:
     void availableChanged(bool available);
+    // The reason it is not available changed (empty: it is available).
+    void reasonChanged(const QString& reason);
     void writingChanged(bool writing);
     // The copy's bytes are written `permille` thousandths of the way.
     void progressed(int permille);
@@ -51,7 +61,6 @@ signals:
 
 private:
     QString askForTarget() const;
-    QString proposedName() const;
     QString refusal(const QString& target) const;
     void finish(const std::shared_ptr<const RepairWriter::Outcome>& outcome);
     void tell(bool failed, const QString& text);
@@ -64,4 +73,5 @@ private:
     QString target_; // the copy being written
     bool available_ = false;
     bool writing_ = false;
+    QString reason_;
 };

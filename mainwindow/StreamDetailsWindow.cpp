@@ -138,6 +138,14 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), &StreamDetailsWindow::saveRepairedCopy);
     repairAction_->setEnabled(false);
     connect(repair_, &RepairCommand::availableChanged, repairAction_, &QAction::setEnabled);
+    // Unavailable, the command says why; available, its shortcut.
+    const QString repairTip = repairAction_->toolTip();
+    const auto tellReason = [this, repairTip](const QString& reason) {
+        repairAction_->setToolTip(reason.isEmpty() ? repairTip : reason);
+        repairAction_->setStatusTip(reason);
+    };
+    tellReason(repair_->unavailableReason());
+    connect(repair_, &RepairCommand::reasonChanged, this, tellReason);
     connect(repair_, &RepairCommand::writingChanged, this, &StreamDetailsWindow::showWriting);
     connect(repair_, &RepairCommand::progressed, this, &StreamDetailsWindow::showProgress);
     auto* closeButton = new QPushButton(QStringLiteral("Schließen"));

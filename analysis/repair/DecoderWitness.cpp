@@ -92,19 +92,20 @@ std::vector<DecoderWitness::Frame> DecoderWitness::framesIn(std::int64_t from, s
 }
 
 // Whether frame `i` of those libmpg123 took, one of the stream in a range that ends at `end`, is
-// followed on by the stream: the next frame of the stream begins where it ends, or after fewer
-// foreign bytes than it holds itself (frames between bits of junk, as packet headers left in a
-// dump); or it fills the range to its end, where the kept frames or the end of the audio follow.
+// followed on by the stream: the next frame of the stream, or the range's end, where the kept
+// frames or the end of the audio follow, begins where it ends or after fewer foreign bytes than
+// it holds itself (frames between bits of junk, as packet headers left in a dump).
 // A false sync reaches into the kept frames after the range, or is followed by nothing of the
 // stream for long.
 bool DecoderWitness::leadsOn(const std::vector<Frame>& frames, std::size_t i, std::int64_t end) {
     const Frame& frame = frames[i];
     const std::int64_t frameEnd = frame.offset + frame.length;
-    if (frameEnd == end)
-        return true;
     // A frame of the dropped bytes does not reach into the kept frame after them.
     if (frameEnd > end)
         return false;
+    // Where the kept frames or the end of the audio follow, as a next frame would.
+    if (end - frameEnd < frame.length)
+        return true;
     const auto next = std::find_if(frames.begin() + static_cast<std::ptrdiff_t>(i) + 1, frames.end(),
                                    [](const Frame& other) { return other.ofTheStream; });
     return next != frames.end() && next->offset >= frameEnd && next->offset - frameEnd < frame.length;

@@ -15,9 +15,9 @@ namespace mpeg {
 // libmpg123, the decoder's own reading of frames (mpg123_framebyframe_next), over each dropped
 // range in its context, the bytes before and after it. What it takes from the dropped bytes as a
 // frame of the stream (its version, layer and sampling rate) that the stream goes on after is
-// audio: the next frame of the stream begins where it ends (a chain of frames), or after fewer
-// foreign bytes than it holds (frames between bits of junk, as a dump leaves its packet headers
-// in), or it fills the bytes to where the kept frames or the audio's end follow. A false sync
+// audio: the next frame of the stream, or the end of the dropped bytes (where the kept frames or
+// the audio's end follow), begins where it ends (a chain of frames) or after fewer foreign bytes
+// than it holds (frames between bits of junk, as a dump leaves its packet headers in). A false sync
 // that it takes and loses again (it reaches into the kept frame after the dropped bytes, or
 // nothing of the stream follows it soon) is junk.
 //

@@ -1,5 +1,7 @@
 #include "analysis/repair/FindingAnswers.h"
 
+#include "analysis/repair/RepairWords.h"
+
 #include <algorithm>
 #include <array>
 
@@ -24,18 +26,13 @@ constexpr std::array<FindingAnswer, 17> Answers{{
     {"info-frame-counts-itself", &D::infoFrameCountsItself, {}},
     {"info-frame-count-mismatch", &D::infoFrameCountMismatch, {}},
     {"info-bytes-mismatch", &D::infoBytesMismatch, {}},
-    {"crc-mismatch", nullptr,
-     "a frame whose CRC fails is kept as it is, its CRC too: it is the evidence of the damage"},
-    {"reservoir-underflow", nullptr,
-     "what the frames reach back into is not in the file: nothing can bring it back"},
-    {"damaged-frame", nullptr, "a damaged frame is kept as it is: no byte of audio is changed"},
-    {"stream-changes", nullptr,
-     "the frames of another stream are kept: which stream belongs is for a person to decide"},
-    {"starts-mid-stream", nullptr, "the first frames are kept: what they reach back into is not in the file"},
-    {"id3v2-size-past-end", nullptr, "the ID3v2 tag is kept as it is: a tag is never changed"},
+    {"crc-mismatch", nullptr, &repairwords::CrcKept},
+    {"reservoir-underflow", nullptr, &repairwords::NothingBringsBack},
+    {"damaged-frame", nullptr, &repairwords::DamagedKept},
+    {"stream-changes", nullptr, &repairwords::OtherStreamKept},
+    {"starts-mid-stream", nullptr, &repairwords::FirstFramesKept},
+    {"id3v2-size-past-end", nullptr, &repairwords::TagKept},
 }};
-
-constexpr std::string_view NothingMendsIt = "nothing a repair may do mends it";
 
 } // namespace
 
@@ -43,16 +40,18 @@ std::span<const FindingAnswer> findingAnswers() {
     return Answers;
 }
 
-std::optional<std::string> reasonLeft(const Finding& finding, const RepairDecisions& decisions) {
+std::optional<Sentence> reasonLeft(const Finding& finding, const RepairDecisions& decisions) {
     const auto answer = std::find_if(Answers.begin(), Answers.end(), [&finding](const FindingAnswer& row) {
         return row.code == finding.code;
     });
     if (answer == Answers.end())
-        return finding.severity != Severity::Info ? std::optional<std::string>(NothingMendsIt) : std::nullopt;
+        return finding.severity != Severity::Info
+                   ? std::optional<Sentence>(Sentence(repairwords::NothingMendsIt))
+                   : std::nullopt;
     if (answer->decided != nullptr)
         return decisions.*(answer->decided);
-    if (!answer->always.empty())
-        return std::string(answer->always);
+    if (answer->always != nullptr)
+        return Sentence(*answer->always);
     return std::nullopt;
 }
 

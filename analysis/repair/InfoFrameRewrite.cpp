@@ -2,6 +2,8 @@
 
 #include "analysis/check/StreamCheck.h"
 #include "analysis/checksum/Crc16Arc.h"
+#include "analysis/repair/RepairCode.h"
+#include "analysis/repair/RepairWords.h"
 #include "analysis/tags/InfoFrame.h"
 #include "analysis/tags/InfoFrameWriter.h"
 
@@ -76,7 +78,7 @@ private:
     const OriginalAudio& original_;
     std::vector<std::uint8_t> bytes_;
     FrameBalance balance_;
-    std::vector<std::string> changed_;
+    std::vector<Sentence> changed_;
     InfoFrameRewrite result_;
 };
 
@@ -89,13 +91,14 @@ void Rewriter::counts() {
         !(layout_.vbri && *tag_.frames == kept)) {
         putBigEndian(bytes_, *layout_.framesAt, wanted, CountSize);
         result_.tag->frames = wanted;
-        changed_.push_back("frame count " + std::to_string(*tag_.frames) + " to " + std::to_string(wanted));
+        changed_.push_back(
+            Sentence(repairwords::FrameCount).number("from", *tag_.frames).number("to", wanted));
     }
     if (tag_.bytes && layout_.bytesAt && *tag_.bytes != streamBytes()) {
         putBigEndian(bytes_, *layout_.bytesAt, streamBytes(), CountSize);
         result_.tag->bytes = streamBytes();
-        changed_.push_back("byte count " + std::to_string(*tag_.bytes) + " to " +
-                           std::to_string(streamBytes()));
+        changed_.push_back(
+            Sentence(repairwords::ByteCount).number("from", *tag_.bytes).number("to", streamBytes()));
     }
 }
 
@@ -105,7 +108,7 @@ void Rewriter::seekTable() {
         return;
     const SeekTable toc = stream_.seekTable();
     std::copy(toc.begin(), toc.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(*layout_.tocAt));
-    changed_.emplace_back("seek table");
+    changed_.emplace_back(repairwords::SeekTable);
 }
 
 // The delay and the padding that gapless players cut from the start and the end, of the frames
@@ -127,33 +130,32 @@ void Rewriter::delayAndPadding(const EncoderTag& encoder, std::size_t lame) {
     field[1] = static_cast<std::uint8_t>((delay & 0x0F) << 4 | padding >> 8);
     field[2] = static_cast<std::uint8_t>(padding & 0xFF);
     if (delay != encoder.encoderDelay)
-        changed_.push_back("delay " + std::to_string(encoder.encoderDelay) + " to " + std::to_string(delay) +
-                           " (the samples of the frames lost at the start)");
+        changed_.push_back(
+            Sentence(repairwords::DelayLost).number("from", encoder.encoderDelay).number("to", delay));
     if (padding != encoder.encoderPadding)
-        changed_.push_back("padding " + std::to_string(encoder.encoderPadding) + " to " +
-                           std::to_string(padding) +
-                           (balance_.added > 0 ? " (the encoder's padding now stands inside the stream)"
-                                               : " (the samples of the frames lost at the end)"));
+        changed_.push_back(
+            Sentence(balance_.added > 0 ? repairwords::PaddingInside : repairwords::PaddingLost)
+                .number("from", encoder.encoderPadding)
+                .number("to", padding));
 }
 
 void Rewriter::musicCrc(const EncoderTag& encoder, std::size_t lame) {
     if (!original_.musicCrc || *original_.musicCrc == encoder.musicCrc)
         return;
-    const std::string counted = std::to_string(balance_.counted);
+    const std::int64_t counted = balance_.counted;
     if (balance_.lost > 0) {
         putBigEndian(bytes_, lame + MusicCrcAt, *original_.musicCrc, 2);
-        changed_.push_back("music CRC (" + std::to_string(balance_.lost) + " of the " + counted +
-                           " frames the encoder counted are lost)");
+        changed_.push_back(
+            Sentence(repairwords::MusicCrcLost).number("lost", balance_.lost).number("counted", counted));
         result_.musicCrcRetaken = true;
     } else if (balance_.added > 0 && original_.countedCrc == encoder.musicCrc) {
         putBigEndian(bytes_, lame + MusicCrcAt, *original_.musicCrc, 2);
-        changed_.push_back("music CRC (the " + counted + " frames the encoder counted are its own, and " +
-                           std::to_string(balance_.added) + " more follow them: a concatenation)");
+        changed_.push_back(Sentence(repairwords::MusicCrcConcatenated)
+                               .number("counted", counted)
+                               .number("added", balance_.added));
         result_.musicCrcRetaken = true;
     } else {
-        result_.musicCrcKept = "the " + counted +
-                               " frames the encoder counted are there, and their music CRC fails: the audio "
-                               "bytes changed, and the music CRC stays to say so";
+        result_.musicCrcKept = Sentence(repairwords::MusicCrcTells).number("counted", counted);
     }
 }
 
@@ -172,7 +174,7 @@ void Rewriter::restoredTagCrc(std::size_t crcAt) {
 void Rewriter::lameTag(const EncoderTag& encoder, std::size_t lame) {
     if (encoder.musicLength != 0 && encoder.musicLength != streamBytes()) {
         putBigEndian(bytes_, lame + MusicLengthAt, streamBytes(), CountSize);
-        changed_.emplace_back("music length");
+        changed_.emplace_back(repairwords::MusicLength);
     }
     const std::size_t crcAt = lame + TagCrcAt;
     if (!encoder.tagCrcOk) {
@@ -186,7 +188,7 @@ void Rewriter::lameTag(const EncoderTag& encoder, std::size_t lame) {
     const std::uint16_t crc =
         layout_.ffmpegTagCrc ? ffmpegLameTagCrc(bytes_, crcAt) : crc16Arc(std::span(bytes_).first(crcAt));
     putBigEndian(bytes_, crcAt, crc, 2);
-    changed_.emplace_back("LAME tag CRC");
+    changed_.emplace_back(repairwords::LameTagCrc);
 }
 
 InfoFrameRewrite Rewriter::rewrite() {
@@ -197,14 +199,13 @@ InfoFrameRewrite Rewriter::rewrite() {
         lameTag(*frame_.tags.encoder, *layout_.lameAt);
     if (changed_.empty())
         return std::move(result_);
-    std::string reason = "the " + tag_.type + " frame disagrees with the stream as repaired (" +
-                         std::to_string(stream_.frames) + " audio frames, " + bytesText(streamBytes()) +
-                         "): ";
-    for (std::size_t i = 0; i < changed_.size(); ++i)
-        reason += (i == 0 ? "" : ", ") + changed_[i];
-    reason += " rewritten";
+    Sentence reason(repairCodeRow(RepairCode::RewriteInfoFrame).reason);
+    reason.text("type", tag_.type)
+        .number("frames", stream_.frames)
+        .number("bytes", streamBytes())
+        .list("changed", std::move(changed_));
     if (result_.tagCrcRestored)
-        reason += "; the LAME tag's CRC holds again";
+        reason.text("restored", {});
     result_.bytes = std::move(bytes_);
     result_.reason = std::move(reason);
     return std::move(result_);

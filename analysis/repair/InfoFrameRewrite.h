@@ -3,6 +3,7 @@
 #include "analysis/repair/RepairSurvey.h"
 #include "analysis/repair/RepairedStream.h"
 #include "analysis/tags/InfoFrame.h"
+#include "analysis/wording/Sentence.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,14 +18,14 @@ struct InfoFrameRewrite {
     // The frame's new bytes, of its old length; nothing when every field already fits.
     std::optional<std::vector<std::uint8_t>> bytes;
     // Why, and what changed: the rewrite-info-frame action's reason.
-    std::string reason;
+    Sentence reason;
     bool musicCrcRetaken = false;
     bool tagCrcRestored = false;   // the rewrite makes a failing LAME tag CRC hold again
     bool musicCrcRevealed = false; // and its music CRC, which then counts, fails
     // The tag's fields as the copy holds them, rewritten or not.
     std::optional<InfoTag> tag;
     // Why a failing music CRC stays as it is, where it does.
-    std::optional<std::string> musicCrcKept;
+    std::optional<Sentence> musicCrcKept;
 };
 
 // What the repair knows of the original's audio beside the info frame.

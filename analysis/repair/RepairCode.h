@@ -1,5 +1,7 @@
 #pragma once
 
+#include "analysis/wording/Wording.h"
+
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -18,11 +20,13 @@ enum class RepairCode {
     UnwrapRiff,
 };
 
-// A code, its name and what it does, in a few English words that follow the name in the manual.
+// A code, its name, what it does in a few English words that follow the name in the manual, and
+// the reason its action gives, in both languages, with places for the plan's figures.
 struct RepairCodeRow {
     RepairCode code;
     std::string_view name;
     std::string_view description;
+    Wording reason;
 };
 
 // Every code, in the order of the enumeration.

@@ -4,6 +4,7 @@
 #include "analysis/repair/FindingAnswers.h"
 #include "analysis/repair/InfoFrameRewrite.h"
 #include "analysis/repair/RepairSurvey.h"
+#include "analysis/repair/RepairWords.h"
 #include "analysis/repair/RepairedStream.h"
 #include "analysis/repair/RiffUnwrap.h"
 #include "analysis/tags/InfoFrame.h"
@@ -38,7 +39,7 @@ public:
     RepairPlan plan();
 
 private:
-    std::optional<std::string> refusal() const;
+    std::optional<Sentence> refusal() const;
     void decideRanges();
     void decideJunk(std::size_t index);
     void decideTruncatedFrame(std::size_t index);
@@ -50,8 +51,9 @@ private:
     void judgeFindings();
     std::vector<Finding> copyCountFindings() const;
     void buildPieces();
-    void act(RepairCode code, std::int64_t offset, std::int64_t length, std::string reason);
-    void leave(const Finding& finding, std::string reason);
+    // The action's reason is its code's, with `figures`.
+    void act(RepairCode code, std::int64_t offset, std::int64_t length, Sentence figures);
+    void leave(const Finding& finding, Sentence reason);
 
     const StreamInfo& info_;
     const StreamCheck& check_;
@@ -75,39 +77,43 @@ private:
     RepairedStream stream_;
 };
 
-void Planner::act(RepairCode code, std::int64_t offset, std::int64_t length, std::string reason) {
-    plan_.actions.push_back({code, offset, length, std::move(reason)});
+void Planner::act(RepairCode code, std::int64_t offset, std::int64_t length, Sentence figures) {
+    figures.setWording(repairCodeRow(code).reason);
+    plan_.actions.push_back({code, offset, length, std::move(figures)});
 }
 
-void Planner::leave(const Finding& finding, std::string reason) {
+void Planner::leave(const Finding& finding, Sentence reason) {
     plan_.notRepaired.push_back({finding.code, finding.offset, finding.count, std::move(reason)});
     if (finding.severity != Severity::Info)
         plan_.remaining.push_back(finding.code);
 }
 
 // Why nothing of the file can be mended, when nothing can.
-std::optional<std::string> Planner::refusal() const {
+std::optional<Sentence> Planner::refusal() const {
     if (info_.otherFormat)
-        return "the file is " + *info_.otherFormat + ", not MPEG audio";
+        return Sentence(repairwords::NotMpegAudio).text("format", *info_.otherFormat);
     if (info_.frames == 0)
-        return std::string("the file holds no audio frame to keep");
+        return Sentence(repairwords::NoAudioFrame);
     if (omitted_ > 0)
-        return "the file breaks its chain of frames too often to be mended: " + std::to_string(omitted_) +
-               " ranges beyond the " + std::to_string(ranges_.size()) + " that a repair maps";
+        return Sentence(repairwords::TooManyRanges)
+            .number("omitted", omitted_)
+            .number("mapped", static_cast<std::int64_t>(ranges_.size()));
     if (survey_.audioFrames() != info_.frames)
-        return std::string("the walk's frames and its summary disagree");
+        return Sentence(repairwords::WalkDisagrees);
     return std::nullopt;
 }
 
 void Planner::decideJunk(std::size_t index) {
     const MapRange& range = ranges_[index];
     const bool padding = range.kind == RangeKind::Padding;
-    const std::string what =
-        bytesText(range.length) + (padding ? " of zeros" : "") + " that are neither tag nor frame";
+    Sentence what;
+    what.number("bytes", range.length);
+    if (padding)
+        what.text("zeros", {});
     if (const auto tag = findTagIn(readAt_, range.offset, range.length)) {
         keep_[index] = true;
-        const std::string kept = "the bytes at " + std::to_string(range.offset) + " hold a tag at " +
-                                 std::to_string(tag->offset) + ", and a tag is never dropped";
+        const Sentence kept =
+            Sentence(repairwords::HoldsTag).number("at", range.offset).number("tag", tag->offset);
         (range.place == JunkPlace::BeforeFirstFrame ? decisions_.leadingJunk
          : range.place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk
                                                     : decisions_.syncLoss) = kept;
@@ -122,8 +128,7 @@ void Planner::decideJunk(std::size_t index) {
     const JunkPlace place = range.place;
     if (place != JunkPlace::BeforeFirstFrame && (otherStreamAt(index - 1) || otherStreamAt(index + 1))) {
         (place == JunkPlace::AfterLastFrame ? decisions_.trailingJunk : decisions_.syncLoss) =
-            "the bytes at " + std::to_string(range.offset) +
-            " lie beside frames of another stream, which stay";
+            Sentence(repairwords::BesideOtherStream).number("at", range.offset);
         return;
     }
     switch (place) {
@@ -131,19 +136,16 @@ void Planner::decideJunk(std::size_t index) {
         if (padding)
             return; // zeros after a tag are its padding
         keep_[index] = false;
-        act(RepairCode::DropLeadingJunk, range.offset, range.length, what + " before the first frame");
+        act(RepairCode::DropLeadingJunk, range.offset, range.length, what);
         return;
     case JunkPlace::BetweenFrames: {
         const auto& cuts = survey_.cutLosses();
         if (std::binary_search(cuts.begin(), cuts.end(), range.offset)) {
-            decisions_.syncLoss =
-                "the frame before " + std::to_string(range.offset) +
-                " is cut short (a frame of the stream begins inside it): dropping the bytes "
-                "would join the frames, but not bring back what the cut took";
+            decisions_.syncLoss = Sentence(repairwords::CutBefore).number("at", range.offset);
             return;
         }
         keep_[index] = false;
-        act(RepairCode::DropJunk, range.offset, range.length, what + " where the chain of frames broke");
+        act(RepairCode::DropJunk, range.offset, range.length, what);
         return;
     }
     case JunkPlace::AfterLastFrame:
@@ -151,7 +153,7 @@ void Planner::decideJunk(std::size_t index) {
         if (padding && info_.trailingPadding)
             return;
         keep_[index] = false;
-        act(RepairCode::DropTrailingJunk, range.offset, range.length, what + " after the last frame");
+        act(RepairCode::DropTrailingJunk, range.offset, range.length, what);
         return;
     case JunkPlace::NoFrame:
         return;
@@ -179,15 +181,12 @@ void Planner::decideTruncatedFrame(std::size_t index) {
     for (; i > 0 && first; --i)
         first = ranges_[i - 1].kind != RangeKind::Audio;
     if (chain == 0 || (chain < StandingAlone && !first)) {
-        decisions_.truncatedFrame =
-            "the " + std::to_string(chain) +
-            " frames before it follow a sync loss, and the walk confirms them by the cut frame";
+        decisions_.truncatedFrame = Sentence(repairwords::ConfirmedByCut).number("frames", chain);
         return;
     }
     keep_[index] = false;
     truncatedDropped_ = true;
-    act(RepairCode::DropTruncatedFrame, range.offset, range.length,
-        "the last frame, cut short: " + bytesText(range.length) + " of it are there");
+    act(RepairCode::DropTruncatedFrame, range.offset, range.length, Sentence().number("bytes", range.length));
 }
 
 void Planner::decideRanges() {
@@ -207,18 +206,17 @@ void Planner::decideRiff() {
     if (!riff)
         return;
     if (!riff->unwrap) {
-        decisions_.riff = riff->kept.value_or("the RIFF/WAVE file is kept as it is");
+        decisions_.riff = riff->kept.value_or(Sentence(repairwords::RiffKept));
         return;
     }
     riffTag_ = riff->tag;
     for (std::size_t i = 0; i < ranges_.size(); ++i)
         if (ranges_[i].kind == RangeKind::Riff)
             keep_[i] = false;
-    act(RepairCode::UnwrapRiff, riff->offset, riff->length,
-        "MPEG audio in a RIFF/WAVE file becomes a bare stream" +
-            (riffTag_ ? ", the ID3v2 tag of its \"id3 \" chunk at " + std::to_string(riffTag_->offset) +
-                            " in front"
-                      : std::string()));
+    Sentence unwrapped;
+    if (riffTag_)
+        unwrapped.number("tag", riffTag_->offset);
+    act(RepairCode::UnwrapRiff, riff->offset, riff->length, std::move(unwrapped));
 }
 
 // Places every kept range in the copy: where the stream begins there, where the marked frames
@@ -324,23 +322,20 @@ void Planner::decideAddedInfoFrame() {
 
 void Planner::judgeFindings() {
     if (!rewrite_.musicCrcRetaken)
-        decisions_.musicCrc = rewrite_.musicCrcKept.value_or("the music CRC is kept as the encoder wrote it");
+        decisions_.musicCrc = rewrite_.musicCrcKept.value_or(Sentence(repairwords::MusicCrcKept));
     if (addedInfo_.empty())
-        decisions_.vbrWithoutInfoFrame = info_.firstFrame.layer != 3
-                                             ? "a Xing frame is for Layer III streams"
-                                             : "no frame of the stream's kind holds a Xing tag";
+        decisions_.vbrWithoutInfoFrame =
+            Sentence(info_.firstFrame.layer != 3 ? repairwords::XingIsForLayer3 : repairwords::NoXingFrame);
     if (!rewrite_.tagCrcRestored)
-        decisions_.lameTagCrc =
-            "the LAME tag does not match its CRC, so its fields are not to be trusted: its CRC "
-            "is left as it is";
+        decisions_.lameTagCrc = Sentence(repairwords::LameTagUntrusted);
     const std::vector<Finding> counts = copyCountFindings();
     for (const Finding& finding : counts)
         (finding.code == "info-frame-counts-itself"    ? decisions_.infoFrameCountsItself
          : finding.code == "info-frame-count-mismatch" ? decisions_.infoFrameCountMismatch
                                                        : decisions_.infoBytesMismatch) =
-            "the info frame's counts as the copy holds them, the stream's by the rule of its kind";
+            Sentence(repairwords::CountsAsCopyHolds);
     for (const Finding& finding : check_.findings)
-        if (std::optional<std::string> reason = reasonLeft(finding, decisions_))
+        if (std::optional<Sentence> reason = reasonLeft(finding, decisions_))
             leave(finding, std::move(*reason));
     // What the copy's counts give that the original's did not.
     for (const Finding& finding : counts)
@@ -348,8 +343,7 @@ void Planner::judgeFindings() {
             leave(finding, *reasonLeft(finding, decisions_));
     if (rewrite_.musicCrcRevealed) {
         const Finding revealed{"music-crc-mismatch", Severity::Warning, info_.firstFrameOffset, 1, {}};
-        leave(revealed, "the LAME tag's CRC holds again once its counts are rewritten, and its music CRC "
-                        "then tells that the audio frames are not the bytes the encoder wrote");
+        leave(revealed, Sentence(repairwords::MusicCrcRevealed));
     }
 }
 
@@ -421,7 +415,7 @@ RepairPlan Planner::plan() {
         plan_ = {};
         for (const Finding& finding : check_.findings)
             if (finding.severity != Severity::Info)
-                leave(finding, "the map of the file and its frames do not fit together");
+                leave(finding, Sentence(repairwords::MapMisfits));
         return std::move(plan_);
     }
     decideInfoFrame();
@@ -430,8 +424,7 @@ RepairPlan Planner::plan() {
             makeXingFrame(survey_.firstAudioHeader(), info_.mode, static_cast<std::uint32_t>(stream_.frames),
                           static_cast<std::uint32_t>(stream_.bytes()), stream_.seekTable());
         act(RepairCode::AddInfoFrame, ranges_[addAt_].offset, static_cast<std::int64_t>(addedInfo_.size()),
-            "a VBR stream without an info frame gets a Xing frame before its first audio frame: " +
-                std::to_string(stream_.frames) + " frames, " + bytesText(stream_.bytes()) + ", a seek table");
+            Sentence().number("frames", stream_.frames).number("bytes", stream_.bytes()));
     }
     judgeFindings();
     std::stable_sort(plan_.actions.begin(), plan_.actions.end(),

@@ -5,6 +5,7 @@
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
+#include "analysis/wording/Sentence.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,10 @@ struct RepairAction {
     RepairCode code = RepairCode::DropJunk;
     std::int64_t offset = 0;
     std::int64_t length = 0;
-    std::string reason; // English, with the figures
+    Sentence reason; // the code's reason, with the figures
+
+    // English for the command line, German for the window.
+    std::string reasonText(Language language = Language::English) const { return reason.in(language); }
 
     friend bool operator==(const RepairAction&, const RepairAction&) = default;
 };
@@ -33,7 +37,9 @@ struct UnrepairedFinding {
     std::string_view code;
     std::optional<std::int64_t> offset;
     std::int64_t count = 1;
-    std::string reason;
+    Sentence reason;
+
+    std::string reasonText(Language language = Language::English) const { return reason.in(language); }
 
     friend bool operator==(const UnrepairedFinding&, const UnrepairedFinding&) = default;
 };

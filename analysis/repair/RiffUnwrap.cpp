@@ -1,5 +1,6 @@
 #include "analysis/repair/RiffUnwrap.h"
 
+#include "analysis/repair/RepairWords.h"
 #include "analysis/tags/FileFormat.h"
 #include "analysis/tags/Id3v2Tag.h"
 
@@ -23,10 +24,9 @@ RiffUnwrap id3ChunkTag(const StreamInfo& info, const RiffChunk& id3, const ReadA
     const auto header = parseId3v2Header(head);
     RiffUnwrap result;
     if (!header || header->totalSize > id3.size)
-        result.kept =
-            "the \"" + id3.id + "\" chunk at " + std::to_string(id3.offset) + " holds no whole ID3v2 tag";
+        result.kept = Sentence(repairwords::RiffTagBroken).text("chunk", id3.id).number("at", id3.offset);
     else if (info.id3v2Count > 0)
-        result.kept = "the file has an ID3v2 tag already; the \"" + id3.id + "\" chunk's would be a second";
+        result.kept = Sentence(repairwords::RiffTagSecond).text("chunk", id3.id);
     else
         result.tag = MapRange{RangeKind::Id3v2, body, header->totalSize, 0, header->type()};
     return result;
@@ -51,8 +51,7 @@ std::optional<RiffUnwrap> decideRiffUnwrap(const StreamInfo& info, const std::ve
             continue;
         }
         RiffUnwrap kept;
-        kept.kept = "the RIFF/WAVE file holds a \"" + chunk.id + "\" chunk at " +
-                    std::to_string(chunk.offset) + ", which a bare stream cannot keep";
+        kept.kept = Sentence(repairwords::RiffChunkKept).text("chunk", chunk.id).number("at", chunk.offset);
         return kept;
     }
     RiffUnwrap result = id3 ? id3ChunkTag(info, *id3, readAt) : RiffUnwrap{};

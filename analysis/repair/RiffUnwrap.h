@@ -3,6 +3,7 @@
 #include "analysis/tags/TrailingTags.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
+#include "analysis/wording/Sentence.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +16,7 @@ namespace mpeg {
 struct RiffUnwrap {
     // The chunks go and the data chunk's frames become a bare stream; else `kept` says why not.
     bool unwrap = false;
-    std::optional<std::string> kept;
+    std::optional<Sentence> kept;
     // The ID3v2 tag of an "id3 " chunk, which goes in front of the bare stream.
     std::optional<MapRange> tag;
     // The bytes the unwrapping concerns: from the first chunk's header to the data chunk's audio.

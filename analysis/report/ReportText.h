@@ -5,6 +5,7 @@
 #include "analysis/repair/RepairPlan.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
+#include "analysis/wording/Wording.h"
 
 #include <string>
 #include <string_view>
@@ -29,7 +30,10 @@ using ReportRows = std::vector<ReportRow>;
 
 // The rows of the reports below, which every front end shows in its own way.
 ReportRows headerRows(const FrameHeader& header);
-ReportRows streamRows(const StreamInfo& info);
+// The stream's rows under the text report's labels (the fields' names, the same in both
+// languages), their values in `language`: a duration reads "32.705 s" in English, "0:32,705" in
+// German.
+ReportRows streamRows(const StreamInfo& info, Language language = Language::English);
 ReportRows checkRows(const StreamCheck& check);
 // "Actions" (one value each, "none" without), "Not Repaired" (the same), and "Result" with
 // `result` as its value.
@@ -39,6 +43,13 @@ ReportRows repairRows(const RepairPlan& plan, const std::string& result);
 // MPEG 2.5 frame shows its version and sampling rate. Bytes that are no frame header show as the
 // form decodes them.
 ReportRows streamHeaderRows(const HeaderBytes& bytes);
+
+// The wordings of the stream's rows, for the test of both languages.
+std::vector<const Wording*> reportWordings();
+
+// A duration as a clock reads it, "3:25" or "1:00:00", with `millis` its thousandths after a
+// comma: "0:03,134".
+std::string clockText(double seconds, bool millis);
 
 // The rows as aligned lines, the labels padded to `width`.
 std::string rowsText(const ReportRows& rows, std::size_t width);
@@ -109,7 +120,8 @@ std::string mapReport(const FileMap& map);
 
 // A finding in short: its code, the offset of its first occurrence where it has one, and how
 // often it occurs when that is more than once: "sync-loss at 2089 (2)", "no-gapless-info".
-std::string findingSummary(const Finding& finding);
+// In German: "sync-loss bei 2089 (2)".
+std::string findingSummary(const Finding& finding, Language language = Language::English);
 
 // A finding on one line, its severity, summary and message: "error sync-loss at 2089 (2): 100
 // bytes skipped at 2089; 2 sync losses in all". The check report aligns the same parts in columns.
@@ -125,11 +137,11 @@ std::string repairReport(const RepairPlan& plan, const std::string& result);
 
 // A repair's action in short and why: "drop-leading-junk at 2096 (300 bytes): 300 bytes that
 // are neither tag nor frame before the first frame".
-std::string repairActionText(const RepairAction& action);
+std::string repairActionText(const RepairAction& action, Language language = Language::English);
 
 // A finding a repair leaves as it is, and why: "crc-mismatch at 5000 (2): a frame whose CRC
 // fails is kept as it is, ...".
-std::string unrepairedText(const UnrepairedFinding& finding);
+std::string unrepairedText(const UnrepairedFinding& finding, Language language = Language::English);
 
 // The check of one file on one line, to be found with grep: the name (escaped as printableName()
 // does), then "ok", or the verdict and every finding in short:

@@ -12,24 +12,39 @@ constexpr std::array<std::string_view, 12> KindTexts{
 };
 static_assert(KindTexts[static_cast<std::size_t>(RangeKind::OtherFormat)] == "other-format");
 
+// Where junk and padding lie, in the order of JunkPlace, and what a cut frame is.
+constexpr std::array<Wording, 4> PlaceNotes{{
+    {"before the first frame", "vor dem ersten Frame"},
+    {"where the chain of frames broke", "wo die Kette der Frames riss"},
+    {"after the last frame", "nach dem letzten Frame"},
+    {"no frame", "kein Frame"},
+}};
+static_assert(PlaceNotes.size() == static_cast<std::size_t>(JunkPlace::NoFrame) + 1);
+constexpr Wording CutNote{"cut short at the end of the audio", "am Ende der Audiodaten abgeschnitten"};
+
 std::string junkNote(JunkPlace place) {
-    switch (place) {
-    case JunkPlace::BeforeFirstFrame:
-        return "before the first frame";
-    case JunkPlace::BetweenFrames:
-        return "where the chain of frames broke";
-    case JunkPlace::AfterLastFrame:
-        return "after the last frame";
-    case JunkPlace::NoFrame:
-        break;
-    }
-    return "no frame";
+    return std::string(PlaceNotes[static_cast<std::size_t>(place)].english);
 }
 
 } // namespace
 
 std::string_view rangeKindText(RangeKind kind) {
     return KindTexts[static_cast<std::size_t>(kind)];
+}
+
+std::string rangeNote(const MapRange& range, Language language) {
+    if (range.kind == RangeKind::Junk || range.kind == RangeKind::Padding)
+        return std::string(PlaceNotes[static_cast<std::size_t>(range.place)].in(language));
+    if (range.kind == RangeKind::TruncatedFrame)
+        return std::string(CutNote.in(language));
+    return range.note;
+}
+
+std::vector<const Wording*> mapWordings() {
+    std::vector<const Wording*> wordings{&CutNote};
+    for (const Wording& note : PlaceNotes)
+        wordings.push_back(&note);
+    return wordings;
 }
 
 void FileMap::add(MapRange range) {
@@ -62,7 +77,7 @@ void FileMap::range(const WalkRange& range) {
         mapped.note = junkNote(range.place);
         mapped.place = range.place;
     } else if (range.kind == RangeKind::TruncatedFrame)
-        mapped.note = "cut short at the end of the audio";
+        mapped.note = std::string(CutNote.english);
     add(std::move(mapped));
 }
 

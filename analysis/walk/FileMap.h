@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/walk/WalkListener.h"
+#include "analysis/wording/Wording.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,12 @@ struct MapRange {
 // "id3v2", "id3v1", "ape", "lyrics3", "padding", "junk", "info-frame", "audio", "other-stream",
 // "truncated-frame", "riff", "other-format": the words scripts rely on.
 std::string_view rangeKindText(RangeKind kind);
+
+// A range's note in `language`: where junk and padding lie, that a frame is cut short; a tag's
+// type, a format's or another stream's name as they are.
+std::string rangeNote(const MapRange& range, Language language);
+// The wordings of those notes, for the test of both languages.
+std::vector<const Wording*> mapWordings();
 
 // Whether a range of `kind` is a tag: ID3v2, ID3v1, APE or Lyrics3.
 constexpr bool isTag(RangeKind kind) {

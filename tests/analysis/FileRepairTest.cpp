@@ -469,14 +469,14 @@ TEST_P(MusicCrcTest, SaysWhatHappenedToTheFramesItCovers) {
     const std::uint16_t framesCrc = crc16Arc(std::span(copy).subspan(info, copy.size() - info));
     if (c.retaken) {
         ASSERT_NE(rewrite, plan.actions.end());
-        EXPECT_NE(rewrite->reason.find(c.reason), std::string::npos) << rewrite->reason;
+        EXPECT_NE(rewrite->reasonText().find(c.reason), std::string::npos) << rewrite->reasonText();
         EXPECT_EQ(left, plan.notRepaired.end());
         EXPECT_EQ(stored16(Lame + 32), framesCrc);
         EXPECT_EQ(bigEndian(copy, Lame + 28), copy.size()); // music length: the whole stream
         EXPECT_EQ(repaired.proof.check.find("music-crc-mismatch"), nullptr);
     } else {
         ASSERT_NE(left, plan.notRepaired.end());
-        EXPECT_NE(left->reason.find(c.reason), std::string::npos) << left->reason;
+        EXPECT_NE(left->reasonText().find(c.reason), std::string::npos) << left->reasonText();
         EXPECT_EQ(stored16(Lame + 32),
                   static_cast<std::uint16_t>(lameVbr()[Lame + 32] << 8 | lameVbr()[Lame + 33]));
         EXPECT_NE(repaired.proof.check.find("music-crc-mismatch"), nullptr);
@@ -624,9 +624,9 @@ TEST_F(FileRepairTest, JunkBeforeAStreamThatStartsInTheMiddleGoes) {
 // rest, and its copy, walked by the same rules, looks as planned. The plan is made here from a
 // file whose bytes after those frames are junk to any walk, so that it stands whatever the walk
 // makes of the frames; handed to the writer with the damaged file, it is refused before a byte is
-// written: libmpg123 reads the frames in the dropped bytes, each followed by the next frame of the
-// stream right after it or after the 3 bytes, but the last, which only the 3 bytes and the file's
-// end follow. The same plan for the file it was made from holds.
+// written: libmpg123 reads every frame in the dropped bytes, each followed by the next frame of
+// the stream right after it or after the 3 bytes, the last by the 3 bytes and the file's end. The
+// same plan for the file it was made from holds.
 struct WitnessCase {
     const char* name;
     const char* fixture;
@@ -635,8 +635,8 @@ struct WitnessCase {
 };
 
 const WitnessCase WitnessCases[] = {
-    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 227},
-    {"EveryFrame", "repair/every_frame.mp3", 2, 229},
+    {"EveryThirdFrame", "repair/every_third_frame.mp3", 4, 228},
+    {"EveryFrame", "repair/every_frame.mp3", 2, 230},
 };
 
 class WitnessTest : public FileRepairTest, public ::testing::WithParamInterface<WitnessCase> {};
@@ -752,7 +752,7 @@ TEST(FindingAnswers, NameEachCodeOfTheCheckOnce) {
     std::vector<std::string_view> answered;
     for (const FindingAnswer& answer : findingAnswers()) {
         EXPECT_NE(std::find(codes.begin(), codes.end(), answer.code), codes.end()) << answer.code;
-        EXPECT_FALSE(answer.decided != nullptr && !answer.always.empty()) << answer.code;
+        EXPECT_FALSE(answer.decided != nullptr && answer.always != nullptr) << answer.code;
         answered.push_back(answer.code);
     }
     std::sort(answered.begin(), answered.end());

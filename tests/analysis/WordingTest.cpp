@@ -4,6 +4,8 @@
 #include "analysis/check/FileAnalysis.h"
 #include "analysis/check/StreamCheck.h"
 #include "analysis/io/InputFile.h"
+#include "analysis/repair/FileRepair.h"
+#include "analysis/repair/RepairCode.h"
 #include "analysis/report/Wordings.h"
 #include "analysis/wording/Sentence.h"
 #include "tests/analysis/CaseName.h"
@@ -116,6 +118,12 @@ TEST(Wordings, EveryFindingCodeHasItsMessageInBothLanguages) {
         expectBothLanguages(code.message, std::string(code.code));
 }
 
+TEST(Wordings, EveryRepairCodeHasItsReasonInBothLanguages) {
+    ASSERT_FALSE(repairCodeTable().empty());
+    for (const RepairCodeRow& row : repairCodeTable())
+        expectBothLanguages(row.reason, std::string(row.name));
+}
+
 TEST(Wordings, EveryTableOfTheCoreHasBothLanguages) {
     const std::vector<const Wording*> wordings = everyWording();
     // The codes' messages, the faults the look inside the frames names, and the rest.
@@ -148,6 +156,12 @@ TEST(Wordings, FindingsOfRealFilesReadInBothLanguages) {
     files.push_back(folder.write("damaged.mp3", damaged));
 
     std::set<std::string_view> codes;
+    std::set<std::string_view> actions;
+    const auto expectFilled = [](const std::string& english, const std::string& german) {
+        EXPECT_EQ(english.find_first_of("{}"), std::string::npos) << english;
+        EXPECT_EQ(german.find_first_of("{}"), std::string::npos) << german;
+        EXPECT_NE(english, german);
+    };
     for (const std::string& name : files) {
         InputFile file(name);
         WalkOptions options;
@@ -156,14 +170,24 @@ TEST(Wordings, FindingsOfRealFilesReadInBothLanguages) {
         const FileWalk walk = walkFile(file, options);
         for (const Finding& finding : walk.check->findings) {
             codes.insert(finding.code);
-            const std::string english = finding.message(Language::English);
-            const std::string german = finding.message(Language::German);
             SCOPED_TRACE(name + ": " + std::string(finding.code));
-            EXPECT_EQ(english.find_first_of("{}"), std::string::npos) << english;
-            EXPECT_EQ(german.find_first_of("{}"), std::string::npos) << german;
-            EXPECT_NE(english, german);
+            expectFilled(finding.message(Language::English), finding.message(Language::German));
+        }
+        // The repair's actions and what it leaves, in both languages too.
+        InputFile again(name);
+        const std::optional<RepairStart> start = planFileRepair(again, true, {});
+        ASSERT_TRUE(start.has_value()) << name;
+        for (const RepairAction& action : start->plan.actions) {
+            actions.insert(repairCodeName(action.code));
+            SCOPED_TRACE(name + ": " + std::string(repairCodeName(action.code)));
+            expectFilled(action.reasonText(Language::English), action.reasonText(Language::German));
+        }
+        for (const UnrepairedFinding& left : start->plan.notRepaired) {
+            SCOPED_TRACE(name + ": left " + std::string(left.code));
+            expectFilled(left.reasonText(Language::English), left.reasonText(Language::German));
         }
     }
+    EXPECT_TRUE(actions.contains("drop-junk"));
     // The damaged frame made here is among them.
     EXPECT_TRUE(codes.contains("damaged-frame"));
 }

@@ -63,12 +63,36 @@ int columnShowing(qsizetype frame, qsizetype frames, int width) {
     return -1;
 }
 
-// The cells of a table row.
+// The cells of a table row, in the frame table's order of columns (the view puts the columns
+// looked for first to the left).
 QStringList rowCells(const QTableView* table, int row) {
     QStringList cells;
     for (int column = 0; column < table->model()->columnCount(); ++column)
-        cells.append(table->model()->index(row, column).data().toString());
+        cells.append(QString());
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        cells[static_cast<qsizetype>(FrameTableModel::fieldOfColumn(column))] =
+            table->model()->index(row, column).data().toString();
     return cells;
+}
+
+// The frame a row of the table shows; -1 for a row of the bytes between frames.
+qint64 frameOfRow(const QTableView* table, int row) {
+    const auto* model = qobject_cast<const FrameTableModel*>(table->model());
+    return model->frameOfRow(row).value_or(-1);
+}
+
+// The frame of the table's current row.
+qint64 currentFrame(const QTableView* table) {
+    return frameOfRow(table, table->currentIndex().row());
+}
+
+// The view column under `heading`.
+int columnUnder(const QTableView* table, const QString& heading) {
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        if (table->model()->headerData(column, Qt::Horizontal).toString() == heading)
+            return column;
+    }
+    return -1;
 }
 
 // The rows "Label: value" of the CLI's stream report, after its "Stream" heading.
@@ -181,21 +205,30 @@ void TestInspector::tableRowsAreTheWalksFrames() {
 
     const QList<OracleFrame> frames = oracleFrames(path);
     QVERIFY(!frames.isEmpty());
-    QCOMPARE(table->model()->rowCount(), frames.size());
+    QCOMPARE(details->inspector()->store()->size(), static_cast<std::size_t>(frames.size()));
     const QList<QList<std::int64_t>> sideInfo = sideInfoRows(path);
     const QStringList lines = frameLines(path, '\t');
-    for (int row = 0; row < table->model()->rowCount(); ++row) {
+    // The frames' rows, in order; the rows between them are the bytes between them.
+    int row = -1;
+    for (int frame = 0; frame < frames.size(); ++frame) {
+        ++row;
+        if (frame > 0) {
+            const std::int64_t end = frames.at(frame - 1).offset + frames.at(frame - 1).length;
+            for (; frameOfRow(table, row) < 0; ++row)
+                QVERIFY(table->model()->index(row, 1).data().toString().toLongLong() >= end);
+        }
+        QCOMPARE(frameOfRow(table, row), frame);
         const QStringList cells = rowCells(table, row);
-        QCOMPARE(cells, lines.at(row).split(QLatin1Char('\t')));
-        QCOMPARE(cells.at(0), QString::number(row));
-        QCOMPARE(cells.at(1), QString::number(frames.at(row).offset));
-        QCOMPARE(cells.at(2), QString::number(frames.at(row).length));
-        QCOMPARE(cells.at(3), QString::number(frames.at(row).bitrate));
+        QCOMPARE(cells, lines.at(frame).split(QLatin1Char('\t')));
+        QCOMPARE(cells.at(0), QString::number(frame));
+        QCOMPARE(cells.at(1), QString::number(frames.at(frame).offset));
+        QCOMPARE(cells.at(2), QString::number(frames.at(frame).length));
+        QCOMPARE(cells.at(3), QString::number(frames.at(frame).bitrate));
         if (sideInfo.isEmpty()) {
             QCOMPARE(cells.mid(8), (QStringList{"-", "-", "-", "-", "-", "-"}));
             continue;
         }
-        const QList<std::int64_t>& side = sideInfo.at(row);
+        const QList<std::int64_t>& side = sideInfo.at(frame);
         QCOMPARE(cells.at(1).toLongLong(), side.at(0));
         QCOMPARE((QList<std::int64_t>{cells.at(8).toLongLong(), cells.at(9).toLongLong(),
                                       cells.at(10).toLongLong(), cells.at(11).toLongLong()}),
@@ -369,10 +402,9 @@ void TestInspector::syncLossesAndCutFrameAreMarked() {
     QFETCH(bool, truncated);
     StreamDetailsWindow* details = inspect(window_, dataFile(file));
     QVERIFY(details != nullptr);
-    const QTableView* table = frameTable(details);
     for (const char* name : {"bitrateGraph", "reservoirGraph", "unusedGraph"}) {
         const QImage picture = graph(details, name)->picture();
-        const int frames = table->model()->rowCount();
+        const auto frames = static_cast<int>(details->inspector()->store()->size());
         QList<int> expected;
         for (const int frame : lossFrames)
             expected.append(static_cast<int>((qsizetype{frame} * picture.width() + frames - 1) / frames));
@@ -383,8 +415,8 @@ void TestInspector::syncLossesAndCutFrameAreMarked() {
     for (const int frame : lossFrames)
         QVERIFY(toolTipAt(graph(details, "bitrateGraph"),
                           {static_cast<int>((qsizetype{frame} * graph(details, "bitrateGraph")->width() +
-                                             table->model()->rowCount() - 1) /
-                                            table->model()->rowCount()),
+                                             details->inspector()->store()->size() - 1) /
+                                            details->inspector()->store()->size()),
                            5})
                     .endsWith(QStringLiteral("; ein Sync-Verlust")));
 }
@@ -558,7 +590,7 @@ void TestInspector::mapStripAndTimeAxis() {
     QCOMPARE(kinds, (QStringList{QStringLiteral("audio"), QStringLiteral("junk"), QStringLiteral("audio"),
                                  QStringLiteral("junk"), QStringLiteral("audio")}));
     QCOMPARE(MapStrip::describe(strip->ranges()[1]),
-             QStringLiteral("weder Tag noch Frame, Bytes 2089–2188 (where the chain of frames broke)"));
+             QStringLiteral("weder Tag noch Frame, Bytes 2089–2188 (wo die Kette der Frames riss)"));
     QVERIFY(details->findChild<QLabel*>(QStringLiteral("mapLegend"))
                 ->text()
                 .contains(QStringLiteral("Audio-Frames")));
@@ -568,7 +600,7 @@ void TestInspector::mapStripAndTimeAxis() {
     const std::int64_t end = strip->ranges().back().offset + strip->ranges().back().length;
     const int x = static_cast<int>((run.offset + run.length / 2) * strip->width() / end);
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(x, strip->height() / 2));
-    QCOMPARE(frameTable(details)->currentIndex().row(), 5);
+    QCOMPARE(currentFrame(frameTable(details)), 5);
     QCOMPARE(frameTable(details)->currentIndex().siblingAtColumn(1).data().toString(),
              QStringLiteral("2189"));
 
@@ -585,10 +617,10 @@ void TestInspector::findingSelectsItsFrame_data() {
 
     // The chain breaks at 2089; the frame after the skipped bytes is frame 5, at 2189.
     QTest::newRow("sync loss") << "stream/sync_losses.mp3"
-                               << "error sync-loss at 2089 (2): " << 5;
+                               << "sync-loss bei 2089 (2): " << 5;
     // The stream begins in the middle: its first frame reaches back into bytes that are not there.
     QTest::newRow("starts mid-stream") << "check/cut_start.mp3"
-                                       << "warning starts-mid-stream at 0 (2): " << 0;
+                                       << "starts-mid-stream bei 0 (2): " << 0;
 }
 
 void TestInspector::findingSelectsItsFrame() {
@@ -607,7 +639,7 @@ void TestInspector::findingSelectsItsFrame() {
 
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {}, findings->visualItemRect(item).center());
     const QTableView* table = frameTable(details);
-    QCOMPARE(table->currentIndex().row(), frame);
+    QCOMPARE(currentFrame(table), frame);
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(table->currentIndex().siblingAtColumn(1).data().toString(),
              QString::number(oracleFrames(dataFile(file)).at(frame).offset));
@@ -705,15 +737,27 @@ void TestInspector::summaryReadsAsTheReport() {
     QVERIFY(verdict->isVisible());
     // Of its 14 frames the first two reach back into bytes that are not there, and are not judged
     // (mpegheader-cli --frames --deep: "-" twice, "no" twelve times).
-    QCOMPARE(verdict->text(), QStringLiteral("<b>Verdict: warnings</b><br>In die Frames geschaut: 12 "
-                                             "Layer-III-Frames gelesen, keiner beschädigt."));
+    QCOMPARE(verdict->text(), QStringLiteral("Warnungen"));
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("deepLook"))->text(),
+             QStringLiteral("In die Frames geschaut: 12 Layer-III-Frames gelesen, keiner beschädigt."));
     auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
     QVERIFY(findings->isVisible());
-    QVERIFY(findings->item(0)->text().startsWith(QStringLiteral("warning starts-mid-stream at 0 (2): ")));
+    QVERIFY(findings->item(0)->text().startsWith(
+        QStringLiteral("starts-mid-stream bei 0 (2): der Stream beginnt mitten in einem kodierten Stream")));
 
+    // The report's fields under their names; the values that are fields of the form as the
+    // command line has them, the duration as a clock reads it.
     const auto* stream = details->findChild<QGroupBox*>(QStringLiteral("streamBox"));
-    QCOMPARE(formRows(stream), cliStreamRows(path));
-    QCOMPARE(formRows(stream).value(QStringLiteral("Frames")), QString::number(oracleFrames(path).size()));
+    const QMap<QString, QString> shown = formRows(stream);
+    const QMap<QString, QString> cli = cliStreamRows(path);
+    QCOMPARE(shown.keys(), cli.keys());
+    for (const char* field :
+         {"First Frame", "MPEG Version", "MPEG Layer", "Sampling Rate", "Mode", "Frames", "Bitrate Mode",
+          "Bitrate", "Min Bitrate", "Max Bitrate", "Truncated Last Frame"})
+        QCOMPARE(shown.value(QString::fromLatin1(field)), cli.value(QString::fromLatin1(field)));
+    const double seconds = cli.value(QStringLiteral("Duration")).chopped(2).toDouble();
+    QCOMPARE(shown.value(QStringLiteral("Duration")), timeText(seconds));
+    QCOMPARE(shown.value(QStringLiteral("Frames")), QString::number(oracleFrames(path).size()));
 }
 
 // The form shows "Sync nicht $FFF" for a file that begins with an ID3v2 tag; the details show
@@ -800,7 +844,7 @@ void TestInspector::findingPastTheTableIsMarked() {
     auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
     QListWidgetItem* item = nullptr;
     for (int row = 0; row < findings->count(); ++row) {
-        if (findings->item(row)->text().startsWith(QStringLiteral("error reservoir-underflow at 5751")))
+        if (findings->item(row)->text().startsWith(QStringLiteral("reservoir-underflow bei 5751")))
             item = findings->item(row);
     }
     QVERIFY(item != nullptr);
@@ -828,21 +872,19 @@ void TestInspector::damagedFrameIsMarkedAndDescribed() {
     const QTableView* table = frameTable(details);
     const int frames = table->model()->rowCount();
     QCOMPARE(frames, 22);
-    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("verdict"))->text(),
-             QStringLiteral("<b>Verdict: errors</b><br>In die Frames geschaut: 21 Layer-III-Frames gelesen, "
-                            "einer beschädigt."));
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("verdict"))->text(), QStringLiteral("Fehler"));
+    QCOMPARE(details->findChild<QLabel*>(QStringLiteral("deepLook"))->text(),
+             QStringLiteral("In die Frames geschaut: 21 Layer-III-Frames gelesen, einer beschädigt."));
 
     auto* findings = details->findChild<QListWidget*>(QStringLiteral("findings"));
     QVERIFY(findings->item(0)->text().startsWith(QStringLiteral(
-        "error damaged-frame at 3342: 1 Layer III frame holds main data that cannot be decoded")));
+        "damaged-frame bei 3342: 1 Layer-III-Frame enthält Main-Data, die sich nicht so dekodieren lassen")));
     QTest::mouseClick(findings->viewport(), Qt::LeftButton, {},
                       findings->visualItemRect(findings->item(0)).center());
     QCOMPARE(table->currentIndex().row(), 8);
 
-    const auto damagedColumn = std::find_if(mpeg::FrameColumns.begin(), mpeg::FrameColumns.end(),
-                                            [](const mpeg::FrameColumn& c) { return c.key == "damaged"; });
-    const auto column = static_cast<int>(damagedColumn - mpeg::FrameColumns.begin());
-    QCOMPARE(table->model()->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Beschädigt"));
+    const int column = columnUnder(table, QStringLiteral("Beschädigt"));
+    QVERIFY(column >= 0);
     for (int row = 0; row < frames; ++row) {
         const QModelIndex cell = table->model()->index(row, column);
         QCOMPARE(cell.data().toString(), row == 0   ? QStringLiteral("-")

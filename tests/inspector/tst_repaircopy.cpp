@@ -2,6 +2,9 @@
 // through the real controls: when the command is there, the plan it shows against the one the
 // command line prints, the bytes it marks on the map strip, the copy it writes against the healthy
 // original, and the names and failures that must leave the open file and its folder as they were.
+#include "analysis/io/InputFile.h"
+#include "analysis/repair/FileRepair.h"
+#include "analysis/report/ReportText.h"
 #include "inspector/MapStrip.h"
 #include "mainwindow/RepairCommand.h"
 #include "mainwindow/StreamDetailsWindow.h"
@@ -17,6 +20,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
@@ -82,6 +86,45 @@ QStringList cliPlan(const QString& path, bool left) {
             lines.append(left ? text.mid(notRepaired.size()) : text);
     }
     return lines;
+}
+
+// The plan's lines as the window words them, from the core's tables of sentences: its actions,
+// or (`left`) the findings it leaves.
+QStringList germanPlan(const QString& path, bool left) {
+    mpeg::InputFile file(QFile::encodeName(path).toStdString());
+    const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, true, {});
+    QStringList lines;
+    if (!start)
+        return lines;
+    if (left) {
+        for (const mpeg::UnrepairedFinding& finding : start->plan.notRepaired)
+            lines.append(QString::fromStdString(mpeg::unrepairedText(finding, mpeg::Language::German)));
+    } else {
+        for (const mpeg::RepairAction& action : start->plan.actions)
+            lines.append(QString::fromStdString(mpeg::repairActionText(action, mpeg::Language::German)));
+    }
+    return lines;
+}
+
+// The command line's check of a file, after its name, as the window's box says it: "ok" as "in
+// Ordnung", "warnings: music-crc-mismatch at 0" as "Warnungen: music-crc-mismatch bei 0".
+QString germanCheck(QString line) {
+    for (const auto& [english, german] :
+         {std::pair{"errors", "Fehler"}, std::pair{"warnings", "Warnungen"}, std::pair{"ok", "in Ordnung"}}) {
+        if (line.startsWith(QString::fromLatin1(english))) {
+            line = QString::fromUtf8(german) + line.mid(static_cast<qsizetype>(std::strlen(english)));
+            break;
+        }
+    }
+    return QStringLiteral("Prüfung der Kopie: ") +
+           line.replace(QStringLiteral(" at "), QStringLiteral(" bei "));
+}
+
+// The box of a copy saved as `target`: its name and folder, and its check.
+QString savedText(const QString& target, const QString& check) {
+    const QFileInfo file(target);
+    return QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft: „%1“ im Ordner „%2“.\n\n%3")
+        .arg(file.fileName(), file.absolutePath(), check);
 }
 
 // The rights of "nobody" for the whole program for as long as it lives: root may write into any
@@ -208,7 +251,13 @@ void TestRepairCopy::commandNeedsAPlan() {
     QCOMPARE(button->isEnabled(), available);
     QCOMPARE(details->repairCommand()->isAvailable(), available);
     QCOMPARE(button->defaultAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    QCOMPARE(button->toolTip(), QStringLiteral("Reparierte Kopie speichern … (Ctrl+Shift+S)"));
+    // An unavailable command says why, in its tooltip and its status tip.
+    if (available)
+        QCOMPARE(button->toolTip(), QStringLiteral("Reparierte Kopie speichern … (Ctrl+Shift+S)"));
+    else
+        QVERIFY2(button->toolTip().startsWith(QStringLiteral("Nichts zu reparieren")),
+                 qPrintable(button->toolTip()));
+    QCOMPARE(button->defaultAction()->statusTip(), available ? QString() : button->toolTip());
     std::set<QKeySequence> shortcuts;
     for (const QAction* action : details->findChildren<QAction*>()) {
         if (action->shortcut().isEmpty())
@@ -270,14 +319,24 @@ void TestRepairCopy::planShowsActionsFindingsAndMarks() {
 
     QCOMPARE(seen.title, QStringLiteral("Reparierte Kopie speichern"));
     QCOMPARE(seen.buttons, (QStringList{QStringLiteral("&Speichern …"), QStringLiteral("Abbrechen")}));
-    QCOMPARE(seen.actions, cliPlan(path, false));
+    // The command line's plan, worded in German: the same actions at the same bytes.
+    QCOMPARE(seen.actions, germanPlan(path, false));
+    QCOMPARE(seen.actions.size(), cliPlan(path, false).size());
     QCOMPARE(seen.actions.size(), 1);
     QVERIFY(seen.actions.front().startsWith(
-        QStringLiteral("%1 at %2 (%3 bytes): ")
+        QStringLiteral("%1 bei %2 (%3 Bytes): ")
             .arg(file.isEmpty() ? QStringLiteral("drop-leading-junk") : QStringLiteral("drop-junk"))
             .arg(offset)
             .arg(length)));
-    QCOMPARE(seen.left, cliPlan(path, true));
+    QVERIFY(cliPlan(path, false)
+                .front()
+                .startsWith(QStringLiteral("%1 at %2 (%3 bytes): ")
+                                .arg(file.isEmpty() ? QStringLiteral("drop-leading-junk")
+                                                    : QStringLiteral("drop-junk"))
+                                .arg(offset)
+                                .arg(length)));
+    QCOMPARE(seen.left, germanPlan(path, true));
+    QCOMPARE(seen.left.size(), cliPlan(path, true).size());
     QCOMPARE(seen.left.size(), left);
     QCOMPARE(seen.leftShown, left > 0);
     QCOMPARE(seen.nothingLeftShown, left == 0);
@@ -332,8 +391,7 @@ void TestRepairCopy::copyIsTheHealthyOriginal() {
     QCOMPARE(driver.proposedFiles(), QStringList{target});
     QCOMPARE(driver.boxes().size(), 1);
     const BoxSeen& box = driver.boxes().front();
-    QCOMPARE(box.text, QStringLiteral(
-                           "Die reparierte Kopie ist gespeichert und geprüft.\n\ndamaged-repariert.mp3: ok"));
+    QCOMPARE(box.text, savedText(target, QStringLiteral("Prüfung der Kopie: in Ordnung")));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.title, QStringLiteral("Mpegheader"));
 
@@ -430,8 +488,7 @@ void TestRepairCopy::copyIsTheCommandLines() {
         QString::fromUtf8(runCli({QStringLiteral("--check"), QStringLiteral("--"), target}));
     QCOMPARE(driver.boxes().size(), 1);
     QCOMPARE(driver.boxes().front().text,
-             QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft.\n\n") + proposed +
-                 checked.section(QLatin1Char('\n'), 0, 0).mid(target.size()));
+             savedText(target, germanCheck(checked.section(QLatin1Char('\n'), 0, 0).mid(target.size() + 2))));
 }
 
 // An existing file other than the open one is replaced once the save dialog's question is
@@ -449,8 +506,7 @@ void TestRepairCopy::replacesOnlyAConfirmedFile() {
     QCOMPARE(driver.boxes().size(), 2);
     QVERIFY(driver.boxes().at(0).text.contains(QStringLiteral("old.mp3")));
     QVERIFY(driver.boxes().at(0).buttons.contains(QMessageBox::Yes));
-    QCOMPARE(driver.boxes().at(1).text,
-             QStringLiteral("Die reparierte Kopie ist gespeichert und geprüft.\n\nold.mp3: ok"));
+    QCOMPARE(driver.boxes().at(1).text, savedText(target, QStringLiteral("Prüfung der Kopie: in Ordnung")));
     QCOMPARE(contentOf(target), dataBytes(Healthy));
     QCOMPARE(entriesOf(window_.folderPath()),
              (QStringList{QStringLiteral("damaged.mp3"), QStringLiteral("old.mp3")}));
@@ -489,7 +545,8 @@ void TestRepairCopy::planOfMoreRangesThanTheWindowMaps() {
     QCOMPARE(driver.problems(), QString());
     QCOMPARE(ranges, std::size_t{1201});
     QCOMPARE(seen.actions.size(), 600);
-    QCOMPARE(seen.actions, cliPlan(path, false));
+    QCOMPARE(seen.actions.size(), cliPlan(path, false).size());
+    QCOMPARE(seen.actions, germanPlan(path, false));
     QCOMPARE(seen.marks.size(), std::size_t{600});
     QCOMPARE(contentOf(target), frames.repeated(601));
 }
@@ -561,16 +618,21 @@ void TestRepairCopy::openFileIsRefused() {
     QSignalSpy writing(details->repairCommand(), &RepairCommand::writingChanged);
 
     ModalDriver driver;
-    driver.answerDialog(PlanDialog, {}, QDialogButtonBox::Save).replaceFile(target).closeBox();
+    // The refusal comes before any question whether to replace the file, and the save dialog
+    // stays for another name; cancelling it goes back to the plan.
+    driver.answerDialog(PlanDialog, {}, QDialogButtonBox::Save)
+        .refusedFile(target)
+        .cancelFile()
+        .answerDialog(PlanDialog, {}, QDialogButtonBox::Cancel);
     QTest::mouseClick(commandButton(details, RepairEntry), Qt::LeftButton);
     QCOMPARE(driver.problems(), QString());
-    QCOMPARE(driver.boxes().size(), 2); // the dialog's question, then the refusal
+    QCOMPARE(driver.boxes().size(), 1); // the refusal alone
     QCOMPARE(
-        driver.boxes().at(1).text,
+        driver.boxes().at(0).text,
         QStringLiteral("Die reparierte Kopie wurde nicht gespeichert: „%1“ ist die geöffnete Datei, und die "
                        "bleibt, wie sie ist. Bitte einen anderen Namen wählen.")
             .arg(name));
-    QCOMPARE(driver.boxes().at(1).icon, QMessageBox::Critical);
+    QCOMPARE(driver.boxes().at(0).icon, QMessageBox::Critical);
     QCOMPARE(writing.size(), 0);
     QCOMPARE(details->repairCommand()->runningWrites(), std::size_t{0});
     QCOMPARE(contentOf(path), damaged());

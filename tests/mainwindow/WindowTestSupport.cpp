@@ -68,6 +68,27 @@ ModalDriver& ModalDriver::replaceFile(const QString& path) {
     return *this;
 }
 
+ModalDriver& ModalDriver::refusedFile(const QString& path) {
+    steps_.append(
+        {Kind::FileDialog, [this, path](QWidget* modal) {
+             auto* dialog = static_cast<QFileDialog*>(modal);
+             proposedFiles_.append(dialog->selectedFiles().value(0));
+             auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+             auto* buttons = dialog->findChild<QDialogButtonBox*>();
+             QPushButton* save = buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
+             if (nameField == nullptr || save == nullptr) {
+                 unexpected_.append(QStringLiteral("the dialog has no file name field or Save button"));
+                 dismiss(dialog);
+                 return;
+             }
+             if (!nameField->hasFocus())
+                 QTest::mouseClick(nameField, Qt::LeftButton);
+             nameField->setText(path);
+             QTest::mouseClick(save, Qt::LeftButton);
+         }});
+    return closeBox();
+}
+
 ModalDriver& ModalDriver::answerDialog(const QString& name, std::function<void(QDialog*)> look,
                                        QDialogButtonBox::StandardButton press) {
     steps_.append({Kind::Dialog,

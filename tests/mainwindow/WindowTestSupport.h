@@ -69,6 +69,9 @@ public:
     // answer the dialog's question whether to replace the file with Yes (a box, noted as
     // closeBox() notes it).
     ModalDriver& replaceFile(const QString& path);
+    // A file dialog in save mode that refuses the name: type path, press its Save button, and
+    // close the box that says why (noted as closeBox() notes it); the dialog stays open.
+    ModalDriver& refusedFile(const QString& path);
     // A dialog of the tool's own, by its object name: let `look` see it, then press its button
     // `press`. With QDialogButtonBox::NoButton, `look` answers the dialog itself.
     ModalDriver& answerDialog(const QString& name, std::function<void(QDialog*)> look,

@@ -2,7 +2,7 @@
 """Repairs every damaged file of tests/data/repair/cases.tsv with the command line and proves,
 with tools that share nothing with it, that each copy is what the healthy reference holds:
 
-    check-repairs.py MPEGHEADER_CLI [--report FILE]
+    check-repairs.py MPEGHEADER_CLI [--report FILE] [--outside CACHE_FILES]
 
 Per case: `mpegheader-cli --repair --json --output-dir DIR FILE` (and `--dry-run`, which must
 plan the same and write nothing); the plan's actions (code, and offset and length where the
@@ -20,12 +20,26 @@ that verdict gives. Then the copy against the reference:
 - where the reference has a LAME tag: the copy's tag CRC holds, its music CRC holds where the
   reference's does, its delay and padding are the reference's.
 
-With --report, a Markdown table of what mp3val and ffprobe said about each damaged file and its
-copy goes to FILE. Exits 0 when every case passes, 1 when any fails, 77 (skipped) when ffmpeg,
-ffprobe, lame, mp3val or mutagen is missing.
+Then the copy against its original, as players play them (playback_problems, worse_problems):
+FFmpeg and mpg123 decode at least the original's samples, less those they make of what is not
+the original's audio (the packets FFmpeg reads where the arithmetic walk has no frame: junk, a
+cut frame, an info frame that junk hid), untrimmed; gaplessly they cut no more than the copy's
+LAME tag and their own delay of 529 samples say, and the tag's delay and padding are the
+encoder's less the samples of the frames lost at the start and at the end (a concatenation's:
+padding 0); mp3val makes no kind of complaint it did not make of the original, ffprobe reads its
+packets and gives a duration as near the playing time as for the original, and so does mutagen.
+The same for the files of ../data/repair that no plan is fixed for (UNFIXED: the repair may
+refuse them) and, with --outside, for every file of ../outside's table in its cache that a
+repair changes.
+
+With --report, Markdown tables go to FILE: what mp3val and ffprobe said about each damaged file
+and its copy, and the samples each decoder plays of each original and copy. Exits 0 when every
+case passes, 1 when any fails, 77 (skipped) when ffmpeg, ffprobe, lame, mp3val, mpg123 or mutagen
+is missing.
 """
 
 import concurrent.futures
+import csv
 import hashlib
 import json
 import os
@@ -51,7 +65,10 @@ try:
 except ImportError:
     mutagen = None
 
-TOOLS = ("ffmpeg", "ffprobe", "lame", "mp3val")
+TOOLS = ("ffmpeg", "ffprobe", "lame", "mp3val", "mpg123")
+# The samples a decoder lets lie at the start of its output before its first sample of the
+# stream: FFmpeg and mpg123 cut them where a LAME tag or a Xing count tells them to play gaplessly.
+DECODER_DELAY = 529
 
 
 def read(path):
@@ -206,6 +223,9 @@ class Oracle:
             out["mutagen"] = "mutagen: %s" % e
         out["pcm"] = decode_ffmpeg(path)
         out["pcm_untrimmed"] = decode_ffmpeg(path, "-flags2", "+skip_manual")
+        out["mpg123"] = decode_mpg123(path)
+        out["mpg123_untrimmed"] = decode_mpg123(path, "--no-gapless")
+        out["packets_at"] = packet_offsets(path)
         out["lame_pcm"] = decode_lame(path, os.path.join(self.tmp, key + ".pcm")) \
             if layout.first and layout.first["layer"] == 3 else None
         return out
@@ -225,6 +245,18 @@ def ffprobe(path):
 def decode_ffmpeg(path, *options):
     p = run(["ffmpeg", "-nostdin", "-v", "error", *options, "-i", path, "-f", "s16le", "-"])
     return p.stdout if p.returncode == 0 else None
+
+
+def decode_mpg123(path, *options):
+    """The samples per channel that mpg123 plays (mixed to mono, raw 16 bits)."""
+    p = run(["mpg123", "-q", *options, "-m", "-s", path])
+    return len(p.stdout) // 2
+
+
+def packet_offsets(path):
+    """Where each packet FFmpeg's demuxer reads begins: the frames it takes for audio."""
+    p = run(["ffprobe", "-v", "error", "-show_entries", "packet=pos", "-of", "json", path], text=True)
+    return [int(x["pos"]) for x in json.loads(p.stdout or "{}").get("packets", []) if "pos" in x]
 
 
 def decode_lame(path, out):
@@ -328,7 +360,7 @@ def check_case(cli, case, oracle, tmp):
     os.makedirs(out_dir)
     name = os.path.basename(damaged)
 
-    before = oracle.of(damaged, full=False)
+    before = oracle.of(damaged)
     record["before"] = before
     verdict = case["verdict"]
     status = 3 if verdict == "errors" else 0
@@ -395,6 +427,8 @@ def check_case(cli, case, oracle, tmp):
     record["after"] = after
     ref = oracle.of(os.path.join(CASES, case["reference"]))
     problems += compare(case["compare"], after, ref)
+    problems += playback_problems(before, after, repair)
+    problems += worse_problems(before, after, repair)
     return problems, record
 
 
@@ -563,6 +597,142 @@ def lame_tag_problems(kind, copy, ref):
     return problems
 
 
+# ---------------------------------------------------------------------------------------------
+# The copy against its original, as players play them.
+
+def sample_counts(o):
+    """Samples per channel each decoder plays of a file: gapless as it plays it by default, and
+    untrimmed (every frame it decodes, whole)."""
+    first = o["layout"].first
+    width = 2 * (1 if first is None or first["mode"] == 3 else 2)
+    ff = lambda pcm: None if pcm is None else len(pcm) // width  # noqa: E731
+    return {"ffmpeg": (ff(o["pcm"]), ff(o["pcm_untrimmed"])), "mpg123": (o["mpg123"], o["mpg123_untrimmed"])}
+
+
+def junk_samples(original):
+    """The samples FFmpeg makes of what is not the original's audio: the packets it reads that
+    do not begin where the arithmetic walk (../data/stream/frames.py) has an audio frame: in the
+    dropped bytes, the info frame where junk before it hid it, the tags that a cut frame ran into.
+    A frame's samples each. The copy plays no less than the original less those."""
+    lo = original["layout"]
+    frames_at = set(lo.audio_at)
+    taken = [p for p in original["packets_at"] if p not in frames_at]
+    return len(taken) * (lo.first["samples"] if lo.first else 0)
+
+
+def promised_trim(layout):
+    """What a decoder may cut from a file's frames, played gaplessly: the LAME tag's delay and
+    padding and its own delay at both ends; a Xing count without a LAME tag makes mpg123 cut its
+    delay at the start, FFmpeg nothing; nothing without an info frame."""
+    f = xing_fields(layout.info) if layout.info is not None else None
+    if f is not None and f.get("encoder", b"")[:4] in (b"LAME", b"Lavc", b"Lavf"):
+        return f["delay"] + f["padding"] + 2 * DECODER_DELAY
+    if f is not None and "frames" in f:
+        return DECODER_DELAY
+    return 0
+
+
+def playback_problems(original, copy, repair):
+    """The copy plays every sample of the frames it keeps, and no less than the original, the
+    junk's aside: untrimmed, each decoder plays at least the original's samples less what FFmpeg
+    makes of the dropped bytes; played gaplessly, it cuts no more than the copy's LAME tag says
+    (its delay and padding) and the decoder's own delay; and the tag's delay and padding describe
+    the frames that are there: the padding less the samples of the frames the encoder counted that
+    are lost at the end, the delay less those lost at the start (the copy starts in the middle of
+    the stream), neither below 0."""
+    problems = []
+    junk = junk_samples(original)
+    before, after = sample_counts(original), sample_counts(copy)
+    allowed = promised_trim(copy["layout"])
+    for decoder in ("ffmpeg", "mpg123"):
+        (played_o, whole_o), (played_c, whole_c) = before[decoder], after[decoder]
+        if None in (played_o, whole_o, played_c, whole_c):
+            problems.append("%s could not decode the original or the copy" % decoder)
+            continue
+        if whole_c < whole_o - junk:
+            problems.append("%s decodes %d samples of the copy's frames, %d of the original's, of which %d are "
+                            "of the dropped bytes" % (decoder, whole_c, whole_o, junk))
+        if whole_c - played_c > allowed:
+            problems.append("%s cuts %d samples from the copy, more than its info frame lets it (%d)" %
+                            (decoder, whole_c - played_c, allowed))
+    lo, lc = original["layout"], copy["layout"]
+    of = xing_fields(lo.info) if lo.info is not None else None
+    cf = xing_fields(lc.info) if lc.info is not None else None
+    if has_lame_tag(of) and cf is not None and "delay" in cf:
+        spf = lc.first["samples"]
+        kept = len(lc.audio)
+        counted = of.get("frames", kept)
+        # A Xing frame that counts itself (one more, the bytes those of the whole stream) lost nothing.
+        if counted == len(lo.audio) + 1 and of.get("bytes") == lo.end - lo.info_at:
+            counted -= 1
+        lost = max(0, counted - kept)
+        cut = any(a["code"] == "drop-truncated-frame" for a in repair.get("actions", []))
+        mid = any(f.get("code") == "starts-mid-stream" for f in (repair.get("copyCheck") or {}).get("findings", []))
+        lost_first = max(0, lost - (1 if cut else 0)) if mid else 0
+        added = max(0, kept - counted)
+        padding = 0 if added else max(0, of["padding"] - (lost - lost_first) * spf)
+        delay = max(0, of["delay"] - lost_first * spf)
+        if (cf["delay"], cf["padding"]) != (delay, padding):
+            problems.append("the copy's delay and padding are %d and %d, not the %d and %d of the frames kept "
+                            "(the encoder's %d and %d; %d of its %d frames lost%s)" %
+                            (cf["delay"], cf["padding"], delay, padding, of["delay"], of["padding"], lost, counted,
+                             ", %d more follow them" % added if added else ""))
+    return problems
+
+
+def normalised(text):
+    """A tool's message without its figures: what kind of complaint it is. mp3val says of a cut
+    last frame that "file is truncated or there is garbage at the end", of a tag it does not know
+    at the end (Lyrics3v2) "Garbage at the end": one complaint, of the end of the frames."""
+    if "garbage at the end" in text.lower():
+        return "garbage at the end of the file"
+    return re.sub(r"\d+", "N", text)
+
+
+def worse_problems(original, copy, repair):
+    """No tool thinks worse of the copy than of the original: mp3val makes no kind of complaint
+    it did not make of the original; ffprobe reads every packet the original gave it but those of
+    the dropped bytes, and gives a duration as near the copy's gapless playing time (mpg123's) as
+    the original's was to its own, within a frame; and so does mutagen."""
+    problems = []
+    said_o = {normalised(m) for m, _ in original["mp3val"]}
+    new = sorted({normalised(m) for m, _ in copy["mp3val"]} - said_o)
+    if new:
+        problems.append("mp3val says of the copy what it did not say of the original: %s" % "; ".join(new))
+    # ffprobe: the frames it reads (the dropped bytes' aside) and how near its duration is to the
+    # playing time. Its warnings say how it estimated; trailing tags tip it into a bitrate
+    # estimate in the copy as in a healthy file (README.md), and are not compared.
+    first = copy["layout"].first
+    if first:
+        rate, frame = first["rate"], first["samples"] / first["rate"]
+        dropped = junk_samples(original) // first["samples"]
+        packets_o, packets_c = original["ffprobe"]["packets"], copy["ffprobe"]["packets"]
+        if packets_o is not None and packets_c is not None and int(packets_c) < int(packets_o) - dropped:
+            problems.append("ffprobe reads %s packets of the copy, %s of the original, %d of them in the dropped "
+                            "bytes" % (packets_c, packets_o, dropped))
+        durations = [(o["ffprobe"]["format_duration"], o["mpg123"]) for o in (original, copy)]
+        if all(d is not None for d, _ in durations):
+            (d_o, m_o), (d_c, m_c) = durations
+            off_o, off_c = abs(float(d_o) - m_o / rate), abs(float(d_c) - m_c / rate)
+            if off_c > off_o + frame:
+                problems.append("ffprobe gives the copy %s s, %.6f s off its playing time; the original %s s, "
+                                "%.6f s off" % (d_c, off_c, d_o, off_o))
+    first = copy["layout"].first
+    if first and not isinstance(copy["mutagen"], str):
+        rate, frame = first["rate"], first["samples"] / first["rate"]
+        if isinstance(original["mutagen"], str):
+            pass  # mutagen could not read the original: anything it reads of the copy is better
+        else:
+            off_c = abs(copy["mutagen"] - copy["mpg123"] / rate)
+            off_o = abs(original["mutagen"] - original["mpg123"] / rate)
+            if off_c > off_o + frame:
+                problems.append("mutagen reads the copy as %.6f s, %.6f s off its playing time; the original "
+                                "%.6f s off" % (copy["mutagen"], off_c, off_o))
+    elif isinstance(copy["mutagen"], str) and not isinstance(original["mutagen"], str):
+        problems.append("mutagen cannot read the copy: %s" % copy["mutagen"])
+    return problems
+
+
 def report_row(record):
     b = record["before"]
     a = record.get("after")
@@ -579,15 +749,80 @@ def report_row(record):
         mp3val_text(a["mp3val"]) if a else "(no copy)", probe(a) if a else "-")
 
 
+# ---------------------------------------------------------------------------------------------
+# Files made elsewhere: ../outside's cache.
+
+OUTSIDE = os.path.join(os.path.dirname(HERE), "outside")
+# Damaged files of ../data/repair whose plan depends on how the walk reads junk between frames
+# (README.md there): 3 foreign bytes after every third frame, after every frame.
+UNFIXED = ("every_third_frame.mp3", "every_frame.mp3")
+
+
+def outside_files(cache):
+    """The outside test's files that are in the cache, in the order of its table."""
+    with open(os.path.join(OUTSIDE, "expected.tsv")) as f:
+        rows = list(csv.DictReader(f, delimiter="\t", quoting=csv.QUOTE_NONE))
+    names = [os.path.join(cache, row["package"], row["path"].lstrip("/")) for row in rows]
+    return [n for n in names if os.path.isfile(n)]
+
+
+def check_outside(cli, name, root, oracle, tmp, number):
+    """An outside file that its plan changes: repaired into a folder of its own, and the copy held
+    against the original as players play them. A refusal is told, not a fault: nothing is
+    written, and the original stays as it is."""
+    record = dict(case=os.path.relpath(name, root))
+    out_dir = os.path.join(tmp, "outside", str(number))
+    os.makedirs(out_dir)
+    p, doc = run_repair(cli, name, out_dir)
+    if doc is None or not isinstance(doc, list) or len(doc) != 1 or "repair" not in doc[0]:
+        return ["no JSON file object with \"repair\" (status %d): %s" % (p.returncode, p.stderr[:300])], record
+    repair = doc[0]["repair"]
+    record["repair"] = repair
+    if repair.get("result") != "written":
+        record["message"] = repair.get("message")
+        return [], record
+    copy = os.path.join(out_dir, os.path.basename(name))
+    record["before"], record["after"] = oracle.of(name), oracle.of(copy)
+    problems = playback_problems(record["before"], record["after"], repair)
+    problems += worse_problems(record["before"], record["after"], repair)
+    return problems, record
+
+
+def decode_row(record):
+    """One line of the decode table: the samples each decoder plays of the original and the copy
+    (gapless, then untrimmed), and what mp3val, ffprobe and mutagen say of each."""
+    rep = record.get("repair") or {}
+    plan = ", ".join("%s@%s+%s" % (a.get("code"), a.get("offset"), a.get("length")) for a in rep.get("actions", []))
+    b, a = record.get("before"), record.get("after")
+    if a is None:
+        return "| %s | %s | %s | | | | | | |" % (record["case"], plan or "-", record.get("message") or rep.get("result"))
+    cb, ca = sample_counts(b), sample_counts(a)
+
+    def counts(decoder):
+        return "%s / %s → %s / %s" % (cb[decoder][0], cb[decoder][1], ca[decoder][0], ca[decoder][1])
+
+    def tools(o):
+        return "%s; ffprobe %s s, %s packets; mutagen %s" % (
+            mp3val_text({(normalised(m), w) for m, w in o["mp3val"]}), o["ffprobe"]["format_duration"],
+            o["ffprobe"]["packets"], o["mutagen"] if isinstance(o["mutagen"], str) else "%.6f s" % o["mutagen"])
+
+    return "| %s | %s | %d | %s | %s | %s | %s |" % (record["case"], plan or "-", junk_samples(b), counts("ffmpeg"),
+                                                     counts("mpg123"), tools(b), tools(a))
+
+
 def main():
     args = sys.argv[1:]
-    report = None
+    report = outside = None
     if "--report" in args:
         i = args.index("--report")
         report = args[i + 1]
         del args[i:i + 2]
+    if "--outside" in args:
+        i = args.index("--outside")
+        outside = args[i + 1]
+        del args[i:i + 2]
     if len(args) != 1:
-        sys.exit("usage: check-repairs.py MPEGHEADER_CLI [--report FILE]")
+        sys.exit("usage: check-repairs.py MPEGHEADER_CLI [--report FILE] [--outside CACHE_FILES]")
     cli = args[0]
     missing = [t for t in TOOLS if shutil.which(t) is None] + (["python3-mutagen"] if mutagen is None else [])
     if missing:
@@ -599,7 +834,7 @@ def main():
         oracle = Oracle(tmp)
         with concurrent.futures.ThreadPoolExecutor(max(2, min(8, os.cpu_count() or 2))) as pool:
             results = list(pool.map(lambda case: check_case(cli, case, oracle, tmp), cases))
-        rows = []
+        rows, decoded = [], []
         for case, (problems, record) in zip(cases, results):
             plan = record.get("repair", {})
             print("%-30s %s  %s" % (case["case"], "FAIL" if problems else "ok  ",
@@ -608,12 +843,46 @@ def main():
                 print("    " + problem)
             failed += bool(problems)
             rows.append(report_row(record))
-    print("%d of %d cases as expected" % (len(cases) - failed, len(cases)))
+            if record.get("after"):
+                decoded.append(decode_row(record))
+        print("%d of %d cases as expected" % (len(cases) - failed, len(cases)))
+        # Files no plan of the table is fixed for: the repair may refuse them (nothing is then
+        # written), or write a copy that must play as the original plays.
+        names = [(os.path.join(CASES, n), DATA) for n in UNFIXED]
+        outside_names = outside_files(outside) if outside and os.path.isdir(outside) else []
+        if outside and not outside_names:
+            print("outside files: none in %s (the outside test fetches them)" % outside)
+        names += [(n, outside) for n in outside_names]
+        if names:
+            with concurrent.futures.ThreadPoolExecutor(max(2, min(8, os.cpu_count() or 2))) as pool:
+                checked = list(pool.map(lambda n: check_outside(cli, n[1][0], n[1][1], oracle, tmp, n[0]),
+                                        enumerate(names)))
+            written = bad = 0
+            for problems, record in checked:
+                rep = record.get("repair") or {}
+                if rep.get("result") in ("nothing-to-repair", None) and not problems:
+                    continue
+                written += rep.get("result") == "written"
+                print("%-60s %s  %s%s" % (record["case"][-60:], "FAIL" if problems else "ok  ",
+                                          " ".join(a.get("code", "?") for a in rep.get("actions", [])),
+                                          "" if rep.get("result") == "written" else " (%s: %s)" %
+                                          (rep.get("result"), record.get("message"))))
+                for problem in problems:
+                    print("    " + problem)
+                bad += bool(problems)
+                decoded.append(decode_row(record))
+            print("unfixed and outside files: %d checked (%d outside), %d repaired copies, %d of them as expected" %
+                  (len(names), len(outside_names), written, written - bad))
+            failed += bad
     if report:
         with open(report, "w") as f:
             f.write("| case | plan | not repaired | mp3val before | ffprobe before | mp3val after | ffprobe after |\n")
             f.write("|---|---|---|---|---|---|---|\n")
-            f.write("\n".join(rows) + "\n")
+            f.write("\n".join(rows) + "\n\n")
+            f.write("| file | plan | samples of non-frames | ffmpeg gapless / untrimmed: original → copy | "
+                    "mpg123 gapless / untrimmed: original → copy | mp3val, ffprobe, mutagen: original | copy |\n")
+            f.write("|---|---|---|---|---|---|---|\n")
+            f.write("\n".join(decoded) + "\n")
     return 1 if failed else 0
 
 

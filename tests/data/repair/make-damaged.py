@@ -463,6 +463,21 @@ def main():
             "TwoLAME Layer II (no info frame), the last frame cut to 200 of 418 bytes; the reference "
             "is the original less that frame, byte for byte")
 
+    # -- A VBRI frame that counts itself among the frames (25 for 24 audio frames), as Fraunhofer's
+    # encoder writes it and mp3val expects it: junk between frames goes, and the count stays.
+    vbri_tag, vbri, vbri_walk = split(read("check/vbri_counts_itself.mp3"))
+    assert vbri_tag == b""
+    s = starts(vbri_walk)
+    lead = leading_tag("vbri counts itself")
+    j = junk("vbri junk between", 210)
+    data = lead + vbri[:s[9]] + j + vbri[s[9]:] + trailing_tags("vbri counts itself", 14)
+    fx.write("ref_vbri_counts_itself.mp3", tagged("vbri counts itself", 14, vbri))
+    fx.case("junk_between_vbri", "junk_between_vbri.mp3", data, "ref_vbri_counts_itself.mp3",
+            ["drop-junk@%d+%d" % (len(lead) + s[9], len(j))], [], "ok", "file",
+            "a VBRI frame (Fraunhofer's layout) counting itself among the frames (25 for 24) before "
+            "LAME VBR frames, 210 bytes of noise before the 9th frame; the reference is the original "
+            "byte for byte, its count kept")
+
     # -- Xing counts off: frames and bytes wrong, the LAME tag's CRC left as it was (as a tool
     # that knows Xing but not LAME leaves it).
     frame = bytearray(lame_vbr)
