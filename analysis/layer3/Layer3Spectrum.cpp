@@ -91,7 +91,7 @@ void addShortLines(GranulePower& power, std::span<const std::uint16_t> values, s
                 if (value == 0)
                     continue;
                 const float linePower = valuePower(value) * step;
-                const auto first = static_cast<std::size_t>(3 * (start + k));
+                const std::size_t first = 3 * static_cast<std::size_t>(start + k);
                 for (std::size_t i = first; i < first + 3; ++i)
                     power.line[i] += linePower;
             }

@@ -35,8 +35,8 @@ Spectrogram::Spectrogram(int columns, int rows)
     , rows_(std::clamp(rows, 1, GranuleLines))
     , rowOf_(GranuleLines)
     , linesInRow_(static_cast<std::size_t>(rows_), 0.0f) {
-    groups_.reserve(static_cast<std::size_t>(2 * columns_));
-    power_.reserve(static_cast<std::size_t>(2 * columns_ * rows_));
+    groups_.reserve(2 * static_cast<std::size_t>(columns_));
+    power_.reserve(2 * static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
     for (int line = 0; line < GranuleLines; ++line) {
         const int row = line * rows_ / GranuleLines;
         rowOf_[static_cast<std::size_t>(line)] = static_cast<std::uint16_t>(row);
@@ -59,7 +59,7 @@ void Spectrogram::frame(const WalkedFrame& frame) {
 
 Spectrogram::Group& Spectrogram::current() {
     if (groups_.empty() || groups_.back().granules >= perGroup_) {
-        if (groups_.size() == static_cast<std::size_t>(2 * columns_))
+        if (groups_.size() == 2 * static_cast<std::size_t>(columns_))
             mergePairs();
         if (groups_.empty() || groups_.back().granules >= perGroup_) {
             groups_.push_back({});
@@ -87,7 +87,7 @@ void Spectrogram::addTime(std::int64_t granules) {
 }
 
 void Spectrogram::mergePairs() {
-    const std::size_t rows = static_cast<std::size_t>(rows_);
+    const auto rows = static_cast<std::size_t>(rows_);
     const std::size_t pairs = groups_.size() / 2;
     for (std::size_t pair = 0; pair < pairs; ++pair) {
         const Group& a = groups_[2 * pair];
