@@ -16,6 +16,7 @@ namespace {
 // A 5-by-7 pixel font: each glyph seven rows of five bits, the leftmost pixel the highest bit.
 struct Glyph {
     char character;
+    // cppcheck-suppress unusedStructMember ; read through the glyph that find_if finds
     std::array<std::uint8_t, 7> rows;
 };
 constexpr std::array<Glyph, 25> Font{{

@@ -131,13 +131,6 @@ private:
             sum += power(group);
         return decibels(sum / (to - from));
     }
-    // The mean of the groups' levels (floored) over [from, to).
-    double meanLevel(int from, int to) const {
-        from = std::max(0, from);
-        if (to <= from)
-            return floor_;
-        return std::accumulate(level_.begin() + from, level_.begin() + to, 0.0) / (to - from);
-    }
     double medianLevel(int from, int to) const {
         from = std::max(0, from);
         if (to <= from)
