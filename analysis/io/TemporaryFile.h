@@ -39,6 +39,9 @@ public:
     // A name under which the file can be opened for reading until it is committed or dropped.
     std::string readablePath() const override;
 
+    void resize(std::int64_t size) override;
+    void moveTo(std::int64_t offset) override;
+
     // Gives the file the name `target` in its folder. `replace`: an existing file of that name
     // is replaced in one step; else an existing name fails with 17 (EEXIST), and nothing is
     // replaced. The folder is flushed to disk after it.
