@@ -1,5 +1,6 @@
 #include "inspector/InspectorView.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
 #include "inspector/FindingList.h"
@@ -94,7 +95,10 @@ InspectorView::InspectorView(QWidget* parent)
     , model_(new FrameTableModel(this))
     , mapStrip_(new MapStrip)
     , mapLegend_(new QLabel)
-    , timeAxis_(new TimeAxis) {
+    , timeAxis_(new TimeAxis)
+    , spectrogramCaption_(new QLabel)
+    , spectrogram_(new SpectrogramGraph)
+    , spectrogramScale_(new SpectrogramScale) {
     auto* sides = new QSplitter(Qt::Horizontal);
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
@@ -201,6 +205,17 @@ QWidget* InspectorView::makeGraphs() {
         captions_.append(caption);
         graphs_.append(graph);
     }
+    // The spectrogram on the same time axis, above it.
+    spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    spectrogram_->setAccessibleName(QStringLiteral("Spektrogramm"));
+    spectrogramCaption_->setObjectName(QStringLiteral("spectrogramCaption"));
+    spectrogramCaption_->setWordWrap(true);
+    spectrogramCaption_->setBuddy(spectrogram_);
+    spectrogramScale_->setObjectName(QStringLiteral("spectrogramScale"));
+    connect(spectrogram_, &SpectrogramGraph::frameChosen, this, &InspectorView::selectFrame);
+    column->addWidget(spectrogramCaption_);
+    column->addWidget(spectrogram_, 2);
+    column->addWidget(spectrogramScale_);
     timeAxis_->setObjectName(QStringLiteral("timeAxis"));
     column->addWidget(timeAxis_);
     return panel;
@@ -257,6 +272,10 @@ void InspectorView::clear() {
     mapStrip_->setRanges({});
     mapLegend_->clear();
     timeAxis_->setStream(0, 0, 0, false);
+    spectrogram_->setSpectrogram(nullptr, nullptr, false, {});
+    spectrogramCaption_->hide();
+    spectrogram_->hide();
+    spectrogramScale_->hide();
     for (QLabel* caption : captions_)
         caption->clear();
     tableNote_->hide();
@@ -398,6 +417,7 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
     timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
+    showSpectrogram(result);
     const mpeg::FrameStore& records = frames_->store();
     if (!records.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
@@ -479,6 +499,56 @@ std::optional<std::int64_t> InspectorView::selectedFrame() const {
 void InspectorView::markInGraphs(std::optional<std::int64_t> frame) {
     for (StreamGraph* graph : graphs_)
         graph->setSelectedFrame(frame);
+    spectrogram_->setSelectedFrame(frame);
+}
+
+namespace {
+
+// "16,5 kHz".
+QString kiloHertz(int hz) {
+    return QString::number(hz / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+           QStringLiteral(" kHz");
+}
+
+} // namespace
+
+// The spectrogram of a Layer III stream, its caption with the measured bandwidth and the
+// encoder's lowpass; Layers I and II have none.
+void InspectorView::showSpectrogram(const StreamWalk::Result& result) {
+    const mpeg::StreamInfo& info = result.info;
+    SpectrogramGraph::Lines lines;
+    const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(info);
+    if (lowpass)
+        lines.lowpassHz = lowpass->hz;
+    if (info.bandwidth)
+        lines.audioHz = info.bandwidth->audioHz;
+    const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
+    spectrogram_->setSpectrogram(result.spectrogram, groups, info.info.has_value(), lines);
+    const bool shown = spectrogram_->hasSpectrogram();
+    QString caption;
+    if (!shown) {
+        caption = info.firstFrame.layer == 3
+                      ? QStringLiteral("Spektrogramm: keine lesbaren Main-Data")
+                      : QStringLiteral("Kein Spektrogramm: es wird aus den Spektrallinien von Layer III "
+                                       "gezeichnet, Layer I und II haben nur 32 Teilbänder");
+    } else {
+        caption = QStringLiteral("&Spektrogramm aus den requantisierten Linien, 0 bis %1")
+                      .arg(kiloHertz(info.firstFrame.samplingRate / 2));
+        if (info.bandwidth)
+            caption += QStringLiteral("; weiß: Bandbreite %1%2")
+                           .arg(kiloHertz(info.bandwidth->audioHz),
+                                info.bandwidth->sharpEdge ? QStringLiteral(" (scharfe Kante)") : QString());
+        if (lowpass)
+            caption +=
+                QStringLiteral("; cyan: Tiefpass des Encoders %1 (%2)")
+                    .arg(kiloHertz(lowpass->hz), lowpass->source == mpeg::EncoderLowpass::Source::LameTag
+                                                     ? QStringLiteral("LAME-Tag")
+                                                     : QStringLiteral("nach der Bitrate"));
+    }
+    spectrogramCaption_->setText(caption);
+    spectrogramCaption_->show();
+    spectrogram_->setVisible(shown);
+    spectrogramScale_->setVisible(shown);
 }
 
 void InspectorView::makeCurrent(StreamGraph* graph) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/SpectrogramGraph.h"
+#include "inspector/SpectrogramScale.h"
 #include "inspector/StreamWalk.h"
 
 #include <QColor>
@@ -54,6 +56,7 @@ public:
     // last (it took the focus, or its context menu was asked for), at first the bitrate's.
     const QList<StreamGraph*>& graphs() const { return graphs_; }
     StreamGraph* currentGraph() const { return current_; }
+    SpectrogramGraph* spectrogram() const { return spectrogram_; }
     // Puts `action` into every graph's context menu.
     void addGraphAction(QAction* action);
 
@@ -77,6 +80,7 @@ private:
     void chooseFinding(int row);
     void markInGraphs(std::optional<std::int64_t> frame);
     void makeCurrent(StreamGraph* graph);
+    void showSpectrogram(const StreamWalk::Result& result);
 
     QLabel* problem_;
     QGroupBox* checkBox_;
@@ -100,5 +104,8 @@ private:
     MapStrip* mapStrip_;
     QLabel* mapLegend_;
     TimeAxis* timeAxis_;
+    QLabel* spectrogramCaption_;
+    SpectrogramGraph* spectrogram_;
+    SpectrogramScale* spectrogramScale_;
     std::shared_ptr<const mpeg::FrameCollector> frames_;
 };

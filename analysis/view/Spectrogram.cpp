@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace mpeg {
 
@@ -156,6 +157,44 @@ std::vector<float> Spectrogram::levels() const {
         }
     }
     return levels;
+}
+
+bool Spectrogram::levelsOf(std::int64_t from, std::int64_t to, std::vector<float>& rows) const {
+    rows.assign(static_cast<std::size_t>(rows_), NoLevel);
+    if (groups_.empty() || to <= from)
+        return false;
+    std::vector<double> sums(static_cast<std::size_t>(rows_), 0.0);
+    std::int64_t measured = 0;
+    std::int64_t start = 0;
+    std::optional<std::size_t> holder;
+    const std::int64_t middle = from + (to - from) / 2;
+    bool any = false;
+    for (std::size_t group = 0; group < groups_.size(); ++group) {
+        const std::int64_t end = start + groups_[group].granules;
+        const std::int64_t centre = start + (end - start) / 2;
+        if (middle >= start && middle < end)
+            holder = group;
+        if (centre >= from && centre < to) {
+            any = true;
+            measured += groups_[group].measured;
+            for (std::size_t row = 0; row < sums.size(); ++row)
+                sums[row] += power_[group * static_cast<std::size_t>(rows_) + row];
+        }
+        start = end;
+    }
+    if (!any && holder) {
+        measured = groups_[*holder].measured;
+        for (std::size_t row = 0; row < sums.size(); ++row)
+            sums[row] = power_[*holder * static_cast<std::size_t>(rows_) + row];
+    }
+    if (measured == 0)
+        return false;
+    for (std::size_t row = 0; row < sums.size(); ++row) {
+        const double mean = sums[row] / (static_cast<double>(measured) * linesInRow_[row]);
+        rows[row] =
+            mean > 0 ? static_cast<float>(10.0 * std::log10(mean)) : static_cast<float>(FloorDb) - 1.0f;
+    }
+    return true;
 }
 
 std::uint32_t Spectrogram::colourOf(float level) {

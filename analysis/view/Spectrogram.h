@@ -43,6 +43,11 @@ public:
     // The granules column `column` of levels() stands for: [first, end).
     std::int64_t firstGranule(int column) const;
 
+    // The levels of the granules [from, to) row by row into `rows` (rows() of them), as levels()
+    // has them: the groups whose middle granule lies there, or the group that holds the middle of
+    // the range where none does. False where none of them was measured (all NoLevel then).
+    bool levelsOf(std::int64_t from, std::int64_t to, std::vector<float>& rows) const;
+
     // The colour of a level, 0x00RRGGBB: black at Floor dB and under, through blue, red and
     // orange to white at Top dB; the legend of every picture of it.
     static constexpr double TopDb = 0, FloorDb = -120;
