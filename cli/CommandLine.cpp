@@ -94,6 +94,18 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
         ->needs(inPlaceOption);
     dryRunOption->excludes(outputDirOption)->excludes(inPlaceOption);
     outputDirOption->excludes(inPlaceOption);
+    // A repair walks each file its own way.
+    CLI::Option* spectrogramOption =
+        app.add_option("--spectrogram", spectrogramDir_, summary("--spectrogram"))
+            ->type_name("DIR")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->excludes(repairOption);
+    std::string spectrogramWidthText;
+    CLI::Option* spectrogramWidthOption =
+        app.add_option("--spectrogram-width", spectrogramWidthText, summary("--spectrogram-width"))
+            ->type_name("N")
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+            ->needs(spectrogramOption);
     const CLI::Validator atLeastOne(
         [](const std::string& text) {
             return positiveCount(text) ? std::string() : "'" + text + "' is not a whole number of at least 1";
@@ -145,6 +157,16 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
             throw CLI::ValidationError("--problems-only requires --check");
         if (outputDirOption->count() != 0 && outputDir_.empty())
             throw CLI::ValidationError("--output-dir", "needs a folder's name");
+        if (spectrogramOption->count() != 0 && spectrogramDir_.empty())
+            throw CLI::ValidationError("--spectrogram", "needs a folder's name");
+        if (spectrogramWidthOption->count() != 0) {
+            const std::optional<std::int64_t> width = positiveCount(spectrogramWidthText);
+            if (!width || *width < 64 || *width > MaxSpectrogramWidth)
+                throw CLI::ValidationError("--spectrogram-width", "'" + spectrogramWidthText +
+                                                                      "' is not a whole number from 64 to " +
+                                                                      std::to_string(MaxSpectrogramWidth));
+            spectrogramWidth_ = static_cast<int>(*width);
+        }
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return Success;

@@ -14,6 +14,10 @@ class CommandLine {
 public:
     // The width of the window's bar graph at its smallest size.
     static constexpr std::int64_t DefaultColumns = 460;
+    // The spectrogram's plot: 1024 columns of time by default, 512 rows of frequency.
+    static constexpr int DefaultSpectrogramWidth = 1024;
+    static constexpr int SpectrogramRows = 512;
+    static constexpr int MaxSpectrogramWidth = 16384;
 
     static constexpr int Success = 0;
     static constexpr int UsageError = 2;
@@ -26,9 +30,12 @@ public:
     // to be analysed.
     std::optional<int> parse(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-    // --deep and --repair imply --check.
-    bool check() const { return check_ || deep_ || repairMode_ != RepairMode::None; }
-    bool deep() const { return deep_; }
+    // --deep, --spectrogram and --repair imply --check; --spectrogram implies --deep.
+    bool check() const { return check_ || deep() || repairMode_ != RepairMode::None; }
+    bool deep() const { return deep_ || !spectrogramDir_.empty(); }
+    // --spectrogram: the folder the pictures go into, empty without; their plots' width.
+    const std::string& spectrogramDir() const { return spectrogramDir_; }
+    int spectrogramWidth() const { return spectrogramWidth_; }
     // Only the files whose verdict is not ok are reported (with --check).
     bool problemsOnly() const { return problemsOnly_; }
     bool details() const { return details_ || digest_; }
@@ -70,6 +77,8 @@ private:
     bool noBackup_ = false;
     std::string outputDir_;
     RepairMode repairMode_ = RepairMode::None;
+    std::string spectrogramDir_;
+    int spectrogramWidth_ = DefaultSpectrogramWidth;
     bool map_ = false;
     bool frames_ = false;
     bool scan_ = false;

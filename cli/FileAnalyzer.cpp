@@ -1,5 +1,6 @@
 #include "cli/FileAnalyzer.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/check/FileAnalysis.h"
 #include "analysis/form/BlockScan.h"
 #include "analysis/io/BufferedReader.h"
@@ -11,11 +12,14 @@
 #include "analysis/report/PrintableName.h"
 #include "analysis/report/RepairCommitText.h"
 #include "analysis/report/ReportText.h"
+#include "analysis/view/Spectrogram.h"
 #include "analysis/walk/WalkListener.h"
+#include "cli/CommandLine.h"
 #include "cli/FileNames.h"
 #include "cli/FileOutput.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
+#include "cli/SpectrogramPicture.h"
 
 #include <filesystem>
 #include <string_view>
@@ -71,6 +75,7 @@ FileOutcome FileAnalyzer::analyzeFile(const NextFile& named, const std::string& 
     Report& report = out.report();
     report.beginFile(fileName);
     mpeg::Verdict verdict = mpeg::Verdict::Ok;
+    bool pictureFailed = false;
     try {
         mpeg::InputFile file(fileName);
         mpeg::HeaderBytes header{};
@@ -91,12 +96,12 @@ FileOutcome FileAnalyzer::analyzeFile(const NextFile& named, const std::string& 
                 return {FileResult::NotWritten};
             }
         } else if ((walking || framesInWalk) &&
-                   !walk(file, framesInWalk, walking ? &verdict : nullptr, out)) {
+                   !walk(file, named, framesInWalk, walking ? &verdict : nullptr, out, &pictureFailed)) {
             return {FileResult::Stopped};
         }
         if (scanning && !scan(file, size, header, fileName, progressLabel, out))
             return {FileResult::Stopped};
-        if (framesLast && !walk(file, true, nullptr, out))
+        if (framesLast && !walk(file, named, true, nullptr, out))
             return {FileResult::Stopped};
         file.close();
     } catch (const mpeg::IoError& error) {
@@ -107,10 +112,11 @@ FileOutcome FileAnalyzer::analyzeFile(const NextFile& named, const std::string& 
         return {FileResult::Unreadable};
     }
     report.endFile();
-    return {FileResult::Judged, verdict};
+    return {pictureFailed ? FileResult::NotWritten : FileResult::Judged, verdict};
 }
 
-bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict, FileOutput& out) const {
+bool FileAnalyzer::walk(mpeg::InputFile& file, const NextFile& named, bool frames, mpeg::Verdict* verdict,
+                        FileOutput& out, bool* pictureFailed) const {
     Report& report = out.report();
     // A pipe fails here, before the report hears of any frame.
     file.seek(0);
@@ -118,15 +124,20 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
     if (frames)
         report.beginFrames();
     const bool judged = verdict != nullptr;
-    const mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = options_.stop,
-                                                      .listeners = {frames ? &toReport : nullptr},
-                                                      .records = frames,
-                                                      .check = judged && options_.check,
-                                                      // Also a walk for the frames alone: their
-                                                      // lines say which are damaged.
-                                                      .deep = options_.deep,
-                                                      .digest = judged && options_.digest,
-                                                      .map = judged && options_.map});
+    std::optional<mpeg::Spectrogram> spectrogram;
+    if (judged && !options_.spectrogramDir.empty())
+        spectrogram.emplace(options_.spectrogramWidth, CommandLine::SpectrogramRows);
+    const mpeg::FileWalk walk = mpeg::walkFile(
+        file, {.stop = options_.stop,
+               .listeners = {frames ? &toReport : nullptr, spectrogram ? &*spectrogram : nullptr},
+               .records = frames,
+               .check = judged && options_.check,
+               // Also a walk for the frames alone: their
+               // lines say which are damaged.
+               .deep = options_.deep,
+               .spectra = spectrogram.has_value(),
+               .digest = judged && options_.digest,
+               .map = judged && options_.map});
     // A walk cut short has counted part of the stream only.
     if (options_.stop.stop_requested())
         return false;
@@ -138,6 +149,42 @@ bool FileAnalyzer::walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdi
         report.details(walk.stream);
     if (walk.map)
         report.map(*walk.map);
+    if (spectrogram && !writeSpectrogram(named, *spectrogram, walk.stream, out) && pictureFailed != nullptr)
+        *pictureFailed = true;
+    return true;
+}
+
+bool FileAnalyzer::writeSpectrogram(const NextFile& named, const mpeg::Spectrogram& spectrogram,
+                                    const mpeg::StreamInfo& stream, FileOutput& out) const {
+    const std::string name = mpeg::printableName(named.name);
+    if (!stream.firstFrameOffset || stream.firstFrame.layer != 3 || spectrogram.granules() == 0) {
+        // Layer I and II are not drawn (Spectrogram.h), nor a file without frames.
+        out.error(name + ": no spectrogram: " +
+                  (stream.firstFrameOffset ? "only Layer III is drawn" : "no MPEG audio frames"));
+        return true;
+    }
+    SpectrogramPicture::Lines lines;
+    if (const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(stream))
+        lines.lowpassHz = lowpass->hz;
+    if (stream.bandwidth)
+        lines.audioHz = stream.bandwidth->audioHz;
+    // A file found in a folder keeps its place below the folder that was named.
+    const std::string& folder = options_.spectrogramDir;
+    const std::string& place = named.place.empty() ? mpeg::lastPartOf(named.name) : named.place;
+    const std::string target = (folder.ends_with('/') ? folder : folder + "/") + place + ".png";
+    try {
+        mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+        const std::vector<std::uint8_t> png = pngOf(SpectrogramPicture(spectrogram, lines));
+        mpeg::TemporaryFile picture = mpeg::TemporaryFile::toBecome(target);
+        picture.write(png);
+        picture.finish(0644);
+        // Never over an existing file.
+        picture.commit(target, false);
+    } catch (const mpeg::IoError& error) {
+        out.error(name + ": spectrogram not written: " + mpeg::printableName(target) + ": " +
+                  mpeg::asSentence(error.what()));
+        return false;
+    }
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 namespace mpeg {
 class InputFile;
+class Spectrogram;
+struct StreamInfo;
 class IoError;
 struct RepairStart;
 } // namespace mpeg
@@ -53,6 +55,10 @@ public:
         bool map = false;     // walk the stream and map every byte
         bool deep = false;    // look inside the frames for the check
         bool digest = false;  // the audio digest in the details
+        // A spectrogram picture of each file's Layer III stream into this folder (empty: none),
+        // its plot this many columns wide.
+        std::string spectrogramDir;
+        int spectrogramWidth = 1024;
         // Repair each file (the walk is then the repair's, and judges it): plan only, write copies
         // into `outputDir`, or replace the files.
         enum class Repair { None, DryRun, OutputDir, InPlace } repair = Repair::None;
@@ -77,7 +83,13 @@ private:
     // Both false when a stop request cut them short; failures throw IoError.
     // Walks the file, handing its frames to the report when `frames`; with a `verdict` to fill, the
     // walk is the one for the check and the details, which it reports as asked.
-    bool walk(mpeg::InputFile& file, bool frames, mpeg::Verdict* verdict, FileOutput& out) const;
+    // `pictureFailed` learns whether the spectrogram picture could not be written.
+    bool walk(mpeg::InputFile& file, const NextFile& named, bool frames, mpeg::Verdict* verdict,
+              FileOutput& out, bool* pictureFailed = nullptr) const;
+    // Writes the file's spectrogram picture (--spectrogram); false when it could not be written,
+    // which it reports.
+    bool writeSpectrogram(const NextFile& named, const mpeg::Spectrogram& spectrogram,
+                          const mpeg::StreamInfo& stream, FileOutput& out) const;
     // The repair's walk, plan, copy and proof (see mpeg::planFileRepair); Stopped after a stop.
     FileResult repair(mpeg::InputFile& file, const NextFile& named, mpeg::Verdict& verdict,
                       FileOutput& out) const;

@@ -232,6 +232,29 @@ not replaced.)~"},
      .summary = "With --in-place, keep no NAME.orig",
      .description = R"~(keeps no `.orig` copy of the original.)~"},
 
+    {.names = "--spectrogram",
+     .argument = "DIR",
+     .synopsis = "[`--spectrogram` _DIR_ [`--spectrogram-width` _N_]]",
+     .summary = "Write a spectrogram picture of each file into DIR (implies --deep)",
+     .description = R"~(writes a spectrogram of each file's Layer III stream into the folder _DIR_,
+as a PNG named after the file with `.png` added (`a.mp3.png`), and implies `--deep`: frequency up
+from 0 Hz to half the sampling rate in 512 rows, time to the right in seconds from the first audio
+frame, the level of each cell in dB (0 dB is what a full-scale sine puts into its lines) on a
+colour scale from -120 dB (black) to 0 dB (white) drawn beside it, and across it the encoder's
+lowpass (dashed, cyan) and the measured bandwidth (white). It is drawn from the requantised
+spectral lines of every frame, not from decoded audio; frames whose main data cannot be read whole
+leave their time dark. Layer I and II files get no picture (their 32 subbands are too coarse to
+draw), which standard error says. A name that is taken in _DIR_ is never written over: the file
+gets "E/A-Fehler 17." on standard error, and the exit status 1. A file that `-r` found in a
+folder keeps the folders between that folder and itself, as with `--output-dir`. The memory it
+takes depends on the picture's width, not on the file's length.)~"},
+
+    {.names = "--spectrogram-width",
+     .argument = "N",
+     .summary = "With --spectrogram, the plot's width in pixels (64 to 16384)",
+     .description = R"~(makes the plot _N_ pixels wide (the picture adds its axes and scale
+around it); the default is 1024. Each column stands for an equal share of the stream's time.)~"},
+
     {.names = "--columns",
      .argument = "N",
      .synopsis = "[`--columns` _N_]",

@@ -81,6 +81,8 @@ int main(int argc, char* argv[]) {
         options.map = commandLine.map();
         options.deep = commandLine.deep();
         options.digest = commandLine.digest();
+        options.spectrogramDir = commandLine.spectrogramDir();
+        options.spectrogramWidth = commandLine.spectrogramWidth();
         using Repair = cli::FileAnalyzer::Options::Repair;
         switch (commandLine.repair()) {
         case cli::CommandLine::RepairMode::None:

@@ -1,5 +1,6 @@
 #include "inspector/InspectorView.h"
 
+#include "analysis/check/EncoderLowpass.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
 #include "inspector/FindingList.h"
@@ -97,12 +98,24 @@ InspectorView::InspectorView(QWidget* parent)
     , model_(new FrameTableModel(this))
     , mapStrip_(new MapStrip)
     , mapLegend_(new QLabel)
-    , timeAxis_(new TimeAxis) {
+    , timeAxis_(new TimeAxis)
+    , spectrogramCaption_(new QLabel)
+    , spectrogram_(new SpectrogramGraph)
+    , spectrogramScale_(new SpectrogramScale) {
     auto* sides = new QSplitter(Qt::Horizontal);
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
     right->setObjectName(QStringLiteral("streamPanes"));
-    right->addWidget(makeGraphs());
+    // The map and the graphs scroll where the window is too low for them (a small screen, a large
+    // scale factor): the window never needs more room than the screen has.
+    auto* graphs = new QScrollArea;
+    graphs->setObjectName(QStringLiteral("graphPane"));
+    graphs->setWidget(makeGraphs());
+    graphs->setWidgetResizable(true);
+    graphs->setFrameShape(QFrame::NoFrame);
+    graphs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphs->setMinimumHeight(graphs->fontMetrics().height() * 8);
+    right->addWidget(graphs);
     right->addWidget(makeTable());
     right->setStretchFactor(1, 1);
     sides->addWidget(right);
@@ -204,6 +217,17 @@ QWidget* InspectorView::makeGraphs() {
         captions_.append(caption);
         graphs_.append(graph);
     }
+    // The spectrogram on the same time axis, above it.
+    spectrogram_->setObjectName(QStringLiteral("spectrogram"));
+    spectrogram_->setAccessibleName(QStringLiteral("Spektrogramm"));
+    spectrogramCaption_->setObjectName(QStringLiteral("spectrogramCaption"));
+    spectrogramCaption_->setWordWrap(true);
+    spectrogramCaption_->setBuddy(spectrogram_);
+    spectrogramScale_->setObjectName(QStringLiteral("spectrogramScale"));
+    connect(spectrogram_, &SpectrogramGraph::frameChosen, this, &InspectorView::selectFrame);
+    column->addWidget(spectrogramCaption_);
+    column->addWidget(spectrogram_, 2);
+    column->addWidget(spectrogramScale_);
     timeAxis_->setObjectName(QStringLiteral("timeAxis"));
     column->addWidget(timeAxis_);
     return panel;
@@ -260,6 +284,10 @@ void InspectorView::clear() {
     mapStrip_->setRanges({});
     mapLegend_->clear();
     timeAxis_->setStream(0, 0, 0, false);
+    spectrogram_->setSpectrogram(nullptr, nullptr, false, {});
+    spectrogramCaption_->hide();
+    spectrogram_->hide();
+    spectrogramScale_->hide();
     for (QLabel* caption : captions_)
         caption->clear();
     tableNote_->hide();
@@ -377,6 +405,15 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     frames_ = result.frames;
     if (!frames_)
         return;
+    // The frame numbers and offsets as wide as this file's are, not as those of any file.
+    const QFontMetrics metrics = table_->fontMetrics();
+    const auto fit = [this, &metrics](int column, std::int64_t widest) {
+        const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+        table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
+                                                metrics.horizontalAdvance(QString::number(widest)) + 16));
+    };
+    fit(0, std::max<std::int64_t>(frames_->groups().frames(), 1));
+    fit(1, std::max<std::int64_t>(result.info.fileSize, 1));
     // The table and the graphs share the walk's data, which outlives them here.
     model_->setStore(std::shared_ptr<const mpeg::FrameStore>(frames_, &frames_->store()),
                      result.map.ranges());
@@ -401,6 +438,7 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
     timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
+    showSpectrogram(result);
     const mpeg::FrameStore& records = frames_->store();
     if (!records.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
@@ -526,6 +564,56 @@ std::optional<std::int64_t> InspectorView::selectedFrame() const {
 void InspectorView::markInGraphs(std::optional<std::int64_t> frame) {
     for (StreamGraph* graph : graphs_)
         graph->setSelectedFrame(frame);
+    spectrogram_->setSelectedFrame(frame);
+}
+
+namespace {
+
+// "16,5 kHz".
+QString kiloHertz(int hz) {
+    return QString::number(hz / 1000.0, 'f', 1).replace(QLatin1Char('.'), QLatin1Char(',')) +
+           QStringLiteral(" kHz");
+}
+
+} // namespace
+
+// The spectrogram of a Layer III stream, its caption with the measured bandwidth and the
+// encoder's lowpass; Layers I and II have none.
+void InspectorView::showSpectrogram(const StreamWalk::Result& result) {
+    const mpeg::StreamInfo& info = result.info;
+    SpectrogramGraph::Lines lines;
+    const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(info);
+    if (lowpass)
+        lines.lowpassHz = lowpass->hz;
+    if (info.bandwidth)
+        lines.audioHz = info.bandwidth->audioHz;
+    const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
+    spectrogram_->setSpectrogram(result.spectrogram, groups, info.info.has_value(), lines);
+    const bool shown = spectrogram_->hasSpectrogram();
+    QString caption;
+    if (!shown) {
+        caption = info.firstFrame.layer == 3
+                      ? QStringLiteral("Spektrogramm: keine lesbaren Main-Data")
+                      : QStringLiteral("Kein Spektrogramm: es wird aus den Spektrallinien von Layer III "
+                                       "gezeichnet, Layer I und II haben nur 32 Teilbänder");
+    } else {
+        caption = QStringLiteral("&Spektrogramm aus den requantisierten Linien, 0 bis %1")
+                      .arg(kiloHertz(info.firstFrame.samplingRate / 2));
+        if (info.bandwidth)
+            caption += QStringLiteral("; weiß: Bandbreite %1%2")
+                           .arg(kiloHertz(info.bandwidth->audioHz),
+                                info.bandwidth->sharpEdge ? QStringLiteral(" (scharfe Kante)") : QString());
+        if (lowpass)
+            caption +=
+                QStringLiteral("; cyan: Tiefpass des Encoders %1 (%2)")
+                    .arg(kiloHertz(lowpass->hz), lowpass->source == mpeg::EncoderLowpass::Source::LameTag
+                                                     ? QStringLiteral("LAME-Tag")
+                                                     : QStringLiteral("nach der Bitrate"));
+    }
+    spectrogramCaption_->setText(caption);
+    spectrogramCaption_->show();
+    spectrogram_->setVisible(shown);
+    spectrogramScale_->setVisible(shown);
 }
 
 void InspectorView::makeCurrent(StreamGraph* graph) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inspector/SpectrogramGraph.h"
+#include "inspector/SpectrogramScale.h"
 #include "inspector/StreamWalk.h"
 
 #include <QColor>
@@ -63,6 +65,7 @@ public:
     // A word for the graph in file names: "bitrate", "reservoir", "ungenutzt".
     static QString fileWordOf(const StreamGraph* graph);
 
+    SpectrogramGraph* spectrogram() const { return spectrogram_; }
     // Puts `action` into every graph's context menu.
     void addGraphAction(QAction* action);
 
@@ -86,6 +89,7 @@ private:
     void chooseFinding(int row);
     void markInGraphs(std::optional<std::int64_t> frame);
     void makeCurrent(StreamGraph* graph);
+    void showSpectrogram(const StreamWalk::Result& result);
 
     QLabel* problem_;
     QGroupBox* checkBox_;
@@ -109,5 +113,8 @@ private:
     MapStrip* mapStrip_;
     QLabel* mapLegend_;
     TimeAxis* timeAxis_;
+    QLabel* spectrogramCaption_;
+    SpectrogramGraph* spectrogram_;
+    SpectrogramScale* spectrogramScale_;
     std::shared_ptr<const mpeg::FrameCollector> frames_;
 };

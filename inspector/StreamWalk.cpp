@@ -38,13 +38,17 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
         // time the walk takes to read the file, and the table and the graphs show each damaged frame.
         // It also takes what a repair's plan needs besides: the frames' lengths, the info frame.
         mpeg::RepairSurvey survey;
-        mpeg::FileWalk walk = mpeg::walkFile(file, {.stop = stop,
-                                                    .listeners = {collector.get(), &survey},
-                                                    .records = true,
-                                                    .check = true,
-                                                    .deep = StreamWalk::Deep,
-                                                    .map = true,
-                                                    .firstAudioHeader = true});
+        auto spectrogram =
+            std::make_shared<mpeg::Spectrogram>(StreamWalk::SpectrogramColumns, StreamWalk::SpectrogramRows);
+        mpeg::FileWalk walk =
+            mpeg::walkFile(file, {.stop = stop,
+                                  .listeners = {collector.get(), &survey, spectrogram.get()},
+                                  .records = true,
+                                  .check = true,
+                                  .deep = StreamWalk::Deep,
+                                  .spectra = true,
+                                  .map = true,
+                                  .firstAudioHeader = true});
         if (stop.stop_requested())
             return result;
         result->info = std::move(walk.stream);
@@ -57,6 +61,7 @@ std::shared_ptr<StreamWalk::Result> walkFile(const std::string& fileName, const 
             mpeg::checkReport(result->check) + "\n" + mpeg::headerReport(fileName, header) +
             mpeg::streamReport(StreamWalk::detailsOf(result->info)) + mpeg::mapReport(result->map));
         result->frames = std::move(collector);
+        result->spectrogram = std::move(spectrogram);
         // A repair may be asked for later, and a plan is never made on the user-interface thread.
         std::optional<mpeg::RepairStart> repair = mpeg::planFileRepair(
             file, {result->info, result->check, result->map, survey}, StreamWalk::Deep, stop);

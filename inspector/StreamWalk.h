@@ -4,6 +4,7 @@
 #include "analysis/format/FrameHeader.h"
 #include "analysis/repair/FileRepair.h"
 #include "analysis/view/FrameCollector.h"
+#include "analysis/view/Spectrogram.h"
 #include "analysis/walk/FileMap.h"
 #include "analysis/walk/StreamInfo.h"
 
@@ -39,6 +40,8 @@ public:
         std::optional<mpeg::HeaderBytes> firstAudioHeader;
         // The frames for the table and the graphs.
         std::shared_ptr<const mpeg::FrameCollector> frames;
+        // The spectrogram of a Layer III stream, from every frame's requantised lines.
+        std::shared_ptr<const mpeg::Spectrogram> spectrogram;
         // The repair's first walk of the file and its plan, made on the same worker from the walk
         // above (FileRepair.h); absent after a failure.
         std::shared_ptr<const mpeg::RepairStart> repair;
@@ -47,6 +50,8 @@ public:
     // Whether the walks look inside the frames (DeepCheck.h): the window's, the repair's, and
     // the one of the repaired copy that proves it, which must walk as the plan's walk did.
     static constexpr bool Deep = true;
+    // The spectrogram's groups of granules (twice this many at most) and rows of frequency.
+    static constexpr int SpectrogramColumns = 2048, SpectrogramRows = 256;
 
     // The stream as the report and the figures show it, those of `mpegheader-cli --details`: the
     // bandwidth, which only the look inside measures, has its place beside the spectrogram.

@@ -113,7 +113,8 @@ int readCount1(const GranuleBits& bits, const GranuleChannel& part, GranuleValue
 
 // One granule and channel, `bits` its part2_3_length; its scale factors and values into `out`
 // when asked, `first` the channel's scale factors of the first granule; `coded` the values up to
-// the last that is not 0.
+// the last that is not 0, where it is asked for (0 on the way in; -1 leaves the count1 codes
+// unread, when neither the values nor it are wanted).
 std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3Granules& info, int granule,
                                                   int channel, const FrameShape& shape,
                                                   const BandWidths& bands, GranuleValues* out,
@@ -138,7 +139,8 @@ std::optional<MainDataFault> decodeGranuleChannel(GranuleBits bits, const Layer3
     bits.position += scalefactorBits;
     if (const std::optional<MainDataFault> fault = decodeBigValues(bits, part, *ends, out))
         return fault;
-    coded = readCount1(bits, part, out);
+    if (coded >= 0)
+        coded = readCount1(bits, part, out);
     return std::nullopt;
 }
 
@@ -155,9 +157,15 @@ std::span<const std::uint8_t> ownMainData(std::span<const std::uint8_t> frame, c
 // `spectrum`, the requantised lines of each granule, or none when one fails.
 MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const Layer3Granules& info,
                                      const FrameShape& shape, const BandWidths& bands,
-                                     FrameSpectrum* spectrum) {
-    GranuleValues values;
-    std::array<layer3::Scalefactors, 2> first{};
+                                     FrameSpectrum* spectrum, bool codedLinesWanted) {
+    // Only a frame read for its values takes the room for them.
+    std::optional<GranuleValues> values;
+    std::optional<std::array<layer3::Scalefactors, 2>> first;
+    if (spectrum != nullptr) {
+        values.emplace();
+        first.emplace();
+    }
+    static const std::array<layer3::Scalefactors, 2> None{};
     int codedLines = 0;
     std::size_t start = 0;
     for (int granule = 0; granule < info.granules; ++granule) {
@@ -166,13 +174,14 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
         for (int channel = 0; channel < info.channels; ++channel) {
             const GranuleChannel& part = info.part(granule, channel);
             const auto end = start + static_cast<std::size_t>(part.part23Length);
-            GranuleValues* out = spectrum != nullptr ? &values : nullptr;
+            GranuleValues* out = values ? &*values : nullptr;
             const auto c = static_cast<std::size_t>(channel);
-            int coded = 0;
+            int coded = spectrum != nullptr || codedLinesWanted ? 0 : -1;
             const std::optional<MainDataFault> fault =
-                end > data.size() * 8 ? MainDataFault::MainDataPastFrame
-                                      : decodeGranuleChannel({data, start, end}, info, granule, channel,
-                                                             shape, bands, out, first[c], coded);
+                end > data.size() * 8
+                    ? MainDataFault::MainDataPastFrame
+                    : decodeGranuleChannel({data, start, end}, info, granule, channel, shape, bands, out,
+                                           first ? (*first)[c] : None[c], coded);
             if (fault) {
                 if (spectrum != nullptr)
                     spectrum->granules = 0;
@@ -184,9 +193,10 @@ MainDataCheck::Verdict checkGranules(std::span<const std::uint8_t> data, const L
                     std::span<const std::uint16_t>(out->values.data(), static_cast<std::size_t>(out->count)),
                     part, out->scalefactors, bands);
                 if (granule == 0)
-                    first[c] = out->scalefactors;
+                    (*first)[c] = out->scalefactors;
             }
-            codedLines = std::max(codedLines, longGridLines(coded, part, bands));
+            if (coded >= 0)
+                codedLines = std::max(codedLines, longGridLines(coded, part, bands));
             start = end;
         }
     }
@@ -240,7 +250,7 @@ MainDataCheck::MainDataCheck()
     : buffer_(MaxReach + LongestFrameBytes) {}
 
 MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame, const FrameShape& shape,
-                                            FrameSpectrum* spectrum) {
+                                            FrameSpectrum* spectrum, bool codedLines) {
     if (spectrum != nullptr)
         spectrum->granules = 0;
     const std::optional<Layer3Granules> info = parseLayer3Granules(frame, shape);
@@ -264,7 +274,7 @@ MainDataCheck::Verdict MainDataCheck::frame(std::span<const std::uint8_t> frame,
     } else {
         const std::span<const std::uint8_t> data =
             std::span<const std::uint8_t>(buffer_).subspan(end_ - begin, begin + own.size());
-        verdict = checkGranules(data, *info, shape, *bands, spectrum);
+        verdict = checkGranules(data, *info, shape, *bands, spectrum, codedLines);
     }
     end_ += own.size();
     held_ = std::min(held_ + own.size(), MaxReach);

@@ -85,8 +85,10 @@ public:
     // begins (for a frame of known length, the bytes after shape.length are not looked at). With
     // `spectrum`, the codes are read for their values too, and a frame that is Ok leaves the
     // requantised lines of its granules there (Layer3Spectrum.h); any other leaves no granule.
+    // Without `codedLines` (and without `spectrum`) the count1 codes, which no way of ending makes
+    // damage, are not read, and the verdict's codedLines is 0.
     Verdict frame(std::span<const std::uint8_t> frame, const FrameShape& shape,
-                  FrameSpectrum* spectrum = nullptr);
+                  FrameSpectrum* spectrum = nullptr, bool codedLines = true);
 
     MainDataCheck();
 

@@ -40,9 +40,11 @@ class BandwidthMeter : public WalkListener {
 public:
     explicit BandwidthMeter(StreamInfo& info);
 
-    // One frame in this many is measured: the loud granules' long-term spectrum is the same for
-    // a sample of them.
+    // One frame in this many is measured at least, and of a long stream (as its info frame counts
+    // it) no more than this many frames: the loud granules' long-term spectrum is the same for a
+    // sample of them.
     static constexpr int Stride = 8;
+    static constexpr int SampledFrames = 512;
 
     void frame(const WalkedFrame& frame) override;
     void end(std::int64_t audioEnd) override;

@@ -2,9 +2,11 @@
 
 namespace mpeg {
 
-DeepCheck::DeepCheck(StreamInfo& info, int spectrumStride)
+DeepCheck::DeepCheck(StreamInfo& info, int spectrumStride, bool codedBandwidth, int sample)
     : info_(info)
-    , stride_(spectrumStride) {
+    , stride_(spectrumStride)
+    , codedBandwidth_(codedBandwidth)
+    , sample_(sample) {
     info_.deepChecked = true;
 }
 
@@ -12,16 +14,23 @@ void DeepCheck::judge(WalkedFrame& frame) {
     const std::int64_t number = frames_++;
     if (frame.info) {
         check_.reset();
+        constexpr int LongestStride = 1024;
+        if (stride_ > 0 && sample_ > 0 && frame.tags != nullptr && frame.tags->info &&
+            frame.tags->info->frames)
+            while (stride_ < LongestStride &&
+                   *frame.tags->info->frames / (2 * stride_) >= static_cast<unsigned>(sample_))
+                stride_ *= 2;
         return;
     }
     const bool sampled = stride_ > 0 && number % stride_ == 0;
     const MainDataCheck::Verdict verdict =
-        check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr);
+        check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr, codedBandwidth_);
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)
         ++info_.judgedFrames;
     if (verdict.outcome == MainDataCheck::Outcome::Ok) {
         frame.damaged = DamageState::Intact;
-        frame.codedHz = linesToHz(verdict.codedLines, frame.shape.samplingRate);
+        if (codedBandwidth_ || sampled)
+            frame.codedHz = linesToHz(verdict.codedLines, frame.shape.samplingRate);
         if (sampled)
             frame.spectrum = &spectrum_;
     }

@@ -28,7 +28,11 @@ public:
     // and carries its requantised spectrum to the listeners (WalkedFrame::spectrum): that takes
     // as long again as the check, and a long-term spectrum needs no more than a sample of the
     // frames. 0 reads none for their values.
-    explicit DeepCheck(StreamInfo& info, int spectrumStride = 0);
+    // With `codedBandwidth`, every intact frame carries its coded bandwidth (WalkedFrame::codedHz),
+    // for which its count1 codes are read; without, only the frames read for their values. With a
+    // `sample` of frames, the stride grows to the largest power of 2 (at most 1024) that still
+    // reads that many of the frames the info frame counts: a long stream needs no more of them.
+    explicit DeepCheck(StreamInfo& info, int spectrumStride = 0, bool codedBandwidth = true, int sample = 0);
 
     // Judges the frame's main data and puts the verdict into it.
     void judge(WalkedFrame& frame);
@@ -38,6 +42,8 @@ private:
     StreamInfo& info_;
     MainDataCheck check_;
     int stride_;
+    bool codedBandwidth_;
+    int sample_;
     FrameSpectrum spectrum_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
