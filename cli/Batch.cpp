@@ -185,8 +185,9 @@ bool Batch::run(FileNames& files) {
         helper.join();
     if (failure_)
         std::rethrow_exception(failure_);
-    // A list of names cut short by a stop is not the end of the run's files.
-    if (!stop_.stop_requested())
+    // A stop between two files (a list of names cut short, a copy named as it came) leaves the
+    // output whole: every file written out was done. One inside a file leaves it as it is.
+    if (!stop_.stop_requested() || !cut_)
         report_.finish();
     return allRead_;
 }
@@ -260,6 +261,8 @@ void Batch::complete(Channel& channel) {
     channel.done = true;
     if (settings_.sameFileInTurn)
         sameFile_.notify_all();
+    if (channel.result.result == FileResult::Stopped && inFlight_.front().get() == &channel)
+        cut_ = true;
     // One thread writes out at a time, outside the lock: a file done while another thread writes
     // out the files before it is left to that thread. After a stop nothing more is written.
     if (stop_.stop_requested() || writing_ || inFlight_.front().get() != &channel)

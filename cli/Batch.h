@@ -33,7 +33,8 @@ class Report;
 // are those of one file after another.
 //
 // A stop request ends the run: the file being written out stops where it is, what it wrote
-// stays, and nothing of the files after it is written; finish() does not come. A failure to write
+// stays, and nothing of the files after it is written; finish() does not come, unless the stop
+// fell between two files (the one being written out was done whole). A failure to write
 // the output (or any other exception in a thread) stops the run the same way and is thrown by
 // run() once every thread is done.
 class Batch {
@@ -96,6 +97,7 @@ private:
     std::condition_variable_any room_;              // a file has left the window, or the names ended
     std::condition_variable_any sameFile_;          // a file is done (for sameFileInTurn)
     bool writing_ = false;                          // a thread is writing out
+    bool cut_ = false;                              // a file being written out was stopped inside
     std::deque<std::unique_ptr<Channel>> inFlight_; // in the order of the names
     CheckSummary summary_;
     bool allRead_ = true;

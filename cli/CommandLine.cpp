@@ -92,6 +92,9 @@ std::optional<int> CommandLine::parse(int argc, const char* const* argv, std::os
     app.add_flag("--no-backup", noBackup_, summary("--no-backup"))
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->needs(inPlaceOption);
+    app.add_flag("--keep-times", keepTimes_, summary("--keep-times"))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->needs(inPlaceOption);
     dryRunOption->excludes(outputDirOption)->excludes(inPlaceOption);
     outputDirOption->excludes(inPlaceOption);
     // A repair walks each file its own way.

@@ -46,6 +46,8 @@ public:
     RepairMode repair() const { return repairMode_; }
     const std::string& outputDir() const { return outputDir_; }
     bool keepBackup() const { return !noBackup_; }
+    // With --in-place: the copy takes the original's access and modification times.
+    bool keepTimes() const { return keepTimes_; }
     bool map() const { return map_; }
     bool frames() const { return frames_; }
     bool scan() const { return scan_; }
@@ -75,6 +77,7 @@ private:
     bool dryRun_ = false;
     bool inPlace_ = false;
     bool noBackup_ = false;
+    bool keepTimes_ = false;
     std::string outputDir_;
     RepairMode repairMode_ = RepairMode::None;
     std::string spectrogramDir_;

@@ -17,6 +17,7 @@
 #include "cli/CommandLine.h"
 #include "cli/FileNames.h"
 #include "cli/FileOutput.h"
+#include "cli/Interruption.h"
 #include "cli/Report.h"
 #include "cli/ScanProgress.h"
 #include "cli/SpectrogramPicture.h"
@@ -91,9 +92,10 @@ FileOutcome FileAnalyzer::analyzeFile(const NextFile& named, const std::string& 
             const FileResult repaired = repair(file, named, verdict, out);
             if (repaired == FileResult::Stopped)
                 return {FileResult::Stopped};
-            if (repaired == FileResult::NotWritten) {
+            // A copy named after the stop came: its file is whole, and the run ends with it.
+            if (repaired == FileResult::NotWritten || options_.stop.stop_requested()) {
                 report.endFile();
-                return {FileResult::NotWritten};
+                return {repaired, verdict};
             }
         } else if ((walking || framesInWalk) &&
                    !walk(file, named, framesInWalk, walking ? &verdict : nullptr, out, &pictureFailed)) {
@@ -210,9 +212,15 @@ FileResult FileAnalyzer::repair(mpeg::InputFile& file, const NextFile& named, mp
     else
         writeCopy(file, named, *start, outcome, verdict, out);
     if (options_.stop.stop_requested()) {
-        if (outcome.result != RepairOutcome::Result::Written)
+        if (outcome.result != RepairOutcome::Result::Written) {
             out.error(mpeg::printableName(fileName) + ": not written: stopped; nothing was left behind");
-        return FileResult::Stopped;
+            return FileResult::Stopped;
+        }
+        report.repair(outcome);
+        out.error(mpeg::printableName(fileName) +
+                  ": the stop came as its repaired copy took its name, which it has; "
+                  "the run ends here");
+        return FileResult::Judged;
     }
     report.repair(outcome);
     if (outcome.result == RepairOutcome::Result::NotWritten) {
@@ -229,7 +237,8 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
     mpeg::RepairCommit commit;
     if (options_.repair == Options::Repair::InPlace) {
         target = {mpeg::RepairTarget::Place::InPlace, fileName,
-                  options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt};
+                  options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt,
+                  options_.keepTimes};
     } else {
         // A file found in a folder keeps its place below it: two albums' track01.mp3 stay apart.
         const std::string& folder = options_.outputDir;
@@ -244,9 +253,17 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
             commit.folder = mpeg::folderOf(target.name);
         }
     }
-    if (!commit.error)
-        commit = mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {},
-                                    [&out] { return out.awaitTurn(); });
+    if (!commit.error) {
+        // From its turn on, a second signal waits until the copy has its name or has not.
+        std::optional<Interruption::Hold> naming;
+        commit = mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {}, [&] {
+            if (!out.awaitTurn())
+                return false;
+            if (options_.interruption != nullptr)
+                naming.emplace(*options_.interruption);
+            return !options_.stop.stop_requested();
+        });
+    }
     if (!commit.written()) {
         outcome.result = RepairOutcome::Result::NotWritten;
         outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);

@@ -20,6 +20,7 @@ struct RepairStart;
 namespace cli {
 
 class FileOutput;
+class Interruption;
 struct NextFile;
 struct RepairOutcome;
 
@@ -46,7 +47,8 @@ struct RepairOutcome;
 // then.
 //
 // A stop request ends the walk or the scan at its next block: the file gets neither endFile nor
-// any further result.
+// any further result. One that comes while a repaired copy takes its name is too late for it: the
+// file's results come whole, the repair's among them, and a line on standard error says so.
 class FileAnalyzer {
 public:
     struct Options {
@@ -64,12 +66,15 @@ public:
         enum class Repair { None, DryRun, OutputDir, InPlace } repair = Repair::None;
         std::string outputDir;
         bool keepBackup = true;                      // with Repair::InPlace, NAME.orig
+        bool keepTimes = false;                      // with Repair::InPlace, the original's times
         bool frames = false;                         // hand every frame of the walk to the report
         bool framesLast = false;                     // the frames after the details and the scan
         std::optional<std::int64_t> scanColumns;     // scan with this many columns
         std::optional<std::int64_t> blocksPerColumn; // scan with groups of this size instead
         bool progress = false;                       // show how far long scans have come
         std::stop_token stop;
+        // Where given, a second signal waits while a copy takes its name.
+        Interruption* interruption = nullptr;
     };
 
     explicit FileAnalyzer(Options options);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace cli {
 
@@ -23,7 +24,8 @@ bool ignoredAtStart(int signal) {
 }
 
 // Ends the program with `signal` as if it had never been caught: the default action, which for
-// both signals ends the process. Called in the waiting thread, the one thread that takes it.
+// both signals ends the process. Called in the waiting thread, or in the thread that lets go of
+// the last hold: the signal is unblocked there alone, and raised there.
 [[noreturn]] void dieOf(int signal) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -75,11 +77,36 @@ void Interruption::waitForSignals() {
         if ((received == SIGINT && ignoreInterrupt) || (received == SIGTERM && ignoreTerminate))
             continue;
         int none = 0;
-        if (signal_.compare_exchange_strong(none, received))
+        if (signal_.compare_exchange_strong(none, received)) {
             stop_.request_stop();
-        else
-            dieOf(received);
+            continue;
+        }
+        {
+            const std::lock_guard lock(holding_);
+            if (holds_ > 0) {
+                deferred_ = received;
+                continue;
+            }
+        }
+        dieOf(received);
     }
+}
+
+Interruption::Hold::Hold(Interruption& interruption)
+    : interruption_(interruption) {
+    const std::lock_guard lock(interruption_.holding_);
+    ++interruption_.holds_;
+}
+
+Interruption::Hold::~Hold() {
+    int deferred = 0;
+    {
+        const std::lock_guard lock(interruption_.holding_);
+        if (--interruption_.holds_ == 0)
+            deferred = std::exchange(interruption_.deferred_, 0);
+    }
+    if (deferred != 0)
+        dieOf(deferred);
 }
 
 } // namespace cli

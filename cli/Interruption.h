@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <stop_token>
 #include <thread>
 
@@ -35,12 +36,29 @@ public:
     // number, so 130 for SIGINT and 143 for SIGTERM.
     int exitStatus() const { return 128 + signal(); }
 
+    // While one is held, a second signal does not end the program at once but when the last is
+    // let go: a step that must not be left half done (a copy taking a file's name, after the
+    // original got its backup name) is done first. Any thread may hold one.
+    class Hold {
+    public:
+        explicit Hold(Interruption& interruption);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        Interruption& interruption_;
+    };
+
 private:
     void waitForSignals();
 
     std::stop_source stop_;
     std::atomic<int> signal_{0};
     std::atomic<bool> ending_{false};
+    std::mutex holding_;
+    int holds_ = 0;    // with holding_
+    int deferred_ = 0; // a second signal that came while held, with holding_
     std::thread waiter_;
 };
 

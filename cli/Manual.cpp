@@ -226,11 +226,27 @@ below _DIR_ that are missing.)~"},
 once the copy is proven, and keeps the original as _FILE_`.orig` beside it (a hard link to the
 original's bytes; an existing `.orig` fails the file and nothing is replaced). Other names of the
 file (hard links) keep the original. A file that is not a regular file, or a symbolic link, is
-not replaced.)~"},
+not replaced. The copy is what the original was to its users: the same owner and group (a repair
+run by root gives the file back to its owner), the same permission bits, and the same extended
+attributes, its ACLs among them where the file system keeps them; where one of them cannot be
+given (a user who is not root cannot give a file to another user), the file is not replaced and
+the message says which. A file that changes while it is repaired (it grows, shrinks, is written
+to, or another file takes its name) is left as it is, and so is one in a folder with the sticky
+bit (such as /tmp) that belongs to another user, which only its owner may replace there; in every
+such case the message says so, and no `.orig` is left. A signal that comes while the copy takes
+the file's name waits for it: the file is then replaced, reported whole, and the run ends after
+it with the JSON closed; a second signal then ends the run once the name is taken.)~"},
 
     {.names = "--no-backup",
      .summary = "With --in-place, keep no NAME.orig",
      .description = R"~(keeps no `.orig` copy of the original.)~"},
+
+    {.names = "--keep-times",
+     .synopsis = "[`--keep-times`]",
+     .summary = "With --in-place, give the copy the original's modification time",
+     .description = R"~(gives the repaired copy the original's modification and access times, so
+that a collection sorted by date, or a backup program that goes by it, sees the file as it
+was.)~"},
 
     {.names = "--spectrogram",
      .argument = "DIR",
@@ -578,7 +594,8 @@ written" on standard error and status 1; so do `--help` and `--version`.)~"},
      .text = R"~(SIGINT (Ctrl+C) and SIGTERM end a run at the next block of a walk or scan,
 or at the next piece of a list of names, also of one that never yields a name (`--files-from
 /dev/zero`): the progress line is erased, the output collected so far is written (JSON then ends where the run
-was cut off), and the exit status is 130 or 143. A second signal ends the run at once, as a read or
+was cut off; a run stopped between two files, or while a repaired copy took its name, closes it),
+and the exit status is 130 or 143. A second signal ends the run at once, as a read or
 write that waits for ever (a silent pipe) cannot see the first. A signal that was ignored when the
 program started stays ignored.)~"},
 });

@@ -64,7 +64,7 @@ int main(int argc, char* argv[]) {
         return *status;
     }
 
-    const cli::Interruption interruption;
+    cli::Interruption interruption;
     cli::Console console(std::cout, std::cerr);
     try {
         const std::unique_ptr<cli::Report> fullReport = reportFor(commandLine, console);
@@ -97,6 +97,7 @@ int main(int argc, char* argv[]) {
         case cli::CommandLine::RepairMode::InPlace:
             options.repair = Repair::InPlace;
             options.keepBackup = commandLine.keepBackup();
+            options.keepTimes = commandLine.keepTimes();
             break;
         }
         // A copy that grows past the process's file size limit fails its write (EFBIG) and is
@@ -115,6 +116,7 @@ int main(int argc, char* argv[]) {
         std::stop_source runStop;
         const std::stop_callback onSignal(interruption.token(), [&runStop] { runStop.request_stop(); });
         options.stop = runStop.get_token();
+        options.interruption = &interruption;
         const cli::FileAnalyzer analyzer(options);
 
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),

@@ -41,11 +41,18 @@ IoError openError(int systemError, const std::string& fileName) {
     return systemError == ENOENT ? missingEntryError(fileName) : IoError::fromErrno(systemError);
 }
 
+FileStatus fileStatus(const struct stat& info) {
+    constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * NanosecondsPerSecond + info.st_mtim.tv_nsec,
+            static_cast<std::int64_t>(info.st_ctim.tv_sec) * NanosecondsPerSecond + info.st_ctim.tv_nsec};
+}
+
 // Checks that the just opened `descriptor` is a file to read and lets its reads wait again; the
 // error when it is not. A pipe or device stays non-blocking for a caller that waits in its own
-// way (`callerWaits`, see InputFile::awaitData).
-std::optional<IoError> makeReadable(int descriptor, bool callerWaits) {
-    struct stat info {};
+// way (`callerWaits`, see InputFile::awaitData). `info` is what fstat told.
+std::optional<IoError> makeReadable(int descriptor, bool callerWaits, struct stat& info) {
     if (::fstat(descriptor, &info) != 0)
         return IoError::fromErrno(errno);
     // A folder opens for reading on POSIX systems, but it is not a file.
@@ -74,11 +81,14 @@ InputFile::InputFile(const std::string& fileName, WaitForData waitForData)
     if (descriptor_ < 0)
         throw openError(errno, fileName);
 
-    if (const std::optional<IoError> failure = makeReadable(descriptor_, static_cast<bool>(waitForData_))) {
+    struct stat info {};
+    if (const std::optional<IoError> failure =
+            makeReadable(descriptor_, static_cast<bool>(waitForData_), info)) {
         ::close(descriptor_);
         descriptor_ = -1;
         throw *failure;
     }
+    opened_ = fileStatus(info);
 }
 
 InputFile::~InputFile() {
@@ -108,6 +118,17 @@ std::optional<std::int64_t> InputFile::knownSize() const {
 
 unsigned InputFile::mode() const {
     return static_cast<unsigned>(statusOf(descriptor_).st_mode);
+}
+
+FileStatus InputFile::status() const {
+    return fileStatus(statusOf(descriptor_));
+}
+
+std::optional<FileStatus> statusOfName(const std::string& name) {
+    struct stat info {};
+    if (name.find('\0') != std::string::npos || ::lstat(name.c_str(), &info) != 0)
+        return std::nullopt;
+    return fileStatus(info);
 }
 
 void InputFile::seek(std::int64_t offset) {

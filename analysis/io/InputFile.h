@@ -23,6 +23,24 @@ public:
     const char* what() const noexcept override { return "Lesen abgebrochen"; }
 };
 
+// Which file an open file is and how it stands: its device and inode, its length, and when its
+// bytes (modified) and anything of it (changed: its bytes, owner, permissions, attributes, links)
+// last changed, in nanoseconds since the epoch. The same status twice says that, as far as the
+// file system's clocks tell, nothing was done to the file in between.
+struct FileStatus {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
+
+    bool operator==(const FileStatus&) const = default;
+};
+
+// The status of the file that `name` itself stands for (a symbolic link's own, not its target's);
+// nothing when it names nothing.
+std::optional<FileStatus> statusOfName(const std::string& name);
+
 // An existing file opened by name for reading bytes, closed when the object goes away.
 // Every failing operation throws IoError: the situation's own number and message, or the
 // system's error number with "E/A-Fehler N".
@@ -57,6 +75,10 @@ public:
     // The file's type and permission bits, as stat's st_mode gives them.
     unsigned mode() const;
 
+    // How the file stood when it was opened, and how it stands now.
+    const FileStatus& statusAtOpen() const { return opened_; }
+    FileStatus status() const;
+
     // Moves the position of read() to `offset` bytes from the start. Throws IoError with the
     // system's number when the file cannot be positioned: 29 (ESPIPE) for a pipe.
     void seek(std::int64_t offset);
@@ -87,6 +109,7 @@ private:
 
     int descriptor_ = -1;
     WaitForData waitForData_;
+    FileStatus opened_;
 };
 
 // Reads bytes 0 to 3 of the named file, where a frame header stands when it starts with one;

@@ -3,13 +3,18 @@
 #include "analysis/io/InputFile.h"
 #include "analysis/io/IoError.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <vector>
 
 namespace mpeg {
@@ -22,10 +27,79 @@ std::string joined(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// ".NAME.XXXXXX": hidden, and telling whose file it is.
+// ".NAME.XXXXXX": hidden, and telling whose file it is. A name that fits the folder's longest
+// (NAME_MAX, 255 bytes on most file systems) is cut short so that its hidden one fits too, at the
+// start of a UTF-8 character.
 std::string hiddenTemplate(const std::string& folder, const std::string& name) {
-    return joined(folder, "." + name + ".XXXXXX");
+    constexpr std::size_t Around = 8; // "." before, ".XXXXXX" after
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t limit =
+        longest > static_cast<long>(Around) ? static_cast<std::size_t>(longest) : NAME_MAX;
+    std::string part = name;
+    if (part.size() + Around > limit) {
+        std::size_t cut = limit - Around;
+        while (cut > 0 && (static_cast<unsigned char>(part[cut]) & 0xC0) == 0x80)
+            --cut;
+        part.resize(cut);
+    }
+    return joined(folder, "." + part + ".XXXXXX");
 }
+
+#ifdef __linux__
+// The names of a file's extended attributes, which the system lists one after another, each
+// ended by a NUL byte; none where the file system keeps none.
+std::optional<std::vector<std::string>> attributeNames(int descriptor, int& error) {
+    for (;;) {
+        const ssize_t size = ::flistxattr(descriptor, nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            if (errno == ENOTSUP || errno == ENOSYS)
+                return std::vector<std::string>();
+            return std::nullopt;
+        }
+        std::vector<char> list(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(descriptor, list.data(), list.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // one was added meanwhile
+        if (got < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        std::vector<std::string> names;
+        for (std::size_t at = 0; at < static_cast<std::size_t>(got);) {
+            const std::size_t end =
+                std::find(list.begin() + static_cast<std::ptrdiff_t>(at), list.begin() + got, '\0') -
+                list.begin();
+            if (end > at)
+                names.emplace_back(list.data() + at, end - at);
+            at = end + 1;
+        }
+        return names;
+    }
+}
+
+// The value of the attribute `name`; nothing where the file has none of that name (or it cannot
+// be read, `error` says which).
+std::optional<std::vector<char>> attributeValue(int descriptor, const std::string& name, int& error) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(descriptor, name.c_str(), nullptr, 0);
+        if (size < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        std::vector<char> value(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(descriptor, name.c_str(), value.data(), value.size());
+        if (got < 0 && errno == ERANGE)
+            continue; // it grew meanwhile
+        if (got < 0) {
+            error = errno;
+            return std::nullopt;
+        }
+        value.resize(static_cast<std::size_t>(got));
+        return value;
+    }
+}
+#endif
 
 // A hidden name made and opened like mkstemp's, with O_CLOEXEC; -1 and errno on failure.
 int openHidden(std::string& path) {
@@ -48,16 +122,22 @@ void syncFolder(const std::string& folder) {
 
 } // namespace
 
-TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name)
+TemporaryFile::TemporaryFile(const std::string& folder, const std::string& name, Naming naming)
     : folder_(folder.empty() ? "." : folder) {
 #ifdef O_TMPFILE
-    descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (descriptor_ >= 0)
-        return;
-    // Not every file system has unnamed files; a hidden name then.
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        throw IoError::fromErrno(errno);
+    if (naming == Naming::UnnamedWherePossible) {
+        descriptor_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (descriptor_ >= 0)
+            return;
+        // Not every file system has unnamed files; a hidden name then.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw IoError::fromErrno(errno);
+    }
 #endif
+    openHiddenName(name);
+}
+
+void TemporaryFile::openHiddenName(const std::string& name) {
     name_ = hiddenTemplate(folder_, name);
     descriptor_ = openHidden(name_);
     if (descriptor_ < 0)
@@ -127,6 +207,54 @@ void TemporaryFile::finish(unsigned mode) {
         throw IoError::fromErrno(errno);
     if (::fchmod(descriptor_, static_cast<mode_t>(mode & 07777)) != 0)
         throw IoError::fromErrno(errno);
+}
+
+std::optional<TakeOverFault> TemporaryFile::takeOver(InputFile& original, bool keepTimes) {
+    using Part = TakeOverFault::Part;
+    struct stat from {};
+    struct stat own {};
+    if (::fstat(original.descriptor_, &from) != 0 || ::fstat(descriptor_, &own) != 0)
+        throw IoError::fromErrno(errno);
+    if ((own.st_uid != from.st_uid || own.st_gid != from.st_gid) &&
+        ::fchown(descriptor_, from.st_uid, from.st_gid) != 0)
+        return TakeOverFault{Part::Owner, {}, IoError::fromErrno(errno)};
+#ifdef __linux__
+    int error = 0;
+    const auto theirs = attributeNames(original.descriptor_, error);
+    if (!theirs)
+        return TakeOverFault{Part::Attribute, {}, IoError::fromErrno(error)};
+    const auto mine = attributeNames(descriptor_, error);
+    if (!mine)
+        return TakeOverFault{Part::Attribute, {}, IoError::fromErrno(error)};
+    for (const std::string& name : *mine) {
+        if (std::find(theirs->begin(), theirs->end(), name) == theirs->end() &&
+            ::fremovexattr(descriptor_, name.c_str()) != 0 && errno != ENODATA)
+            return TakeOverFault{Part::Attribute, name, IoError::fromErrno(errno)};
+    }
+    for (const std::string& name : *theirs) {
+        const auto value = attributeValue(original.descriptor_, name, error);
+        if (!value) {
+            if (error == ENODATA)
+                continue; // taken away meanwhile
+            return TakeOverFault{Part::Attribute, name, IoError::fromErrno(error)};
+        }
+        // One the copy has already (a label the system gave it) need not be given, and may not be.
+        if (attributeValue(descriptor_, name, error) == value)
+            continue;
+        if (::fsetxattr(descriptor_, name.c_str(), value->data(), value->size(), 0) != 0)
+            return TakeOverFault{Part::Attribute, name, IoError::fromErrno(errno)};
+    }
+#endif
+    // After the owner, whose change takes set-user-ID and set-group-ID away, and after the ACL,
+    // whose mask stands for the group's bits.
+    if (::fchmod(descriptor_, from.st_mode & 07777) != 0)
+        return TakeOverFault{Part::Mode, {}, IoError::fromErrno(errno)};
+    if (keepTimes) {
+        const std::array<timespec, 2> times{from.st_atim, from.st_mtim};
+        if (::futimens(descriptor_, times.data()) != 0)
+            return TakeOverFault{Part::Times, {}, IoError::fromErrno(errno)};
+    }
+    return std::nullopt;
 }
 
 std::string TemporaryFile::readablePath() const {
@@ -215,8 +343,18 @@ void addName(const std::string& existing, const std::string& added) {
         throw IoError::fromErrno(errno);
 }
 
-void removeName(const std::string& name) noexcept {
-    ::unlink(name.c_str());
+bool removeName(const std::string& name) noexcept {
+    return ::unlink(name.c_str()) == 0;
+}
+
+bool stickyFolderAllowsReplacing(const std::string& name) {
+    struct stat folder {};
+    struct stat file {};
+    // Where either cannot be looked at, the replacing itself will say what is wrong.
+    if (::stat(folderOf(name).c_str(), &folder) != 0 || ::lstat(name.c_str(), &file) != 0)
+        return true;
+    const uid_t me = ::geteuid();
+    return (folder.st_mode & S_ISVTX) == 0 || me == 0 || file.st_uid == me || folder.st_uid == me;
 }
 
 void makeFolders(const std::string& base, const std::string& below) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/io/IoError.h"
+#include "analysis/io/TemporaryFile.h"
 #include "analysis/repair/FileRepair.h"
 
 #include <cstdint>
@@ -25,6 +26,8 @@ struct RepairTarget {
     // In place: a further name given to the original's bytes before the copy takes its name
     // ("NAME.orig"), which must not exist yet.
     std::optional<std::string> backup;
+    // In place: the copy takes the original's access and modification times too.
+    bool keepTimes = false;
 };
 
 // What came of a repaired copy.
@@ -37,6 +40,11 @@ struct RepairCommit {
         NotProven,      // the copy is not what the plan promised (proof.failure says how)
         BackupFailed,   // the backup name could not be given (`error`)
         WriteFailed,    // the copy could not be written or named (`error`)
+        // In place:
+        Changed,        // the original changed (was written to, replaced) while it was repaired
+        NotReplaceable, // its folder is sticky, and the original is another user's
+        NotTakenOver,   // the copy could not be given what the original is to its users (`takeOver`)
+        ReplaceFailed,  // the copy could not take the original's name (`error`; `backupLeft`)
     };
     Result result = Result::Stopped;
     RepairProof proof;
@@ -44,6 +52,8 @@ struct RepairCommit {
     std::string target; // the copy's name
     std::string folder; // the folder it is written into
     std::optional<std::string> backup;
+    std::optional<TakeOverFault> takeOver;
+    bool backupLeft = false; // the backup name stays: the system refused to take it away again
 
     bool written() const { return result == Result::Written; }
 };
@@ -51,7 +61,10 @@ struct RepairCommit {
 // The steps of a repair after its plan (planFileRepair), for every front end: the copy is written
 // into a file of the target's folder that has no name yet, flushed with the original's permission
 // bits, walked again and held against the plan (writeAndProveCopy); only then does it take its
-// name (and the original its backup name first). Whatever fails, and a stop, leaves no file
+// name (and the original its backup name first). In place, the original must still be as it was
+// when `source` was opened, and under its name, and a sticky folder must let this user replace it;
+// the copy then takes on what the original is to its users (TemporaryFile::takeOver) before it
+// takes its name. Whatever fails, and a stop, leaves no file
 // behind and the original as it was. `sourceName` is the original's name, `source` the open
 // original. Failures to write, to name and to read come back in the outcome, not as exceptions.
 // `progress`, where given, hears how many bytes of the copy are written, now and then. `turn`,

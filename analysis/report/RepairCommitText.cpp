@@ -64,6 +64,41 @@ constexpr Wording SameAsOriginal{"the name chosen stands for the original itself
 constexpr Wording NotProven{"the copy did not come out as planned: {failure}",
                             "Die Kopie ist nicht, was der Plan verspricht: {failure}"};
 constexpr Wording Stopped{"stopped", "Angehalten."};
+constexpr Wording Changed{"{target} changed while it was repaired (it was written to, or another file took "
+                          "its name), and is left as "
+                          "it is",
+                          "{target} hat sich während der Reparatur geändert (es wurde hineingeschrieben, "
+                          "oder eine andere Datei trägt "
+                          "jetzt den Namen) und bleibt, wie es ist."};
+constexpr Wording NotReplaceable{"the folder {folder} lets only a file's owner replace it (its sticky bit is "
+                                 "set), and {target} is another "
+                                 "user's",
+                                 "Der Ordner {folder} lässt nur den Besitzer eine Datei ersetzen (sein "
+                                 "Sticky-Bit ist gesetzt), und {target} "
+                                 "gehört einem anderen Benutzer."};
+// What the copy could not take on from the original, by TakeOverFault::Part.
+constexpr std::array<Wording, 4> NotTakenOver{{
+    {"the copy could not be given the owner and group of {target} (only root gives a file to another user, "
+     "or to "
+     "a group the user is not in)",
+     "die Kopie ließ sich nicht dem Besitzer und der Gruppe von {target} geben (nur root gibt eine Datei "
+     "einem "
+     "anderen Benutzer oder einer fremden Gruppe)"},
+    {"the copy could not be given the permissions of {target}",
+     "die Kopie ließ sich nicht mit den Zugriffsrechten von {target} versehen"},
+    {"the copy could not be given {attribute?the extended attribute {attribute}}{attribute!the extended "
+     "attributes} of {target}",
+     "die Kopie ließ sich nicht mit {attribute?dem erweiterten Attribut {attribute}}{attribute!den "
+     "erweiterten "
+     "Attributen} von {target} versehen"},
+    {"the copy could not be given the times of {target}",
+     "die Kopie ließ sich nicht mit den Zeiten von {target} versehen"},
+}};
+constexpr Wording ReplaceFailed{"{target} could not be replaced by its copy{backup?, and the backup {backup} "
+                                "could not be taken away again}",
+                                "{target} ließ sich nicht durch die Kopie ersetzen{backup?, und die "
+                                "Sicherung {backup} ließ sich nicht wieder "
+                                "entfernen}"};
 // The second witness of what the plan drops found audio there: nothing was written.
 constexpr Wording WitnessRefuses{"the plan would drop audio: {failure}",
                                  "Der Plan ließe Audio weg: {failure}"};
@@ -114,6 +149,28 @@ std::string notWrittenText(const RepairCommit& outcome, Language language) {
     }
     case Result::WriteFailed:
         return writeFailureText(*outcome.error, outcome.folder, outcome.target, language);
+    case Result::Changed:
+        return Sentence(Changed).text("target", nameIn(outcome.target, language)).in(language);
+    case Result::NotReplaceable:
+        return Sentence(NotReplaceable)
+            .text("folder", nameIn(outcome.folder, language))
+            .text("target", nameIn(outcome.target, language))
+            .in(language);
+    case Result::NotTakenOver: {
+        const TakeOverFault& fault = *outcome.takeOver;
+        Sentence meaning(NotTakenOver[static_cast<std::size_t>(fault.part)]);
+        meaning.text("target", nameIn(outcome.target, language));
+        if (!fault.attribute.empty())
+            meaning.text("attribute", nameIn(fault.attribute, language));
+        return withMessage(meaning, fault.error, language);
+    }
+    case Result::ReplaceFailed: {
+        Sentence meaning(ReplaceFailed);
+        meaning.text("target", nameIn(outcome.target, language));
+        if (outcome.backupLeft)
+            meaning.text("backup", nameIn(outcome.backup.value_or(std::string()), language));
+        return withMessage(meaning, *outcome.error, language);
+    }
     }
     return {};
 }

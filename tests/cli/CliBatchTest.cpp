@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -14,6 +16,11 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 const std::vector<std::uint8_t> Mpeg1Layer3{0xFF, 0xFB, 0x90, 0x64};
+
+std::string contentOf(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // The line of a file as it stands in --json-lines: the lines are bare, no array around them.
 std::string lineOf(const Json& object) {
@@ -154,6 +161,144 @@ TEST_F(WalkTest, FolderThatCannotBeListedIsAFailureAndTheWalkGoesOn) {
     EXPECT_EQ(text.err, "t/locked: Dateizugriff verweigert.\n");
     EXPECT_NE(text.out.find("File:          t/\\xff.mp3\n"), std::string::npos) << "the walk stopped";
     EXPECT_EQ(text.exitStatus, 1);
+}
+
+struct NameCase {
+    const char* label;
+    Names options;
+    Names taken; // of the folder's files, in the walk's order
+};
+
+class NameFilterTest : public BatchTest, public ::testing::WithParamInterface<NameCase> {
+protected:
+    void SetUp() override {
+        fs::create_directories(folder.path() / "music/album");
+        writeFiles({"music/album/01.mp3", "music/album/02.MP3", "music/album/03.Mp2", "music/album/04.mp1",
+                    "music/album/05.mpa", "music/album/06.MPGA", "music/album/cover.jpg",
+                    "music/album/album.cue", "music/album/notes.txt", "music/album/07.mp3x",
+                    "music/album/noname", "music/album/01.mp3.orig", "music/album/old.orig",
+                    "music/readme.mp3"});
+    }
+};
+
+// A music folder holds more than audio: cover art, cue sheets, notes. -r takes the files named as
+// MPEG audio, in any case, unless every file is asked for; a backup that a repair in place left
+// is never taken again.
+TEST_P(NameFilterTest, WalkTakesTheFilesNamedAsMpegAudio) {
+    Names arguments = GetParam().options;
+    arguments.insert(arguments.end(), {"-r", "music"});
+
+    ProgramResult result;
+    const std::vector<Json> objects = runJsonLines(arguments, &result);
+
+    Names expected;
+    for (const std::string& name : GetParam().taken)
+        expected.push_back("music/" + name);
+    EXPECT_EQ(fileNames(objects), expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exitStatus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cli, NameFilterTest,
+    ::testing::Values(NameCase{"MpegAudioByName",
+                               {},
+                               {"album/01.mp3", "album/02.MP3", "album/03.Mp2", "album/04.mp1",
+                                "album/05.mpa", "album/06.MPGA", "readme.mp3"}},
+                      NameCase{"AllFilesButBackups",
+                               {"--all-files"},
+                               {"album/01.mp3", "album/02.MP3", "album/03.Mp2", "album/04.mp1",
+                                "album/05.mpa", "album/06.MPGA", "album/07.mp3x", "album/album.cue",
+                                "album/cover.jpg", "album/noname", "album/notes.txt", "readme.mp3"}}),
+    ByLabel());
+
+TEST_F(BatchTest, FileNamedItselfIsTakenWhateverItsName) {
+    writeFiles({"cover.jpg", "a.mp3.orig"});
+
+    const std::vector<Json> objects = runJsonLines({"-r", "cover.jpg", "a.mp3.orig"});
+
+    EXPECT_EQ(fileNames(objects), (Names{"cover.jpg", "a.mp3.orig"}));
+}
+
+TEST_F(BatchTest, AllFilesNeedsRecursive) {
+    writeFiles({"a.mp3"});
+
+    const ProgramResult result = run({"--all-files", "a.mp3"});
+
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.out, "");
+}
+
+// Without -r a folder says that it is one, and -r walks it: in text, JSON and the summary alike.
+TEST_F(BatchTest, FolderWithoutRecursiveSaysWhatItIsAndWhatWalksIt) {
+    fs::create_directory(folder.path() / "album");
+    fs::copy_file(std::string(MPEGHEADER_TEST_DATA) + "/stream/lame_cbr128.mp3",
+                  folder.path() / "album/a.mp3");
+    const std::string message = "is a folder, not a file: -r walks the files in it.";
+
+    const ProgramResult text = run({"--check", "album"});
+    ProgramResult lines;
+    const std::vector<Json> objects = runJsonLines({"album"}, &lines);
+    const ProgramResult walked = run({"--check", "-r", "album"});
+
+    EXPECT_EQ(text.err,
+              "album: " + message +
+                  "\nmpegheader-cli: 1 file checked: 0 ok, 0 with warnings, 0 with errors, 1 unreadable\n");
+    EXPECT_EQ(text.exitStatus, 1);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0], Json({{"file", "album"}, {"error", {{"code", 5}, {"message", message}}}}));
+    EXPECT_EQ(walked.out, "album/a.mp3: ok\n");
+    EXPECT_EQ(walked.exitStatus, 0);
+}
+
+// Two albums' track01.mp3 repaired into one folder: each keeps the folders below the folder
+// named, which are made; a file named itself goes in under its last part.
+TEST_F(BatchTest, OutputDirKeepsTheFoldersBelowEachFolderNamed) {
+    const std::string repair = std::string(MPEGHEADER_TEST_DATA) + "/repair/";
+    fs::create_directories(folder.path() / "music/A");
+    fs::create_directories(folder.path() / "music/B/CD1");
+    fs::create_directories(folder.path() / "loose");
+    fs::create_directory(folder.path() / "out");
+    fs::copy_file(repair + "leading_junk_lame_vbr.mp3", folder.path() / "music/A/track01.mp3");
+    fs::copy_file(repair + "trailing_junk_ffmpeg_lame.mp3", folder.path() / "music/B/CD1/track01.mp3");
+    fs::copy_file(repair + "junk_between_twolame.mp2", folder.path() / "loose/track01.mp2");
+
+    ProgramResult result;
+    const std::vector<Json> objects =
+        runJsonLines({"-r", "--repair", "--output-dir", "out", "music", "loose/track01.mp2"}, &result);
+
+    ASSERT_EQ(objects.size(), 3u) << result.err;
+    EXPECT_EQ(objects[0]["repair"]["written"], "out/A/track01.mp3");
+    EXPECT_EQ(objects[1]["repair"]["written"], "out/B/CD1/track01.mp3");
+    EXPECT_EQ(objects[2]["repair"]["written"], "out/track01.mp2");
+    for (const Json& object : objects)
+        EXPECT_EQ(object["repair"]["result"], "written") << object["file"];
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // Each copy is the one the file gets alone.
+    fs::create_directory(folder.path() / "alone");
+    run({"--repair", "--output-dir", "alone", "music/B/CD1/track01.mp3"});
+    EXPECT_TRUE(contentOf(folder / "out/B/CD1/track01.mp3") == contentOf(folder / "alone/track01.mp3"));
+    EXPECT_EQ(run({"--check", "out/A/track01.mp3", "out/B/CD1/track01.mp3"}).out,
+              "out/A/track01.mp3: ok\nout/B/CD1/track01.mp3: ok\n");
+}
+
+// A repair in place keeps NAME.orig beside the file; the next walk of the folder leaves it alone,
+// also when it takes every file.
+TEST_F(BatchTest, BackupOfARepairInPlaceIsNotCheckedAgain) {
+    fs::create_directories(folder.path() / "music");
+    fs::copy_file(std::string(MPEGHEADER_TEST_DATA) + "/repair/leading_junk_lame_vbr.mp3",
+                  folder.path() / "music/track01.mp3");
+
+    const ProgramResult repaired = run({"-r", "--repair", "--in-place", "music"});
+    ASSERT_TRUE(fs::exists(folder.path() / "music/track01.mp3.orig")) << repaired.err;
+
+    for (const Names& options : {Names{}, Names{"--all-files"}}) {
+        Names arguments{"--check", "-r", "music"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        const ProgramResult again = run(arguments);
+        EXPECT_EQ(again.out, "music/track01.mp3: ok\n");
+        EXPECT_EQ(again.exitStatus, 0);
+    }
 }
 
 struct ListCase {

@@ -245,7 +245,7 @@ TEST_P(UsageErrorTest, EndsWithStatus2AndAShortUsageBeforeReadingAnyFile) {
         "Usage: mpegheader-cli [--check [--problems-only]] [--deep] [--details] [--digest] [--map]\n"
         "                      [--frames] [--scan]\n"
         "                      [--repair (--dry-run | --output-dir DIR | --in-place [--no-backup])]\n"
-        "                      [--spectrogram DIR [--spectrogram-width N]] [--columns N]\n"
+        "                      [--keep-times] [--spectrogram DIR [--spectrogram-width N]] [--columns N]\n"
         "                      [--blocks-per-column N] [--json | --json-lines] [-r [--all-files]]\n"
         "                      [--files-from LIST [--null]] [--jobs N] [--] FILE...\n";
     EXPECT_NE(result.err.find("\n" + usage), std::string::npos) << result.err;
