@@ -197,7 +197,8 @@ FileResult FileAnalyzer::repair(mpeg::InputFile& file, const NextFile& named, mp
                                 FileOutput& out) const {
     const std::string& fileName = named.name;
     Report& report = out.report();
-    const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
+    const std::optional<mpeg::RepairStart> start =
+        mpeg::planFileRepair(file, options_.deep, options_.stop, options_.digest);
     if (!start)
         return FileResult::Stopped;
     verdict = start->check.verdict;

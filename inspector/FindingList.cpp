@@ -18,9 +18,9 @@ void FindingList::updateGeometries() {
 }
 
 void FindingList::fitHeight() {
-    int content = 0;
-    for (int row = 0; row < count(); ++row)
-        content += std::max(visualItemRect(item(row)).height(), sizeHintForRow(row)) + spacing();
+    // The laid out lines' height, with the margins the view keeps around them.
+    const int content =
+        contentsSize().height() + 2 * spacing() + viewportMargins().top() + viewportMargins().bottom();
     const int most = MostLines * fontMetrics().lineSpacing();
     const int height = std::min(std::max(content, fontMetrics().lineSpacing()), most) + 2 * frameWidth();
     if (height != this->height())

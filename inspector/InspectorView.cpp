@@ -18,6 +18,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -66,13 +67,15 @@ QString deepText(const mpeg::StreamInfo& info) {
 struct GraphWords {
     mpeg::FrameSeries series;
     const char* name;
-    const char* caption; // %1: the largest value; Alt and the marked letter take the keys there
+    const char* caption;  // %1: the largest value; Alt and the marked letter take the keys there
+    const char* fileWord; // in the name a saved picture is proposed under
 };
 
 constexpr std::array<GraphWords, mpeg::FrameSeriesCount> GraphCaptions{{
-    {mpeg::FrameSeries::Bitrate, "bitrateGraph", "&Bitrate je Frame, bis %1 kBit/s"},
-    {mpeg::FrameSeries::Reservoir, "reservoirGraph", "Bit-&Reservoir vor dem Frame, bis %1 Bytes"},
-    {mpeg::FrameSeries::UnusedBytes, "unusedGraph", "&Ungenutzte Bytes je Frame, bis %1 Bytes"},
+    {mpeg::FrameSeries::Bitrate, "bitrateGraph", "&Bitrate je Frame, bis %1 kBit/s", "bitrate"},
+    {mpeg::FrameSeries::Reservoir, "reservoirGraph", "Bit-&Reservoir vor dem Frame, bis %1 Bytes",
+     "reservoir"},
+    {mpeg::FrameSeries::UnusedBytes, "unusedGraph", "&Ungenutzte Bytes je Frame, bis %1 Bytes", "ungenutzt"},
 }};
 
 } // namespace
@@ -103,7 +106,16 @@ InspectorView::InspectorView(QWidget* parent)
     sides->addWidget(makeSummary());
     auto* right = new QSplitter(Qt::Vertical);
     right->setObjectName(QStringLiteral("streamPanes"));
-    right->addWidget(makeGraphs());
+    // The map and the graphs scroll where the window is too low for them (a small screen, a large
+    // scale factor): the window never needs more room than the screen has.
+    auto* graphs = new QScrollArea;
+    graphs->setObjectName(QStringLiteral("graphPane"));
+    graphs->setWidget(makeGraphs());
+    graphs->setWidgetResizable(true);
+    graphs->setFrameShape(QFrame::NoFrame);
+    graphs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphs->setMinimumHeight(graphs->fontMetrics().height() * 8);
+    right->addWidget(graphs);
     right->addWidget(makeTable());
     right->setStretchFactor(1, 1);
     sides->addWidget(right);
@@ -393,6 +405,15 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     frames_ = result.frames;
     if (!frames_)
         return;
+    // The frame numbers and offsets as wide as this file's are, not as those of any file.
+    const QFontMetrics metrics = table_->fontMetrics();
+    const auto fit = [this, &metrics](int column, std::int64_t widest) {
+        const QString heading = model_->headerData(column, Qt::Horizontal).toString();
+        table_->setColumnWidth(column, std::max(metrics.horizontalAdvance(heading) + 24,
+                                                metrics.horizontalAdvance(QString::number(widest)) + 16));
+    };
+    fit(0, std::max<std::int64_t>(frames_->groups().frames(), 1));
+    fit(1, std::max<std::int64_t>(result.info.fileSize, 1));
     // The table and the graphs share the walk's data, which outlives them here.
     model_->setStore(std::shared_ptr<const mpeg::FrameStore>(frames_, &frames_->store()),
                      result.map.ranges());
@@ -430,6 +451,50 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
 
 const mpeg::FrameStore* InspectorView::store() const {
     return frames_ ? &frames_->store() : nullptr;
+}
+
+QString InspectorView::fileWordOf(const StreamGraph* graph) {
+    for (const GraphWords& words : GraphCaptions) {
+        if (graph != nullptr && graph->objectName() == QLatin1String(words.name))
+            return QString::fromUtf8(words.fileWord);
+    }
+    return QStringLiteral("grafik");
+}
+
+QImage InspectorView::savedPicture(StreamGraph* graph, QRect* area) const {
+    const QImage& bars = graph->picture();
+    const qreal ratio = bars.devicePixelRatio();
+    const qsizetype index = graphs_.indexOf(graph);
+    const QString caption = index >= 0 ? captions_[index]->text().remove(QLatin1Char('&')) : QString();
+    const QFontMetrics metrics(font());
+    constexpr int Gap = 6;
+    const QString top = QString::number(graph->scaleMaximum());
+    const int scaleWidth = metrics.horizontalAdvance(top) + Gap;
+    const int captionHeight = metrics.height() + Gap;
+    const int width = qRound(bars.width() / ratio);
+    const int height = qRound(bars.height() / ratio);
+    const int axisHeight = timeAxis_->sizeHint().height();
+    const QSize size(scaleWidth + width + Gap, captionHeight + height + axisHeight + Gap);
+    QImage picture(size * ratio, QImage::Format_RGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.setFont(font());
+    const QColor text = palette().color(QPalette::WindowText);
+    painter.setPen(text);
+    painter.drawText(QRect(scaleWidth, 0, width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter, caption);
+    painter.drawImage(QPoint(scaleWidth, captionHeight), bars);
+    painter.drawText(QRect(0, captionHeight, scaleWidth - Gap / 2, metrics.height()),
+                     Qt::AlignRight | Qt::AlignTop, top);
+    painter.drawText(
+        QRect(0, captionHeight + height - metrics.height(), scaleWidth - Gap / 2, metrics.height()),
+        Qt::AlignRight | Qt::AlignBottom, QStringLiteral("0"));
+    painter.translate(scaleWidth, captionHeight + height);
+    timeAxis_->draw(painter, 0, width, text);
+    painter.end();
+    if (area != nullptr)
+        *area = QRect(QPoint(qRound(scaleWidth * ratio), qRound(captionHeight * ratio)), bars.size());
+    return picture;
 }
 
 void InspectorView::addGraphAction(QAction* action) {

@@ -5,7 +5,9 @@
 #include "inspector/StreamWalk.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
+#include <QRect>
 #include <QString>
 #include <QStyle>
 #include <QWidget>
@@ -56,6 +58,13 @@ public:
     // last (it took the focus, or its context menu was asked for), at first the bitrate's.
     const QList<StreamGraph*>& graphs() const { return graphs_; }
     StreamGraph* currentGraph() const { return current_; }
+    // A graph as "Grafik speichern" saves it, in the graph's device pixels: its caption above, its
+    // scale (the top edge's value and 0) to its left, the time axis under it. `area` is where the
+    // graph's own picture stands in it, in device pixels.
+    QImage savedPicture(StreamGraph* graph, QRect* area = nullptr) const;
+    // A word for the graph in file names: "bitrate", "reservoir", "ungenutzt".
+    static QString fileWordOf(const StreamGraph* graph);
+
     SpectrogramGraph* spectrogram() const { return spectrogram_; }
     // Puts `action` into every graph's context menu.
     void addGraphAction(QAction* action);

@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -53,12 +54,16 @@ QFont reportFont() {
     return font;
 }
 
-// A save dialog for one kind of file; the chosen name, or none when the user cancelled.
-QString askForFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix) {
+// A save dialog for one kind of file, proposing `proposed`; the chosen name, or none when the
+// user cancelled.
+QString askForFile(QWidget* parent, const QString& title, const QString& filter, const QString& suffix,
+                   const QString& proposed) {
     QFileDialog dialog(parent, title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
     dialog.setDefaultSuffix(suffix);
+    dialog.setDirectory(QFileInfo(proposed).absolutePath());
+    dialog.selectFile(proposed);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);
@@ -165,11 +170,38 @@ StreamDetailsWindow::StreamDetailsWindow(QWidget* parent)
     layout->addLayout(busyRow);
     layout->addWidget(tabs_, 1);
     layout->addLayout(buttonRow);
-    resize(1000, 700);
+    fitToScreen();
 
     connect(&walk_, &StreamWalk::progressed, this, &StreamDetailsWindow::showProgress);
     connect(&walk_, &StreamWalk::finished, this, &StreamDetailsWindow::endWalk);
     setBusy(false);
+}
+
+// Room for the overview with a dozen rows of frames and more, within the screen's available area
+// at any scale factor: what a screen of 1920 × 1080 shows whole, a smaller one (or one of larger
+// pixels) shows as much as it holds, with room for the window's frame.
+void StreamDetailsWindow::fitToScreen() {
+    QSize size(1240, 900);
+    if (const QScreen* screen =
+            this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        constexpr int FrameRoom = 48; // the window manager's title bar and borders
+        size = size.boundedTo(available.size() - QSize(FrameRoom, FrameRoom));
+        resize(size);
+        move(available.topLeft() + QPoint((available.width() - size.width()) / 2,
+                                          (available.height() - size.height() - FrameRoom / 2) / 2));
+        return;
+    }
+    resize(size);
+}
+
+void StreamDetailsWindow::showEvent(QShowEvent* event) {
+    // The screen it opens on is known now.
+    if (!fitted_) {
+        fitted_ = true;
+        fitToScreen();
+    }
+    QWidget::showEvent(event);
 }
 
 // The walks end with walk_, which waits for their threads.
@@ -252,8 +284,9 @@ void StreamDetailsWindow::exportFrames() {
     const mpeg::FrameStore* store = inspector_->store();
     if (store == nullptr)
         return;
-    const QString path = askForFile(this, QStringLiteral("Frames exportieren"),
-                                    QStringLiteral("CSV-Dateien (*.csv)"), QStringLiteral("csv"));
+    const QString path =
+        askForFile(this, QStringLiteral("Frames exportieren"), QStringLiteral("CSV-Dateien (*.csv)"),
+                   QStringLiteral("csv"), besideFile(QStringLiteral("frames"), QStringLiteral("csv")));
     if (path.isEmpty())
         return;
     if (const QString refusal = SaveFile::refusal(path); !refusal.isEmpty())
@@ -267,13 +300,19 @@ void StreamDetailsWindow::saveGraph() {
         return;
     StreamGraph* graph = inspector_->currentGraph();
     const QString path = askForFile(this, QStringLiteral("Grafik speichern"),
-                                    QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("png"));
+                                    QStringLiteral("PNG-Bilder (*.png)"), QStringLiteral("png"),
+                                    besideFile(InspectorView::fileWordOf(graph), QStringLiteral("png")));
     if (path.isEmpty())
         return;
     if (const QString refusal = SaveFile::refusal(path); !refusal.isEmpty())
         throw std::runtime_error(("Die Grafik konnte nicht gespeichert werden: " + refusal).toStdString());
-    if (!writePng(path, graph->picture()))
+    if (!writePng(path, inspector_->savedPicture(graph)))
         throw std::runtime_error("Die Grafik konnte nicht gespeichert werden");
+}
+
+QString StreamDetailsWindow::besideFile(const QString& word, const QString& suffix) const {
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(nativeName_)));
+    return file.absoluteDir().filePath(QStringLiteral("%1-%2.%3").arg(file.completeBaseName(), word, suffix));
 }
 
 void StreamDetailsWindow::saveRepairedCopy() {

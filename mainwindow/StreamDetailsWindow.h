@@ -63,8 +63,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void fitToScreen();
     void startWalk();
     void stopWalk();
     void showProgress(int permille);
@@ -76,6 +78,8 @@ private:
     void exportFrames();
     void saveGraph();
     void saveRepairedCopy();
+    // "NAME-WORD.SUFFIX" in the shown file's folder: what an export proposes.
+    QString besideFile(const QString& word, const QString& suffix) const;
     void showWriting(bool writing);
 
     QLabel* busyLabel_;
@@ -92,4 +96,5 @@ private:
     QString shownName_;
     std::string nativeName_;
     StreamWalk walk_;
+    bool fitted_ = false;
 };

@@ -1,11 +1,13 @@
 #include "mainwindow/Application.h"
 #include "mainwindow/NativeFileName.h"
+#include "mainwindow/StartOptions.h"
 #include "mainwindow/TForm1.h"
 
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +19,15 @@ int main(int argc, char* argv[]) {
     char** const end = argv + std::max(argc, 0);
     char** const dashes = std::find(std::min(argv + 1, end), end, std::string_view("--"));
     const std::vector<std::string> afterOptions(dashes, end);
+
+    // --help and --version answer on the terminal, before any window.
+    const StartRequest request = startRequest({std::min(argv + 1, dashes), dashes});
+    if (request != StartRequest::Window) {
+        const std::string text = request == StartRequest::Help
+                                     ? helpText(argc > 0 && argv[0] != nullptr ? argv[0] : "mpegheader")
+                                     : versionText();
+        return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+    }
     std::vector<char*> qtArguments(argv, dashes);
     qtArguments.push_back(nullptr);
     int qtArgumentCount = static_cast<int>(qtArguments.size()) - 1;

@@ -493,9 +493,26 @@ void TestInspector::savedPngIsTheGraph() {
     QCOMPARE(driver.problems(), QString());
     const QImage saved(png);
     QVERIFY(!saved.isNull());
-    QCOMPARE(saved.convertToFormat(QImage::Format_RGB32),
-             shown->picture().convertToFormat(QImage::Format_RGB32));
-    QCOMPARE(columnsOf(saved, StreamGraph::Selected).size(), 1);
+    // The graph's own picture, pixel for pixel, with its caption, scale and time axis around it.
+    QRect area;
+    const QImage composed = details->inspector()->savedPicture(shown, &area);
+    QCOMPARE(saved.size(), composed.size());
+    QVERIFY(saved.width() > shown->picture().width() && saved.height() > shown->picture().height());
+    const QImage bars = saved.copy(area).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(bars, shown->picture().convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(columnsOf(bars, StreamGraph::Selected).size(), 1);
+    // Text above the bars (the caption), left of them (the scale) and under them (the axis).
+    const QRgb ground = saved.pixel(0, 0);
+    const auto inked = [&saved, ground](const QRect& part) {
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x)
+                if (saved.pixel(x, y) != ground)
+                    return true;
+        return false;
+    };
+    QVERIFY(inked(QRect(area.left(), 0, area.width(), area.top())));
+    QVERIFY(inked(QRect(0, area.top(), area.left(), area.height())));
+    QVERIFY(inked(QRect(area.left(), area.bottom() + 1, area.width(), saved.height() - area.bottom() - 1)));
 }
 
 void TestInspector::failedWriteShowsBoxAndLeavesNoFile_data() {
@@ -718,7 +735,9 @@ void TestInspector::keyboardReachesEveryCommand() {
         QTest::keyClick(unused, Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(driver.problems(), QString());
     }
-    QCOMPARE(QImage(png).convertToFormat(QImage::Format_RGB32),
+    QRect area;
+    details->inspector()->savedPicture(unused, &area);
+    QCOMPARE(QImage(png).copy(area).convertToFormat(QImage::Format_RGB32),
              unused->picture().convertToFormat(QImage::Format_RGB32));
     QCOMPARE(QFileInfo(csv).size(), QByteArray::fromStdString(mpeg::frameTableHeader(',')).size() +
                                         frameLines(dataFile(QStringLiteral("stream/lame_vbr_v2.mp3")), ',')
