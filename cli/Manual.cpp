@@ -94,7 +94,8 @@ cut file, after a cut) are not judged. With `--frames`, each frame's line and ob
 it is damaged. It reads every byte of the audio, in less than a fifth of the time that decoding it
 takes.
 
-Every eighth frame is also read for its values and requantised, and from their loud granules
+A sample of the frames (one in eight at first, one in sixteen after 512 of them, and so on) is
+also read for its values and requantised, and from their loud granules
 comes the audio's bandwidth: the frequency below which the loud granules code their content, and
 whether it stops there at a sharp edge (see Check, band-limited-source). With `--details` the
 stream details get "Bandwidth:", the figure, the edge and the encoder's lowpass and where that

@@ -30,8 +30,8 @@ public:
     // frames. 0 reads none for their values.
     // With `codedBandwidth`, every intact frame carries its coded bandwidth (WalkedFrame::codedHz),
     // for which its count1 codes are read; without, only the frames read for their values. With a
-    // `sample` of frames, the stride grows to the largest power of 2 (at most 1024) that still
-    // reads that many of the frames the info frame counts: a long stream needs no more of them.
+    // `sample` of frames, the stride doubles each time that many frames were read at it (up to
+    // one frame in 1024): a long stream needs no more of them.
     explicit DeepCheck(StreamInfo& info, int spectrumStride = 0, bool codedBandwidth = true, int sample = 0);
 
     // Judges the frame's main data and puts the verdict into it.
@@ -44,6 +44,7 @@ private:
     int stride_;
     bool codedBandwidth_;
     int sample_;
+    int sampledAtStride_ = 0;
     FrameSpectrum spectrum_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };
