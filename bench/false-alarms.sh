@@ -18,8 +18,14 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cli="${1:?build folder}/cli/mpegheader-cli"
 outside="${2:-}"
 seconds="${3:-3}"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# FALSE_ALARMS_WORK=DIR keeps the encodes in DIR (bench/bandwidth/naive.py reads them there).
+if [ -n "${FALSE_ALARMS_WORK:-}" ]; then
+    work="$FALSE_ALARMS_WORK"
+    mkdir -p "$work"
+else
+    work="$(mktemp -d)"
+    trap 'rm -rf "$work"' EXIT
+fi
 
 rates="8000 11025 12000 16000 22050 24000 32000 44100 48000"
 # A pink-noise channel and a channel of tone bursts (their attacks make lame switch to short
@@ -140,5 +146,5 @@ for line in sys.stdin:
             others[finding["code"]] = others.get(finding["code"], 0) + 1
 other = ", ".join(f"{code} ({n} files)" for code, n in sorted(others.items())) or "-"
 print(f"| {label[0]} | {label[1]} | {files} | {frames} | READ | {damaged} | {checked} | {crc} | {other} |")
-' "$folder/.label" | sed "s/READ/$(find "$folder" -type f ! -name .label -print0 | xargs -0 "$cli" --frames --deep 2>/dev/null | awk -F'\t' 'NF == 13 && ($13 == "yes" || $13 == "no") {n++} END {print n + 0}')/"
+' "$folder/.label" | sed "s/READ/$(find "$folder" -type f ! -name .label -print0 | xargs -0 "$cli" --frames --deep 2>/dev/null | awk -F'\t' 'NF >= 13 && ($13 == "yes" || $13 == "no") {n++} END {print n + 0}')/"
 done

@@ -2,9 +2,10 @@
 # Times the repair and the checks it brings, on a 512 MiB stream in the page cache, with
 # farm-bench (paired runs, medians), and prints the figures:
 #
-#   - mpegheader-cli --repair --output-dir against cp of the same file (the aim: at most 2 x);
-#     both write into /dev/shm, where the repair's fsync costs nothing, so the comparison
-#     leaves the flush to disk aside as cp does not flush at all;
+#   - mpegheader-cli --repair --output-dir against cp of the same file (the aim: at most 1.5 x),
+#     both on an ordinary disk (the folder of the build, not /dev/shm), both under eatmydata,
+#     which makes fsync return at once: the flush to disk is left aside on both sides (cp does
+#     not flush at all, the repair flushes its copy before it names it);
 #   - --check, which takes the LAME tag's music CRC over every audio frame, against --details
 #     (the aim: at most 1.3 x);
 #   - --details --digest against --details, beside what OpenSSL's SHA-256 alone takes for the
@@ -28,7 +29,8 @@ if [ -z "$tool" ]; then
     tool="$build/cli/mpegheader-cli"
 fi
 
-work="$(mktemp -d /dev/shm/repair-bench.XXXXXX)"
+"$root/scripts/deps.sh" eatmydata
+work="$(mktemp -d "$root/build/repair-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 file="$work/long.mp3"
 /usr/bin/python3 - "$root/tests/data/stream/lame_cbr128.mp3" "$file" <<'PY'
@@ -50,9 +52,9 @@ ls -l "$file"
 mkdir -p "$work/out"
 copy="$work/out/long.mp3"
 
-echo "== repair into /dev/shm vs cp into /dev/shm"
-farm-bench -n "$runs" --timeout 600 --vs "sh -c 'rm -f $copy; exec cp $file $copy'" \
-    -- sh -c "rm -f $copy; exec $tool --repair --output-dir $work/out $file"
+echo "== repair vs cp, on disk, fsync left aside on both sides (eatmydata)"
+farm-bench -n "$runs" --timeout 900 --vs "eatmydata sh -c 'rm -f $copy; exec cp $file $copy'" \
+    -- eatmydata sh -c "rm -f $copy; exec $tool --repair --output-dir $work/out $file"
 echo "== --check (music CRC) vs --details"
 farm-bench -n "$runs" --timeout 600 --vs "$tool --details $file" -- "$tool" --check "$file"
 echo "== --details --digest vs --details"

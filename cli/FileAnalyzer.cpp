@@ -180,7 +180,10 @@ bool FileAnalyzer::writeSpectrogram(const NextFile& named, const mpeg::Spectrogr
         mpeg::TemporaryFile picture = mpeg::TemporaryFile::toBecome(target);
         picture.write(png);
         picture.finish(0644);
-        // Never over an existing file.
+        // Named in the order of the files, as repaired copies are: of two files that would give one
+        // picture's name, the first has it, whichever is done first. Never over an existing file.
+        if (!out.awaitTurn())
+            return true;
         picture.commit(target, false);
     } catch (const mpeg::IoError& error) {
         out.error(name + ": spectrogram not written: " + mpeg::printableName(target) + ": " +
@@ -194,7 +197,8 @@ FileResult FileAnalyzer::repair(mpeg::InputFile& file, const NextFile& named, mp
                                 FileOutput& out) const {
     const std::string& fileName = named.name;
     Report& report = out.report();
-    const std::optional<mpeg::RepairStart> start = mpeg::planFileRepair(file, options_.deep, options_.stop);
+    const std::optional<mpeg::RepairStart> start =
+        mpeg::planFileRepair(file, options_.deep, options_.stop, options_.digest);
     if (!start)
         return FileResult::Stopped;
     verdict = start->check.verdict;

@@ -16,6 +16,7 @@ namespace {
 // A 5-by-7 pixel font: each glyph seven rows of five bits, the leftmost pixel the highest bit.
 struct Glyph {
     char character;
+    // cppcheck-suppress unusedStructMember ; read through the glyph that find_if finds
     std::array<std::uint8_t, 7> rows;
 };
 constexpr std::array<Glyph, 25> Font{{
@@ -120,7 +121,8 @@ void SpectrogramPicture::axes(const mpeg::Spectrogram& spectrogram) {
     const double seconds = spectrogram.seconds();
     if (seconds > 0) {
         const double step = tickStep(seconds, plotWidth_);
-        for (double at = 0; at <= seconds + 1e-9; at += step) {
+        for (int tick = 0; tick * step <= seconds + 1e-9; ++tick) {
+            const double at = tick * step;
             const int x = Left + static_cast<int>(std::lround(at / seconds * plotWidth_));
             for (int y = bottom; y < bottom + 4; ++y)
                 set(x, y, AxisColour);
@@ -133,7 +135,8 @@ void SpectrogramPicture::axes(const mpeg::Spectrogram& spectrogram) {
     const double nyquistKhz = spectrogram.samplingRate() / 2000.0;
     if (nyquistKhz > 0) {
         const double step = tickStep(nyquistKhz, plotHeight_);
-        for (double at = 0; at <= nyquistKhz + 1e-9; at += step) {
+        for (int tick = 0; tick * step <= nyquistKhz + 1e-9; ++tick) {
+            const double at = tick * step;
             const int y = bottom - static_cast<int>(std::lround(at / nyquistKhz * plotHeight_));
             for (int x = Left - 5; x < Left - 1; ++x)
                 set(x, y, AxisColour);
@@ -148,13 +151,15 @@ void SpectrogramPicture::legend() {
     // The colour scale, top to bottom from TopDb to FloorDb, with a label every 20 dB.
     const int x = Left + plotWidth_ + 10;
     const int barWidth = 12;
-    const double top = mpeg::Spectrogram::TopDb, floor = mpeg::Spectrogram::FloorDb;
+    const double top = mpeg::Spectrogram::TopDb;
+    const double floor = mpeg::Spectrogram::FloorDb;
     for (int y = 0; y < plotHeight_; ++y) {
         const double level = top - (top - floor) * y / std::max(1, plotHeight_ - 1);
         for (int dx = 0; dx < barWidth; ++dx)
             set(x + dx, Top + y, mpeg::Spectrogram::colourOf(static_cast<float>(level)));
     }
-    for (double level = top; level >= floor - 1e-9; level -= 20) {
+    for (int step = 0; top - 20.0 * step >= floor - 1e-9; ++step) {
+        const double level = top - 20.0 * step;
         const int y = Top + static_cast<int>(std::lround((top - level) / (top - floor) * (plotHeight_ - 1)));
         set(x + barWidth, y, AxisColour);
         set(x + barWidth + 1, y, AxisColour);

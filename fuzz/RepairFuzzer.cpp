@@ -41,6 +41,10 @@ public:
     std::string name() const { return "/proc/self/fd/" + std::to_string(descriptor_); }
     std::string readablePath() const override { return name(); }
     void finish(unsigned /*mode*/) override {}
+    void resize(std::int64_t size) override { fuzz::check(::ftruncate(descriptor_, size) == 0); }
+    void moveTo(std::int64_t offset) override {
+        fuzz::check(::lseek(descriptor_, offset, SEEK_SET) == offset);
+    }
     std::int64_t size() const { return ::lseek(descriptor_, 0, SEEK_END); }
 
 private:

@@ -15,6 +15,7 @@ namespace {
 // 18671-19205 Hz, 320 kbit/s 20094-20627 Hz; below 112 kbit/s it resamples the input too).
 struct LowpassRow {
     int kbits;
+    // cppcheck-suppress unusedStructMember ; read through the row that find_if finds
     int hz;
 };
 constexpr std::array<LowpassRow, 17> LameLowpass{{

@@ -28,6 +28,10 @@ public:
     virtual std::string readablePath() const = 0;
     // Flushes the file to where it is kept and gives it the permission bits `mode`.
     virtual void finish(unsigned mode) = 0;
+    // Makes the file `size` bytes long (what is not written yet reads as zeros) and has the next
+    // bytes written at `offset`: a copy written out of order, its end first.
+    virtual void resize(std::int64_t size) = 0;
+    virtual void moveTo(std::int64_t offset) = 0;
 };
 
 } // namespace mpeg

@@ -1,7 +1,9 @@
 #include "analysis/io/InputFile.h"
 
 #include "analysis/io/IoError.h"
+#include "analysis/io/WriteFrontier.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <optional>
@@ -137,6 +139,15 @@ void InputFile::seek(std::int64_t offset) {
 }
 
 std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t count) {
+    if (frontier_ != nullptr) {
+        const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+        if (position < 0)
+            throw IoError::fromErrno(errno);
+        const std::int64_t written = frontier_->awaitFrom(position);
+        if (written < 0)
+            throw ReadAbandoned();
+        count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(count), written));
+    }
     for (;;) {
         const ssize_t got = ::read(descriptor_, destination, count);
         if (got >= 0)
@@ -183,6 +194,8 @@ std::size_t InputFile::read(std::uint8_t* destination, std::size_t count) {
 }
 
 std::size_t InputFile::readAt(std::int64_t offset, std::uint8_t* destination, std::size_t count) {
+    if (frontier_ != nullptr && !frontier_->await(offset, static_cast<std::int64_t>(count)))
+        throw ReadAbandoned();
     std::size_t done = 0;
     while (done < count) {
         const ssize_t got = ::pread(descriptor_, destination + done, count - done,

@@ -10,6 +10,8 @@
 
 namespace mpeg {
 
+class WriteFrontier;
+
 // How a read waits for a pipe or device that has nothing to deliver yet, for a caller that must
 // not stand still meanwhile (a window that has to repaint). It is called after every slice of
 // waiting, at most InputFile::WaitSliceMs long, until data come; returning false gives the wait
@@ -100,6 +102,11 @@ public:
     // Closes the file and reports a failure; the destructor closes silently if this was not called.
     void close();
 
+    // From now on every read waits until the bytes it reads are written (WriteFrontier.h): the
+    // file is being written meanwhile, to the size it has. A read whose writing was given up
+    // throws ReadAbandoned. `frontier` outlives the reads.
+    void follow(const WriteFrontier& frontier) { frontier_ = &frontier; }
+
 private:
     // Copies from the descriptor itself, through the system.
     friend class TemporaryFile;
@@ -109,6 +116,7 @@ private:
 
     int descriptor_ = -1;
     WaitForData waitForData_;
+    const WriteFrontier* frontier_ = nullptr;
     FileStatus opened_;
 };
 

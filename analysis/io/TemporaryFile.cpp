@@ -21,6 +21,9 @@ namespace mpeg {
 
 namespace {
 
+constexpr std::int64_t PageBytes = 4096;
+constexpr std::int64_t BufferBytes = std::int64_t{256} << 10;
+
 std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty())
         return name;
@@ -179,7 +182,13 @@ void TemporaryFile::write(std::span<const std::uint8_t> bytes) {
 
 void TemporaryFile::copy(InputFile& source, std::int64_t offset, std::int64_t length) {
 #ifdef __linux__
-    while (length > 0) {
+    // The system copies a page at a time: where the bytes stand at another place within a page
+    // than they come to here (junk before them dropped), it copies a third slower than a read
+    // into a buffer that stays in the processor's cache and a write from it (512 MiB: 214 ms
+    // against 135 ms on these machines); where they stand alike, it may share the blocks.
+    const off_t at = ::lseek(descriptor_, 0, SEEK_CUR);
+    const bool alike = at >= 0 && (offset - at) % PageBytes == 0;
+    while (alike && length > 0) {
         auto from = static_cast<off_t>(offset);
         const ssize_t copied = ::copy_file_range(source.descriptor_, &from, descriptor_, nullptr,
                                                  static_cast<std::size_t>(length), 0);
@@ -198,8 +207,29 @@ void TemporaryFile::copy(InputFile& source, std::int64_t offset, std::int64_t le
         break;
     }
 #endif
-    if (length > 0)
-        ByteSink::copy(source, offset, length);
+    // Through a buffer of this thread's, kept for the next copy; the first piece ends where a page
+    // of this file does, so that each write after it fills whole pages (a write into part of a
+    // page costs a sixth more).
+    thread_local std::vector<std::uint8_t> buffer(BufferBytes);
+    const off_t position = ::lseek(descriptor_, 0, SEEK_CUR);
+    std::int64_t piece = BufferBytes - (position > 0 ? position % PageBytes : 0);
+    for (std::int64_t done = 0; done < length; piece = BufferBytes) {
+        const auto count = static_cast<std::size_t>(std::min(length - done, piece));
+        if (source.readAt(offset + done, buffer.data(), count) != count)
+            throw IoError(IoError::ReadPastEnd);
+        write(std::span(buffer).first(count));
+        done += static_cast<std::int64_t>(count);
+    }
+}
+
+void TemporaryFile::resize(std::int64_t size) {
+    if (::ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
+        throw IoError::fromErrno(errno);
+}
+
+void TemporaryFile::moveTo(std::int64_t offset) {
+    if (::lseek(descriptor_, static_cast<off_t>(offset), SEEK_SET) < 0)
+        throw IoError::fromErrno(errno);
 }
 
 void TemporaryFile::finish(unsigned mode) {

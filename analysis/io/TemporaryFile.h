@@ -61,6 +61,9 @@ public:
     // A name under which the file can be opened for reading until it is committed or dropped.
     std::string readablePath() const override;
 
+    void resize(std::int64_t size) override;
+    void moveTo(std::int64_t offset) override;
+
     // Gives the file what `original` is to its users besides its bytes, for a copy that is to take
     // its place: its owner and group, its permission bits (set-user-ID and the like as well), its
     // extended attributes, the ACLs among them where the file system keeps them as such

@@ -69,9 +69,10 @@ std::optional<MainDataFault> decodeBigValues(GranuleBits& bits, const GranuleCha
         if (!layer3::PairTables[static_cast<std::size_t>(table)].exists)
             return MainDataFault::ForbiddenTable;
         const std::optional<std::size_t> end =
-            out != nullptr ? layer3::readPairs(bits.data, bits.position, bits.limit, table, pairs,
-                                               out->values.data() + 2 * (first - pairs))
-                           : layer3::skipPairs(bits.data, bits.position, bits.limit, table, pairs);
+            out != nullptr
+                ? layer3::readPairs(bits.data, bits.position, bits.limit, table, pairs,
+                                    out->values.data() + 2 * static_cast<std::ptrdiff_t>(first - pairs))
+                : layer3::skipPairs(bits.data, bits.position, bits.limit, table, pairs);
         if (!end)
             return MainDataFault::BigValuesPastEnd;
         bits.position = *end;
@@ -94,7 +95,7 @@ int readCount1(const GranuleBits& bits, const GranuleChannel& part, GranuleValue
     const layer3::QuadEnd end =
         out != nullptr
             ? layer3::readQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples,
-                                out->values.data() + 2 * part.bigValues)
+                                out->values.data() + 2 * static_cast<std::ptrdiff_t>(part.bigValues))
             : layer3::skipQuads(bits.data, bits.position, bits.limit, part.count1TableSelect, quadruples);
     const bool crossed = end.position > bits.limit;
     const int whole = end.read - (crossed ? 1 : 0);

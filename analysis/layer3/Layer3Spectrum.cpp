@@ -33,9 +33,11 @@ float valuePower(std::uint16_t value) {
 // is 210 for a step of 1; each scale factor step lowers it by 2^(1/2) in amplitude (2^1 with
 // scalefac_scale), each subblock_gain step by 2^2. Steps run from -210 - 8 * 7 - 4 * (15 + 3)
 // (the lowest global_gain, subblock_gain and the largest scale factor with pre-emphasis) to 45.
-constexpr int LowestStep = -340, HighestStep = 45;
+constexpr int LowestStep = -340;
+constexpr int HighestStep = 45;
+constexpr std::size_t StepCount = HighestStep - LowestStep + 1;
 struct StepTable {
-    std::array<float, HighestStep - LowestStep + 1> power{};
+    std::array<float, StepCount> power{};
     StepTable() {
         for (int steps = LowestStep; steps <= HighestStep; ++steps)
             power[static_cast<std::size_t>(steps - LowestStep)] = std::exp2(0.5f * static_cast<float>(steps));
@@ -91,7 +93,7 @@ void addShortLines(GranulePower& power, std::span<const std::uint16_t> values, s
                 if (value == 0)
                     continue;
                 const float linePower = valuePower(value) * step;
-                const auto first = static_cast<std::size_t>(3 * (start + k));
+                const std::size_t first = 3 * static_cast<std::size_t>(start + k);
                 for (std::size_t i = first; i < first + 3; ++i)
                     power.line[i] += linePower;
             }

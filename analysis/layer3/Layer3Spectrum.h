@@ -55,7 +55,7 @@ int longGridLines(int values, const GranuleChannel& part, const layer3::BandWidt
 // The upper edge of `lines` lines of the long-block grid at `samplingRate`, in Hz.
 constexpr int linesToHz(int lines, int samplingRate) {
     return static_cast<int>((static_cast<std::int64_t>(lines) * samplingRate + layer3::GranuleLines) /
-                            (2 * layer3::GranuleLines));
+                            (std::int64_t{2} * layer3::GranuleLines));
 }
 static_assert(linesToHz(418, 44100) == 16002 && linesToHz(576, 48000) == 24000);
 

@@ -37,10 +37,12 @@ struct RepairStart {
     RepairPlan plan;
 };
 
-// Walks the open file from its start with the check (and `deep`, as --deep), the whole map and
-// what the plan needs besides, and plans its repair. Nothing when a stop
-// request cut the walk short. Failures throw IoError.
-std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std::stop_token& stop);
+// Walks the open file from its start with the check (and `deep`, as --deep; `digest`, as
+// --digest: the stream's audio digest, which the copy's must then be), the whole map and what the
+// plan needs besides, and plans its repair. Nothing when a stop request cut the walk short.
+// Failures throw IoError.
+std::optional<RepairStart> planFileRepair(InputFile& file, bool deep, const std::stop_token& stop,
+                                          bool digest = false);
 
 // A walk that a front end made for itself with the check, the map and a RepairSurvey beside it.
 struct WalkedFile {
@@ -80,14 +82,14 @@ struct RepairProof {
 std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart& start);
 
 // First asks the witness above, then walks the copy as the original was walked and checks that
-// it is what the plan promised: its
-// size; its audio frames byte for byte (the runs of frames where the plan put them, and their
-// SHA-256 against that of the original's, both taken on the read pool's threads beside the walk);
-// every tag of the
-// original, byte for byte, in the same order and no other; and its findings, which are the
-// warnings and errors the plan left (those it repaired are gone, and none is new) and no info
-// finding the original did not have. `original` is read again for the tags' bytes. A stop request
-// gives a proof that does not hold.
+// it is what the plan promised: its size; its audio frames byte for byte (the runs of frames
+// where the plan put them, held against the original's on the read pool's threads beside the
+// walk: read and compared, or, where the original's walk took the audio digest, the copy's
+// SHA-256 against it, which is then the copy's digest); every tag of the original, byte for byte,
+// in the same order and no other; and its findings, which are the warnings and errors the plan
+// left (those it repaired are gone, and none is new) and no info finding the original did not
+// have. `original` is read again for the tags' bytes and the audio. A stop request gives a proof
+// that does not hold.
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop);
 

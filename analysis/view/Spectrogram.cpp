@@ -35,8 +35,8 @@ Spectrogram::Spectrogram(int columns, int rows)
     , rows_(std::clamp(rows, 1, GranuleLines))
     , rowOf_(GranuleLines)
     , linesInRow_(static_cast<std::size_t>(rows_), 0.0f) {
-    groups_.reserve(static_cast<std::size_t>(2 * columns_));
-    power_.reserve(static_cast<std::size_t>(2 * columns_ * rows_));
+    groups_.reserve(2 * static_cast<std::size_t>(columns_));
+    power_.reserve(2 * static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_));
     for (int line = 0; line < GranuleLines; ++line) {
         const int row = line * rows_ / GranuleLines;
         rowOf_[static_cast<std::size_t>(line)] = static_cast<std::uint16_t>(row);
@@ -48,18 +48,18 @@ void Spectrogram::frame(const WalkedFrame& frame) {
     if (frame.info || frame.shape.layer != 3)
         return;
     samplingRate_ = frame.shape.samplingRate;
-    const int granules = frame.shape.version == MpegVersion::Mpeg1 ? 2 : 1;
-    if (frame.spectrum == nullptr || frame.spectrum->granules != granules) {
-        addTime(granules);
+    const int perFrame = frame.shape.version == MpegVersion::Mpeg1 ? 2 : 1;
+    if (frame.spectrum == nullptr || frame.spectrum->granules != perFrame) {
+        addTime(perFrame);
         return;
     }
-    for (int granule = 0; granule < granules; ++granule)
+    for (int granule = 0; granule < perFrame; ++granule)
         addGranule(frame.spectrum->granule[static_cast<std::size_t>(granule)].line.data());
 }
 
 Spectrogram::Group& Spectrogram::current() {
     if (groups_.empty() || groups_.back().granules >= perGroup_) {
-        if (groups_.size() == static_cast<std::size_t>(2 * columns_))
+        if (groups_.size() == 2 * static_cast<std::size_t>(columns_))
             mergePairs();
         if (groups_.empty() || groups_.back().granules >= perGroup_) {
             groups_.push_back({});
@@ -87,17 +87,18 @@ void Spectrogram::addTime(std::int64_t granules) {
 }
 
 void Spectrogram::mergePairs() {
-    const std::size_t rows = static_cast<std::size_t>(rows_);
+    const auto rowCount = static_cast<std::size_t>(rows_);
     const std::size_t pairs = groups_.size() / 2;
     for (std::size_t pair = 0; pair < pairs; ++pair) {
         const Group& a = groups_[2 * pair];
         const Group& b = groups_[2 * pair + 1];
         groups_[pair] = {a.granules + b.granules, a.measured + b.measured};
-        for (std::size_t row = 0; row < rows; ++row)
-            power_[pair * rows + row] = power_[2 * pair * rows + row] + power_[(2 * pair + 1) * rows + row];
+        for (std::size_t row = 0; row < rowCount; ++row)
+            power_[pair * rowCount + row] =
+                power_[2 * pair * rowCount + row] + power_[(2 * pair + 1) * rowCount + row];
     }
     groups_.resize(pairs);
-    power_.resize(pairs * rows);
+    power_.resize(pairs * rowCount);
     perGroup_ *= 2;
 }
 

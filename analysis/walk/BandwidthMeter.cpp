@@ -22,7 +22,9 @@ constexpr double LoudRangeDb = 15.0;
 constexpr double PlateauHz = 1500;    // the content right below the edge
 constexpr double FlatSpanHz = 1000;   // the plateau's last kHz ...
 constexpr double FlatRefHz = 3000;    // ... against the two kHz before it
-constexpr double LowestEdgeHz = 3000; // an edge below this is no band limit of music
+// An edge below this is the nature of narrowband material (a bass line, a few tones, a sweep), not
+// the trace of a lossy encoder or a filter, which leave 5 kHz and more even at 8 kHz sampling.
+constexpr double LowestEdgeHz = 5000;
 constexpr double MedianFromHz = 2000;
 constexpr double TransitionHz = 1000; // a lowpass's transition band
 constexpr double RefineHz = 500;
@@ -32,7 +34,8 @@ constexpr double FloorDb = 90;   // under the loudest kHz: nothing
 constexpr double TopDb = 60;     // without an edge: where the content ends
 constexpr double DropDb = 30;
 constexpr double FlatDb = -4;
-constexpr double CodedShare = 0.05; // lines coded at all on the plateau
+constexpr double CodedShare = 0.05;   // lines coded at all, where the content ends without an edge
+constexpr double PlateauShare = 0.05; // lines coded on the plateau before an edge
 constexpr double RefineDb = 20;     // the edge is the last group within this of the plateau
 
 double decibels(double power) {
@@ -87,7 +90,7 @@ public:
             const double flat = meanDb(edge - groups(FlatSpanHz), edge) -
                                 meanDb(edge - groups(FlatRefHz), edge - groups(FlatSpanHz));
             const bool sharp =
-                drop >= DropDb && flat >= FlatDb && codedShare(edge - groups(PlateauHz), edge) >= CodedShare;
+                drop >= DropDb && flat >= FlatDb && codedShare(edge - groups(PlateauHz), edge) >= PlateauShare;
             if (!found || (sharp && !best.sharp) || (sharp == best.sharp && drop > best.drop)) {
                 best = {sharp, drop, edge, plateau};
                 found = true;
@@ -127,13 +130,6 @@ private:
         for (int group = from; group < to; ++group)
             sum += power(group);
         return decibels(sum / (to - from));
-    }
-    // The mean of the groups' levels (floored) over [from, to).
-    double meanLevel(int from, int to) const {
-        from = std::max(0, from);
-        if (to <= from)
-            return floor_;
-        return std::accumulate(level_.begin() + from, level_.begin() + to, 0.0) / (to - from);
     }
     double medianLevel(int from, int to) const {
         from = std::max(0, from);

@@ -314,6 +314,9 @@ const Fixture Fixtures[] = {
     // Naturally dull: no edge, or one that rolls off into it.
     {"DullStrings", "dull_strings_320.mp3", 0, false, "lame-tag", false},
     {"Speech", "speech_128.mp3", 0, false, "lame-tag", false},
+    // A chirp from 300 Hz to 2.7 kHz under a tone (the repair's fixture): all it holds stops at a
+    // sharp edge, at a frequency where narrowband material stops by its nature.
+    {"NarrowbandSweep", "../repair/lame_44100_cbr64_mono_6s.mp3", 0, false, "lame-tag", false},
 };
 
 class BandwidthFileTest : public ::testing::TestWithParam<Fixture> {};

@@ -734,16 +734,43 @@ TEST_F(FileRepairTest, TheProofFindsACopyThatIsNotWhatThePlanSaid) {
     EXPECT_FALSE(proofOf(tagLost).holds);
 }
 
+// The copy's audio is held against the original's: byte for byte, or, where the walk of the
+// original took the audio's SHA-256 (--digest), by the copy's SHA-256, which is then its digest.
+// One bit of one frame's main data changed in the copy, in either way, is a fault of its audio,
+// found before its check (whose music CRC it changes too) is compared.
+class AudioWitnessTest : public FileRepairTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AudioWitnessTest, FindsABitChangedInTheCopysFrames) {
+    const bool digest = GetParam();
+    const Bytes damaged = joined({id3v2Tag(), Junk, lameVbr(), id3v1Tag()});
+    InputFile file(folder.write("original.mp3", damaged));
+    const RepairStart start = *planFileRepair(file, false, {}, digest);
+    ASSERT_EQ(start.stream.audioDigest.has_value(), digest);
+    MemorySink sink;
+    ASSERT_TRUE(writeRepairedCopy(file, start.plan, sink, {}));
+    const auto proofOf = [&](const Bytes& copy) {
+        InputFile written(folder.write("copy.mp3", copy));
+        return proveRepair(written, file, start, false, {});
+    };
+    const RepairProof holds = proofOf(sink.bytes());
+    ASSERT_TRUE(holds.holds) << holds.failure;
+    EXPECT_EQ(holds.stream.audioDigest, start.stream.audioDigest);
+
+    Bytes changed = sink.bytes();
+    const std::vector<FileFrame> frames = framesOf(lameVbr());
+    changed[id3v2Tag().size() + frames[7].offset + 100] ^= 0x10;
+    const RepairProof refused = proofOf(changed);
+    EXPECT_FALSE(refused.holds);
+    EXPECT_EQ(refused.fault, RepairProof::Fault::Audio) << refused.failure;
+}
+
+INSTANTIATE_TEST_SUITE_P(Witness, AudioWitnessTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& row) {
+                             return row.param ? "Sha256" : "Bytes";
+                         });
+
 // ---------------------------------------------------------------------------------------------
 // The file the copy is written to.
-
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 // The repair answers findings by their codes: a row whose code the check never gives, or two rows
 // for one code, would leave a finding to a fall-back that does not fit it.

@@ -281,7 +281,7 @@ void TestInspectorGlance::verdictStandsOut() {
 }
 
 // The findings' list is as tall as its lines, up to a dozen lines of text: four short findings
-// show whole on a 1920 x 1080 screen; six long ones fill the dozen lines and scroll from there.
+// show whole on a 1920 x 1080 screen; five long ones fill the dozen lines and scroll from there.
 void TestInspectorGlance::findingsAreAsTallAsTheirLines() {
     StreamDetailsWindow* details =
         inspect(window_, dataFile(QStringLiteral("repair/cut_last_frame_lame_cbr.mp3")));
@@ -303,7 +303,7 @@ void TestInspectorGlance::findingsAreAsTallAsTheirLines() {
         QCOMPARE(findings->verticalScrollBar()->maximum(), 0);
 
     QCOMPARE(inspect(window_, dataFile(QStringLiteral("repair/every_third_frame.mp3"))), details);
-    QCOMPARE(findings->count(), 6);
+    QCOMPARE(findings->count(), 5);
     QTRY_VERIFY(fits());
     QVERIFY(findings->verticalScrollBar()->maximum() > 0);
 }
