@@ -180,7 +180,10 @@ bool FileAnalyzer::writeSpectrogram(const NextFile& named, const mpeg::Spectrogr
         mpeg::TemporaryFile picture = mpeg::TemporaryFile::toBecome(target);
         picture.write(png);
         picture.finish(0644);
-        // Never over an existing file.
+        // Named in the order of the files, as repaired copies are: of two files that would give one
+        // picture's name, the first has it, whichever is done first. Never over an existing file.
+        if (!out.awaitTurn())
+            return true;
         picture.commit(target, false);
     } catch (const mpeg::IoError& error) {
         out.error(name + ": spectrogram not written: " + mpeg::printableName(target) + ": " +

@@ -9,7 +9,7 @@
 
 namespace mpeg {
 
-Block BlockBuffer{};
+thread_local Block BlockBuffer{};
 
 namespace {
 

@@ -19,8 +19,9 @@ using Block = std::array<std::uint8_t, BlockSize>;
 
 // A block put together for measuring: the scan measures each block where it lies in its read
 // buffer, and only a block that straddles the end of that buffer is copied here first. Every
-// scan, also one nested in another, uses it right before measuring.
-extern Block BlockBuffer;
+// scan, also one nested in another, uses it right before measuring. One per thread: files scanned
+// side by side do not share it.
+extern thread_local Block BlockBuffer;
 
 // How many bytes before the end of a block are filler (0x00 or 0xFF), counted as
 // 417 minus the position of the last non-filler byte among bytes 415 down to 1. Byte 416 and

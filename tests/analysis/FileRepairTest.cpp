@@ -772,14 +772,6 @@ INSTANTIATE_TEST_SUITE_P(Witness, AudioWitnessTest, ::testing::Bool(),
 // ---------------------------------------------------------------------------------------------
 // The file the copy is written to.
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The repair answers findings by their codes: a row whose code the check never gives, or two rows
 // for one code, would leave a finding to a fall-back that does not fit it.
 TEST(FindingAnswers, NameEachCodeOfTheCheckOnce) {

@@ -27,19 +27,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-Bytes contentOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct NameCase {
     const char* name;
     std::string fileName;
@@ -72,7 +59,7 @@ TEST_P(HiddenNameTest, FitsTheFolderForEveryNameThatFits) {
         file.commit(folder / name, false);
     }
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{name});
-    EXPECT_EQ(contentOf(folder / name), Bytes(100, 3));
+    EXPECT_EQ(readAll(folder / name), Bytes(100, 3));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +81,7 @@ TEST(TemporaryFileHidden, ReplacesAnExistingFileInOneStepAndLeavesNothingElse) {
         file.finish(0640);
         file.commit(target, true);
     }
-    EXPECT_EQ(contentOf(target), Bytes(10, 1));
+    EXPECT_EQ(readAll(target), Bytes(10, 1));
     EXPECT_EQ(namesIn(folder.path()).size(), 1u);
 }
 

@@ -129,24 +129,33 @@ TEST_F(JobsTest, RepairedCopiesAreNamedInTheOrderOfTheFiles) {
         copy("/repair/junk_between_lame_vbr_crc.mp3", "y/track01.mp3");
         copy("/repair/trailing_junk_ffmpeg_lame.mp3", "y/track02.mp3");
     };
-    const Names toFolder{"--repair",      "--output-dir",  "out",
-                         "x/track01.mp3", "y/track01.mp3", "y/track02.mp3"};
-    const Names inPlace{"--repair",      "--in-place",    "y/track01.mp3",
-                        "x/track01.mp3", "y/track01.mp3", "y/track02.mp3"};
+    struct Named {
+        Names arguments;
+        const char* written; // the file whose bytes say which file was first
+    };
+    const std::vector<Named> runs{
+        {{"--repair", "--output-dir", "out", "x/track01.mp3", "y/track01.mp3", "y/track02.mp3"},
+         "out/track01.mp3"},
+        {{"--repair", "--in-place", "y/track01.mp3", "x/track01.mp3", "y/track01.mp3", "y/track02.mp3"},
+         "y/track01.mp3"},
+        // Pictures are named in turn too.
+        {{"--spectrogram", "out", "x/track01.mp3", "y/track01.mp3"}, "out/track01.mp3.png"},
+    };
 
-    for (const Names& arguments : {toFolder, inPlace}) {
+    for (const Named& named : runs) {
+        const Names& arguments = named.arguments;
         prepare();
         const ProgramResult alone = runWithJobs(arguments, "1");
-        const std::vector<std::uint8_t> written =
-            bytesOf(folder / (arguments[1] == "--in-place" ? "y/track01.mp3" : "out/track01.mp3"));
+        const std::vector<std::uint8_t> written = bytesOf(folder / named.written);
+        ASSERT_FALSE(written.empty()) << named.written;
         for (const std::string& jobs : JobCounts) {
             prepare();
             const ProgramResult together = runWithJobs(arguments, jobs);
             EXPECT_EQ(together.out, alone.out) << arguments[1] << ", " << jobs << " jobs";
             EXPECT_EQ(together.err, alone.err) << arguments[1] << ", " << jobs << " jobs";
             EXPECT_EQ(together.exitStatus, alone.exitStatus);
-            EXPECT_TRUE(bytesOf(folder / (arguments[1] == "--in-place" ? "y/track01.mp3"
-                                                                       : "out/track01.mp3")) == written);
+            EXPECT_TRUE(bytesOf(folder / named.written) == written)
+                << named.written << ", " << jobs << " jobs";
         }
     }
 }

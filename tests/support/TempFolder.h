@@ -30,3 +30,6 @@ private:
 
 // The whole content of a file.
 std::vector<std::uint8_t> readAll(const std::string& fileName);
+
+// The names of the entries of a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
