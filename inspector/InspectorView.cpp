@@ -108,14 +108,14 @@ InspectorView::InspectorView(QWidget* parent)
     right->setObjectName(QStringLiteral("streamPanes"));
     // The map and the graphs scroll where the window is too low for them (a small screen, a large
     // scale factor): the window never needs more room than the screen has.
-    auto* graphs = new QScrollArea;
-    graphs->setObjectName(QStringLiteral("graphPane"));
-    graphs->setWidget(makeGraphs());
-    graphs->setWidgetResizable(true);
-    graphs->setFrameShape(QFrame::NoFrame);
-    graphs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphs->setMinimumHeight(graphs->fontMetrics().height() * 8);
-    right->addWidget(graphs);
+    auto* graphPane = new QScrollArea;
+    graphPane->setObjectName(QStringLiteral("graphPane"));
+    graphPane->setWidget(makeGraphs());
+    graphPane->setWidgetResizable(true);
+    graphPane->setFrameShape(QFrame::NoFrame);
+    graphPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphPane->setMinimumHeight(graphPane->fontMetrics().height() * 8);
+    right->addWidget(graphPane);
     right->addWidget(makeTable());
     right->setStretchFactor(1, 1);
     sides->addWidget(right);

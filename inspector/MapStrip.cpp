@@ -163,10 +163,11 @@ QPair<int, int> MapStrip::markColumns(std::size_t index) const {
 std::vector<const mpeg::MapRange*> MapStrip::rangesAt(int x) const {
     std::vector<const mpeg::MapRange*> found;
     // From the top down: the order they are drawn in, turned round.
-    for (auto index = order_.rbegin(); index != order_.rend(); ++index) {
-        const Span span = spanOf(*index, width());
+    for (std::size_t drawn = order_.size(); drawn-- > 0;) {
+        const std::size_t index = order_[drawn];
+        const Span span = spanOf(index, width());
         if (x >= span.from && x < span.to)
-            found.push_back(&ranges_[*index]);
+            found.push_back(&ranges_[index]);
     }
     return found;
 }
@@ -180,16 +181,16 @@ QString MapStrip::describeAt(int x) const {
     QStringList lines;
     for (const mpeg::MapRange* range : rangesAt(x))
         lines.append(describe(*range));
-    const std::vector<Mark> marks = marksAt(x);
-    if (marks.size() == 1)
+    const std::vector<Mark> here = marksAt(x);
+    if (here.size() == 1)
         lines.append(QStringLiteral("Schraffiert: die Reparatur ändert Bytes %1–%2")
-                         .arg(marks.front().offset)
-                         .arg(marks.front().offset + std::max<std::int64_t>(marks.front().length, 1) - 1));
-    else if (marks.size() > 1)
+                         .arg(here.front().offset)
+                         .arg(here.front().offset + std::max<std::int64_t>(here.front().length, 1) - 1));
+    else if (here.size() > 1)
         lines.append(QStringLiteral("Schraffiert: die Reparatur ändert hier %1 Bereiche, Bytes %2–%3")
-                         .arg(marks.size())
-                         .arg(marks.front().offset)
-                         .arg(marks.back().offset + std::max<std::int64_t>(marks.back().length, 1) - 1));
+                         .arg(here.size())
+                         .arg(here.front().offset)
+                         .arg(here.back().offset + std::max<std::int64_t>(here.back().length, 1) - 1));
     return lines.join(QLatin1Char('\n'));
 }
 

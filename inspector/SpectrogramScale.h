@@ -11,7 +11,7 @@ public:
     explicit SpectrogramScale(QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -37,7 +37,7 @@ public:
     void draw(QPainter& painter, int top, int width, const QColor& color) const;
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override { return {100, sizeHint().height()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <climits>
@@ -128,29 +129,35 @@ class TargetDialog : public QFileDialog {
 public:
     TargetDialog(QWidget* parent, std::function<QString(const QString&)> refusal)
         : QFileDialog(parent, QStringLiteral("Reparierte Kopie speichern"))
-        , refusal_(std::move(refusal)) {}
+        , refusal_(std::move(refusal)) {
+        // Told once the press of the button is over, from the dialog's own loop.
+        tell_.setSingleShot(true);
+        tell_.setInterval(0);
+        connect(&tell_, &QTimer::timeout, this, &TargetDialog::tellRefusal);
+    }
 
     void accept() override {
         const QString chosen = selectedFiles().value(0);
-        if (const QString refused = refusal_(chosen); !chosen.isEmpty() && !refused.isEmpty()) {
-            // Told once the press of the button is over, from the dialog's own loop.
-            QMetaObject::invokeMethod(
-                this,
-                [this, refused] {
-                    QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), refused,
-                                    QMessageBox::Ok, this);
-                    box.exec();
-                    // Back to the dialog, for another name.
-                    activateWindow();
-                },
-                Qt::QueuedConnection);
+        refused_ = chosen.isEmpty() ? QString() : refusal_(chosen);
+        if (!refused_.isEmpty()) {
+            tell_.start();
             return;
         }
         QFileDialog::accept();
     }
 
 private:
+    void tellRefusal() {
+        QMessageBox box(QMessageBox::Critical, QCoreApplication::applicationName(), refused_, QMessageBox::Ok,
+                        this);
+        box.exec();
+        // Back to the dialog, for another name.
+        activateWindow();
+    }
+
     std::function<QString(const QString&)> refusal_;
+    QString refused_;
+    QTimer tell_;
 };
 
 } // namespace

@@ -38,6 +38,7 @@ struct GranulePower {
 struct FrameSpectrum {
     int granules = 0;
     int samplingRate = 0; // Hz
+    int weight = 1;       // the frames it stands for, where only a sample of frames is read
     std::array<GranulePower, 2> granule;
 };
 

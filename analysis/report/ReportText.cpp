@@ -393,7 +393,7 @@ std::string clockText(double seconds, bool millis) {
     if (millis)
         length += std::snprintf(text.data() + length, text.size() - static_cast<std::size_t>(length),
                                 ",%03lld", thousandths % 1000);
-    return std::string(text.data(), static_cast<std::size_t>(length));
+    return {text.data(), static_cast<std::size_t>(length)};
 }
 
 ReportRows checkRows(const StreamCheck& check) {

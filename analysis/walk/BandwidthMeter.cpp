@@ -19,9 +19,9 @@ constexpr double LoudPercentile = 0.9;
 constexpr double LoudRangeDb = 15.0;
 
 // The edge test, in Hz and dB (see the header).
-constexpr double PlateauHz = 1500;    // the content right below the edge
-constexpr double FlatSpanHz = 1000;   // the plateau's last kHz ...
-constexpr double FlatRefHz = 3000;    // ... against the two kHz before it
+constexpr double PlateauHz = 1500;  // the content right below the edge
+constexpr double FlatSpanHz = 1000; // the plateau's last kHz ...
+constexpr double FlatRefHz = 3000;  // ... against the two kHz before it
 // An edge below this is the nature of narrowband material (a bass line, a few tones, a sweep), not
 // the trace of a lossy encoder or a filter, which leave 5 kHz and more even at 8 kHz sampling.
 constexpr double LowestEdgeHz = 5000;
@@ -36,7 +36,7 @@ constexpr double DropDb = 30;
 constexpr double FlatDb = -4;
 constexpr double CodedShare = 0.05;   // lines coded at all, where the content ends without an edge
 constexpr double PlateauShare = 0.05; // lines coded on the plateau before an edge
-constexpr double RefineDb = 20;     // the edge is the last group within this of the plateau
+constexpr double RefineDb = 20;       // the edge is the last group within this of the plateau
 
 double decibels(double power) {
     return power > 0 ? 10.0 * std::log10(power) : -1000.0;
@@ -89,8 +89,8 @@ public:
             const double drop = plateau - above;
             const double flat = meanDb(edge - groups(FlatSpanHz), edge) -
                                 meanDb(edge - groups(FlatRefHz), edge - groups(FlatSpanHz));
-            const bool sharp =
-                drop >= DropDb && flat >= FlatDb && codedShare(edge - groups(PlateauHz), edge) >= PlateauShare;
+            const bool sharp = drop >= DropDb && flat >= FlatDb &&
+                               codedShare(edge - groups(PlateauHz), edge) >= PlateauShare;
             if (!found || (sharp && !best.sharp) || (sharp == best.sharp && drop > best.drop)) {
                 best = {sharp, drop, edge, plateau};
                 found = true;
@@ -172,12 +172,13 @@ void BandwidthMeter::frame(const WalkedFrame& frame) {
         return;
     const FrameSpectrum& spectrum = *frame.spectrum;
     samplingRate_ = spectrum.samplingRate;
-    sampled_ += spectrum.granules;
+    const int weight = std::max(1, spectrum.weight);
+    sampled_ += std::int64_t{spectrum.granules} * weight;
     for (int granule = 0; granule < spectrum.granules; ++granule)
-        addGranule(spectrum.granule[static_cast<std::size_t>(granule)]);
+        addGranule(spectrum.granule[static_cast<std::size_t>(granule)], weight);
 }
 
-void BandwidthMeter::addGranule(const GranulePower& granule) {
+void BandwidthMeter::addGranule(const GranulePower& granule, int weight) {
     if (granule.codedLines == 0)
         return;
     const int groups =
@@ -196,13 +197,13 @@ void BandwidthMeter::addGranule(const GranulePower& granule) {
     const double level = decibels(total);
     if (level < LowestDb)
         return;
-    ++granules_;
+    granules_ += weight;
     Level& step =
         levels_[static_cast<std::size_t>(std::min(Steps - 1, static_cast<int>((level - LowestDb) / StepDb)))];
-    ++step.granules;
+    step.granules += weight;
     for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g) {
-        step.power[g] += power[g];
-        step.coded[g] += coded[g];
+        step.power[g] += static_cast<double>(power[g]) * weight;
+        step.coded[g] += std::int64_t{coded[g]} * weight;
     }
 }
 
@@ -226,7 +227,7 @@ std::optional<AudioBandwidth> BandwidthMeter::measure() const {
         loud.granules += level.granules;
         for (std::size_t group = 0; group < Groups; ++group) {
             loud.power[group] += level.power[group];
-            loud.coded[group] += level.coded[group];
+            loud.coded[group] += static_cast<double>(level.coded[group]);
         }
     }
     const double lines = static_cast<double>(loud.granules) * LinesPerGroup;

@@ -40,9 +40,9 @@ class BandwidthMeter : public WalkListener {
 public:
     explicit BandwidthMeter(StreamInfo& info);
 
-    // One frame in this many is measured at least, and of a long stream (as its info frame counts
-    // it) no more than this many frames: the loud granules' long-term spectrum is the same for a
-    // sample of them.
+    // One frame in this many is measured at first, and the stride doubles after each this many
+    // frames measured (DeepCheck): the loud granules' long-term spectrum is the same for a sample
+    // of them, each measured granule weighted by the frames it stands for.
     static constexpr int Stride = 8;
     static constexpr int SampledFrames = 512;
 
@@ -56,13 +56,13 @@ public:
     static constexpr int Groups = 576 / LinesPerGroup;
 
 private:
-    void addGranule(const GranulePower& granule);
+    void addGranule(const GranulePower& granule, int weight);
 
     // The sums of the granules whose power falls into one 2 dB step.
     struct Level {
-        std::int64_t granules = 0;
-        std::array<double, Groups> power{};       // summed over the granules
-        std::array<std::int32_t, Groups> coded{}; // lines that are not 0
+        std::int64_t granules = 0;                // weighted
+        std::array<double, Groups> power{};       // summed over the granules, weighted
+        std::array<std::int64_t, Groups> coded{}; // lines that are not 0, weighted
     };
 
     StreamInfo& info_;

@@ -14,15 +14,18 @@ void DeepCheck::judge(WalkedFrame& frame) {
     const std::int64_t number = frames_++;
     if (frame.info) {
         check_.reset();
-        constexpr int LongestStride = 1024;
-        if (stride_ > 0 && sample_ > 0 && frame.tags != nullptr && frame.tags->info &&
-            frame.tags->info->frames)
-            while (stride_ < LongestStride &&
-                   *frame.tags->info->frames / (2 * stride_) >= static_cast<unsigned>(sample_))
-                stride_ *= 2;
         return;
     }
     const bool sampled = stride_ > 0 && number % stride_ == 0;
+    spectrum_.weight = stride_;
+    // Each `sample_` frames read for their values, the stride doubles: a long stream's later
+    // frames stand for more frames each (their weight), and the sample grows with the logarithm
+    // of the stream's length.
+    constexpr int LongestStride = 1024;
+    if (sampled && sample_ > 0 && ++sampledAtStride_ == sample_ && stride_ < LongestStride) {
+        stride_ *= 2;
+        sampledAtStride_ = 0;
+    }
     const MainDataCheck::Verdict verdict =
         check_.frame(frame.bytes, frame.shape, sampled ? &spectrum_ : nullptr, codedBandwidth_);
     if (verdict.outcome == MainDataCheck::Outcome::Ok || verdict.outcome == MainDataCheck::Outcome::Damaged)

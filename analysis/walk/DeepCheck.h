@@ -30,9 +30,14 @@ public:
     // frames. 0 reads none for their values.
     // With `codedBandwidth`, every intact frame carries its coded bandwidth (WalkedFrame::codedHz),
     // for which its count1 codes are read; without, only the frames read for their values. With a
-    // `sample` of frames, the stride grows to the largest power of 2 (at most 1024) that still
-    // reads that many of the frames the info frame counts: a long stream needs no more of them.
+    // `sample` of frames, the stride doubles each time that many frames were read at it (up to
+    // one frame in 1024): a long stream needs no more of them.
     explicit DeepCheck(StreamInfo& info, int spectrumStride = 0, bool codedBandwidth = true, int sample = 0);
+
+    // For a picture of the spectra: every frame of the first 8192, every second of the next
+    // 16384, ...: a few tens of thousands of frames of a ten-hour stream, still hundreds for each
+    // column of a picture a thousand pixels wide.
+    static constexpr int PictureSample = 8192;
 
     // Judges the frame's main data and puts the verdict into it.
     void judge(WalkedFrame& frame);
@@ -44,6 +49,7 @@ private:
     int stride_;
     bool codedBandwidth_;
     int sample_;
+    int sampledAtStride_ = 0;
     FrameSpectrum spectrum_;
     std::int64_t frames_ = 0; // frames so far, the info frame included: the next one's number
 };

@@ -70,12 +70,15 @@ struct Durations {
 };
 // The audio's bandwidth as the loud granules of a Layer III stream code it (BandwidthMeter.h).
 struct AudioBandwidth {
-    int audioHz = 0;               // below this the loud granules code their content
-    bool sharpEdge = false;        // and there it stops at a sharp edge: a flat plateau below, nothing above
-    double edgeDropDb = 0;         // how far everything above the edge stands below the plateau
-    std::int64_t granules = 0;     // granules measured: those of the intact frames that code anything
-    std::int64_t loudGranules = 0; // those of them the figures are taken over
-    double loudSeconds = 0;        // the loud granules' playing time
+    int audioHz = 0;        // below this the loud granules code their content
+    bool sharpEdge = false; // and there it stops at a sharp edge: a flat plateau below, nothing above
+    double edgeDropDb = 0;  // how far everything above the edge stands below the plateau
+    // The granules of the intact frames that code anything, as the frames measured stand for them
+    // (a sample of the frames, each weighted by the frames it stands for), and the loud ones of
+    // them that the figures are taken over.
+    std::int64_t granules = 0;
+    std::int64_t loudGranules = 0;
+    double loudSeconds = 0; // the loud granules' playing time
 
     friend bool operator==(const AudioBandwidth&, const AudioBandwidth&) = default;
 };

@@ -325,7 +325,7 @@ void TestInspectorGlance::smallRangesShowOnTheMap_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("tip"); // the start of the tooltip's line for it
 
-    // 700 bytes of junk after frame 498, at 208560 in 482 KB; the 417-byte Xing frame at 0.
+    // 700 bytes of junk after frame 498 in 482 KB; the 417-byte Xing frame at 0.
     QTest::newRow("junk") << int(mpeg::RangeKind::Junk)
                           << "weder Tag noch Frame, Bytes %1–%2 (wo die Kette der Frames riss)";
     QTest::newRow("info frame") << int(mpeg::RangeKind::InfoFrame) << "Info-Frame, Bytes %1–%2";
