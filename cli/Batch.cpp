@@ -5,7 +5,7 @@
 #include "cli/FileNames.h"
 #include "cli/FileOutput.h"
 #include "cli/ProgressLine.h"
-#include "cli/ReportRecording.h"
+#include "cli/Report.h"
 
 #include <atomic>
 #include <sys/stat.h>
@@ -40,14 +40,23 @@ std::optional<std::pair<dev_t, ino_t>> identityOf(const std::string& name) {
 
 } // namespace
 
-// One file of the run: its output, written straight out while it is the file being written
-// out (`direct_`), held before that.
-class Batch::Channel final : public FileOutput, public Report, public ProgressLine {
+// One file of the run, with a report of its own: what it writes goes straight to the console
+// while the file is the one being written out (`direct_`), and is held before that, as text and
+// lines in their order, to be written out when its turn comes.
+class Batch::Channel final : public FileOutput, public Output {
+    // What is held, in its order.
+    struct Piece {
+        enum Kind { Text, Error, Notice, Flush, Separate } kind;
+        std::string text;
+        std::string later; // a separator's for every file but the first
+    };
+
 public:
     Channel(Batch& batch, std::size_t number, NextFile file)
         : batch_(batch)
         , number_(number)
-        , file_(std::move(file)) {}
+        , file_(std::move(file))
+        , report_(batch.reportFor_(*this)) {}
 
     const NextFile& file() const { return file_; }
     std::size_t number() const { return number_; }
@@ -57,23 +66,43 @@ public:
     FileOutcome result{FileResult::Stopped};
     std::optional<std::pair<dev_t, ino_t>> identity;
 
-    // Hands on what is held and writes straight on from here.
+    // Writes out what is held and writes straight on from here.
     void promote() {
         const std::lock_guard lock(mutex_);
-        held_.replay(batch_.report_,
-                     [this](const std::string& line, bool notice) { batch_.writeLine(line, notice); });
+        for (const Piece& piece : held_) {
+            switch (piece.kind) {
+            case Piece::Text:
+                batch_.console_.write(piece.text);
+                break;
+            case Piece::Error:
+                batch_.writeLine(piece.text, false);
+                break;
+            case Piece::Notice:
+                batch_.writeLine(piece.text, true);
+                break;
+            case Piece::Flush:
+                batch_.console_.flush();
+                break;
+            case Piece::Separate:
+                batch_.console_.separate(piece.text, piece.later);
+                break;
+            }
+        }
+        held_.clear();
+        heldBytes_ = 0;
         direct_.store(true);
         turn_.notify_all();
     }
     // The first file of the run writes straight out from its start.
     void startDirect() { direct_.store(true); }
 
-    Report& report() override { return *this; }
+    Report& report() override { return *report_; }
+    // A line of the file's on standard error, in its place: FileOutput's and Output's alike.
     void error(std::string_view line) override {
-        pass([&] { batch_.writeLine(std::string(line), false); }, [&] { held_.error(std::string(line)); });
+        hold([&] { batch_.writeLine(std::string(line), false); }, [&] { add(Piece::Error, line); });
     }
     void notice(std::string_view line) override {
-        pass([&] { batch_.writeLine(std::string(line), true); }, [&] { held_.notice(std::string(line)); });
+        hold([&] { batch_.writeLine(std::string(line), true); }, [&] { add(Piece::Notice, line); });
     }
     ProgressLine& progressLine() override { return *this; }
     bool awaitTurn() override {
@@ -81,6 +110,21 @@ public:
         turn_.wait(lock, batch_.stop_.get_token(), [this] { return direct_.load(); });
         return direct_.load();
     }
+
+    void write(std::string_view text) override {
+        hold([&] { batch_.console_.write(text); }, [&] { add(Piece::Text, text); });
+    }
+    void flush() override {
+        hold([&] { batch_.console_.flush(); }, [&] { add(Piece::Flush, {}); });
+    }
+    void separate(std::string_view first, std::string_view later) override {
+        hold([&] { batch_.console_.separate(first, later); },
+             [&] {
+                 held_.push_back({Piece::Separate, std::string(first), std::string(later)});
+             });
+    }
+    // Asked by a run's finish() only, which a file's report never gets.
+    bool separated() const override { return batch_.console_.separated(); }
 
     // A file's progress is drawn only while it is the one written out.
     void progress(std::string_view text) override {
@@ -92,57 +136,27 @@ public:
             batch_.console_.clearProgress();
     }
 
-    void beginFile(const std::string& fileName) override {
-        pass([&] { out().beginFile(fileName); }, [&] { held_.beginFile(fileName); });
-    }
-    void header(const mpeg::FrameHeader& header) override {
-        pass([&] { out().header(header); }, [&] { held_.header(header); });
-    }
-    void check(const mpeg::StreamCheck& check) override {
-        pass([&] { out().check(check); }, [&] { held_.check(check); });
-    }
-    void details(const mpeg::StreamInfo& info) override {
-        pass([&] { out().details(info); }, [&] { held_.details(info); });
-    }
-    void map(const mpeg::FileMap& map) override {
-        pass([&] { out().map(map); }, [&] { held_.map(map); });
-    }
-    void repair(const RepairOutcome& outcome) override {
-        pass([&] { out().repair(outcome); }, [&] { held_.repair(outcome); });
-    }
-    void beginFrames() override {
-        pass([&] { out().beginFrames(); }, [&] { held_.beginFrames(); });
-    }
-    void frame(const mpeg::FrameRecord& record) override {
-        pass([&] { out().frame(record); }, [&] { held_.frame(record); });
-    }
-    void scale(std::int64_t blocksPerColumn) override {
-        pass([&] { out().scale(blocksPerColumn); }, [&] { held_.scale(blocksPerColumn); });
-    }
-    void column(std::int64_t column, int value) override {
-        pass([&] { out().column(column, value); }, [&] { held_.column(column, value); });
-    }
-    void failure(const mpeg::IoError& error) override {
-        pass([&] { out().failure(error); }, [&] { held_.failure(error); });
-    }
-    void endFile() override {
-        pass([&] { out().endFile(); }, [&] { held_.endFile(); });
-    }
-    void finish() override {}
-
 private:
-    Report& out() { return batch_.report_; }
+    // Adds to what is held; text to the text before it.
+    void add(Piece::Kind kind, std::string_view text) {
+        heldBytes_ += text.size();
+        if (kind == Piece::Text && !held_.empty() && held_.back().kind == Piece::Text) {
+            held_.back().text.append(text);
+            return;
+        }
+        held_.push_back({kind, std::string(text), {}});
+    }
 
-    // Writes straight out once the file's turn has come, else holds the call; a file that holds
-    // too much waits for its turn. After a stop what is held is never written.
-    template <class Write, class Hold> void pass(Write write, Hold hold) {
+    // Writes straight out once the file's turn has come, else holds what it writes; a file that
+    // holds much waits for its turn. After a stop what is held is never written.
+    template <class Write, class Hold> void hold(Write write, Hold keep) {
         if (!direct_.load()) {
             std::unique_lock lock(mutex_);
             if (!direct_.load()) {
                 if (batch_.stop_.stop_requested())
                     return;
-                hold();
-                if (held_.size() >= HeldCalls)
+                keep();
+                if (heldBytes_ >= HeldBytes)
                     turn_.wait(lock, batch_.stop_.get_token(), [this] { return direct_.load(); });
                 return;
             }
@@ -156,12 +170,15 @@ private:
     std::mutex mutex_;
     std::condition_variable_any turn_;
     std::atomic<bool> direct_{false};
-    ReportRecording held_;
+    std::vector<Piece> held_;
+    std::size_t heldBytes_ = 0;
+    // Made last: it writes into this output from its first call on.
+    std::unique_ptr<Report> report_;
 };
 
-Batch::Batch(Report& report, Console& console, const FileAnalyzer& analyzer, Settings settings,
+Batch::Batch(ReportFor reportFor, Console& console, const FileAnalyzer& analyzer, Settings settings,
              std::stop_source& stop)
-    : report_(report)
+    : reportFor_(std::move(reportFor))
     , console_(console)
     , analyzer_(analyzer)
     , settings_(settings)
@@ -188,7 +205,7 @@ bool Batch::run(FileNames& files) {
     // A stop between two files (a list of names cut short, a copy named as it came) leaves the
     // output whole: every file written out was done. One inside a file leaves it as it is.
     if (!stop_.stop_requested() || !cut_)
-        report_.finish();
+        reportFor_(console_)->finish();
     return allRead_;
 }
 

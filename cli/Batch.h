@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -17,17 +18,20 @@ namespace cli {
 class Console;
 class FileAnalyzer;
 class FileNames;
+class Output;
 class Report;
 
 // The files of a run, analysed by `jobs` threads side by side (the calling thread one of them)
 // and written out in the order of their names, byte for byte as one thread would write them: the
 // report's calls, the lines on standard error, the summary and the exit status.
 //
-// The file that comes next in the order writes straight to the report and the console as it
-// goes; the files after it hold their calls (ReportRecording) until their turn, when the thread
-// that finished the one before hands them on. A file that holds HeldCalls calls (its frames, its
-// columns) waits for its turn, and no thread takes a name more than Window files past the one
-// being written out: the memory a run takes does not grow with its files or their lengths.
+// Each file has a report of its own (made by `reportFor` over the file's output), so that its
+// text is made where it is analysed. The file that comes next in the order writes straight to
+// the console as it goes; the files after it hold what they write, text and lines in their order,
+// until their turn, when the thread that finished the one before writes it out; which separator
+// stands before a file's output (Output::separate) is decided then. A file that holds HeldBytes
+// waits for its turn, and no thread takes a name more than window() files past the one being
+// written out: the memory a run takes does not grow with its files or their lengths.
 // Repaired copies are named in the order of the files (FileOutput::awaitTurn), and with
 // `sameFileInTurn` (in place) a file waits for an earlier one that is the same file: the results
 // are those of one file after another.
@@ -46,11 +50,14 @@ public:
         std::optional<std::size_t> count;
     };
 
-    static constexpr std::size_t HeldCalls = 4096;
+    static constexpr std::size_t HeldBytes = std::size_t{256} << 10;
+
+    // A report over an output: a file's, or the console for the run's finish().
+    using ReportFor = std::function<std::unique_ptr<Report>(Output&)>;
 
     // `stop` is the run's: the one the analyzer's walks and scans watch, asked to stop by the run
     // itself when it fails.
-    Batch(Report& report, Console& console, const FileAnalyzer& analyzer, Settings settings,
+    Batch(ReportFor reportFor, Console& console, const FileAnalyzer& analyzer, Settings settings,
           std::stop_source& stop);
     ~Batch();
     Batch(const Batch&) = delete;
@@ -83,7 +90,7 @@ private:
     // A line on standard error; a notice only the first time.
     void writeLine(const std::string& line, bool notice);
 
-    Report& report_;
+    ReportFor reportFor_;
     Console& console_;
     const FileAnalyzer& analyzer_;
     Settings settings_;

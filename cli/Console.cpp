@@ -1,6 +1,7 @@
 #include "cli/Console.h"
 
 #include <ostream>
+#include <utility>
 
 namespace cli {
 
@@ -40,6 +41,10 @@ void Console::clearProgress() {
     err_ << '\r' << std::string(shownProgress_.size(), ' ') << '\r';
     err_.flush();
     shownProgress_.clear();
+}
+
+void Console::separate(std::string_view first, std::string_view later) {
+    write(std::exchange(separated_, true) ? later : first);
 }
 
 void Console::flush() {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ProgressLine.h"
+#include "cli/Output.h"
 
 #include <cstddef>
 #include <iosfwd>
@@ -18,7 +18,7 @@ namespace cli {
 //
 // A write to standard output that fails (a full disk, a reader that has gone away) throws
 // WriteFailed: nothing after it could reach the reader either, so the run ends there.
-class Console : public ProgressLine {
+class Console : public Output {
 public:
     static constexpr std::size_t PieceSize = std::size_t{64} << 10;
 
@@ -34,10 +34,10 @@ public:
     Console& operator=(const Console&) = delete;
 
     // Appends to standard output.
-    void write(std::string_view text);
+    void write(std::string_view text) override;
 
     // Writes one line to standard error, after everything written to standard output so far.
-    void error(std::string_view line);
+    void error(std::string_view line) override;
 
     // Replaces the progress line with `text` (no line break).
     void progress(std::string_view text) override;
@@ -46,7 +46,10 @@ public:
     void clearProgress() override;
 
     // Writes out everything collected for standard output.
-    void flush();
+    void flush() override;
+
+    void separate(std::string_view first, std::string_view later) override;
+    bool separated() const override { return separated_; }
 
 private:
     void writePending();
@@ -55,6 +58,7 @@ private:
     std::ostream& err_;
     std::string pending_;
     std::string shownProgress_;
+    bool separated_ = false;
 };
 
 } // namespace cli

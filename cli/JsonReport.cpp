@@ -4,7 +4,7 @@
 #include "analysis/format/HeaderLayout.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
-#include "cli/Console.h"
+#include "cli/Output.h"
 
 #include <algorithm>
 #include <array>
@@ -154,14 +154,13 @@ std::string dumped(const Json& value) {
 
 } // namespace
 
-JsonReport::JsonReport(Console& console, Layout layout)
+JsonReport::JsonReport(Output& console, Layout layout)
     : console_(console)
     , layout_(layout) {}
 
 void JsonReport::beginFile(const std::string& fileName) {
     if (layout_ == Layout::Array)
-        console_.write(wroteAny_ ? ",\n" : "[\n");
-    wroteAny_ = true;
+        console_.separate("[\n", ",\n");
     fileJson_ = dumped(fileName);
     // As lines, the frame lines go before the object: its members wait until they are done.
     holding_ = layout_ == Layout::Lines;
@@ -299,7 +298,7 @@ void JsonReport::endFile() {
 
 void JsonReport::finish() {
     if (layout_ == Layout::Array)
-        console_.write(wroteAny_ ? "\n]\n" : "[]\n");
+        console_.write(console_.separated() ? "\n]\n" : "[]\n");
     console_.flush();
 }
 

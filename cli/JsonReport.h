@@ -6,7 +6,7 @@
 
 namespace cli {
 
-class Console;
+class Output;
 
 // The results as JSON, one object per file, each object on a line of its own:
 //
@@ -38,7 +38,7 @@ class JsonReport : public Report {
 public:
     enum class Layout { Array, Lines };
 
-    explicit JsonReport(Console& console, Layout layout = Layout::Array);
+    explicit JsonReport(Output& console, Layout layout = Layout::Array);
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
@@ -66,13 +66,12 @@ private:
     // Writes what was held of the object: its frame lines are done.
     void release();
 
-    Console& console_;
+    Output& console_;
     Layout layout_;
     bool inScan_ = false;
     bool anyColumn_ = false;
     bool inFrames_ = false;
     bool anyFrame_ = false;
-    bool wroteAny_ = false;
     bool holding_ = false;
     std::string held_;
     std::string fileJson_;  // the file's name as JSON, which every frame line repeats

@@ -1,9 +1,15 @@
 #include "cli/ProblemFilter.h"
 
+#include <utility>
+
 namespace cli {
 
 ProblemFilter::ProblemFilter(Report& report)
     : report_(report) {}
+
+ProblemFilter::ProblemFilter(std::unique_ptr<Report> report)
+    : owned_(std::move(report))
+    , report_(*owned_) {}
 
 void ProblemFilter::beginFile(const std::string& fileName) {
     state_ = State::Holding;

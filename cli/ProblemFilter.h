@@ -4,6 +4,7 @@
 #include "analysis/format/FrameHeader.h"
 #include "cli/Report.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,8 @@ namespace cli {
 class ProblemFilter : public Report {
 public:
     explicit ProblemFilter(Report& report);
+    // The same, over a report of its own.
+    explicit ProblemFilter(std::unique_ptr<Report> report);
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
@@ -42,6 +45,7 @@ private:
     // Hands the calls held back to the report; from here on the file's calls go through.
     void pass();
 
+    std::unique_ptr<Report> owned_;
     Report& report_;
     State state_ = State::Holding;
     std::string fileName_;

@@ -4,7 +4,7 @@
 #include "analysis/report/PrintableName.h"
 #include "analysis/report/ReportText.h"
 #include "analysis/view/FrameTable.h"
-#include "cli/Console.h"
+#include "cli/Output.h"
 
 #include <array>
 #include <charconv>
@@ -13,10 +13,10 @@
 
 namespace cli {
 
-TextReport::TextReport(Console& console)
+TextReport::TextReport(Output& console)
     : TextReport(console, Sections{}) {}
 
-TextReport::TextReport(Console& console, Sections sections)
+TextReport::TextReport(Output& console, Sections sections)
     : console_(console)
     , sections_(sections) {}
 
@@ -125,9 +125,8 @@ void TextReport::finish() {
 void TextReport::beginOutput() {
     if (std::exchange(fileStarted_, true))
         return;
-    if (printedAny_ && sections_.blocks)
-        console_.write("\n");
-    printedAny_ = true;
+    // An empty line between the files' blocks; check lines alone follow one another.
+    console_.separate("", sections_.blocks ? "\n" : "");
 }
 
 void TextReport::writeHeldHeader() {

@@ -6,7 +6,7 @@
 
 namespace cli {
 
-class Console;
+class Output;
 
 // The results as lines of text, one block per file, blocks separated by an empty line:
 //
@@ -51,8 +51,8 @@ public:
     };
 
     // Header blocks only, without check lines.
-    explicit TextReport(Console& console);
-    TextReport(Console& console, Sections sections);
+    explicit TextReport(Output& console);
+    TextReport(Output& console, Sections sections);
 
     void beginFile(const std::string& fileName) override;
     void header(const mpeg::FrameHeader& header) override;
@@ -75,12 +75,11 @@ private:
     // Writes the header lines held back for the check line, if they still wait.
     void writeHeldHeader();
 
-    Console& console_;
+    Output& console_;
     Sections sections_;
     std::string fileName_;
-    std::string heldHeader_; // the header lines, until the check line has gone before them
-    std::string frameLine_;  // reused for every frame: millions of lines, no allocation each
-    bool printedAny_ = false;
+    std::string heldHeader_;   // the header lines, until the check line has gone before them
+    std::string frameLine_;    // reused for every frame: millions of lines, no allocation each
     bool fileStarted_ = false; // the file's output has begun
 };
 

@@ -22,17 +22,25 @@ namespace {
 
 constexpr int Failure = 1;
 
-std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli::Console& console) {
+std::unique_ptr<cli::Report> fullReportFor(const cli::CommandLine& commandLine, cli::Output& output) {
     if (commandLine.json())
-        return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Array);
+        return std::make_unique<cli::JsonReport>(output, cli::JsonReport::Layout::Array);
     if (commandLine.jsonLines())
-        return std::make_unique<cli::JsonReport>(console, cli::JsonReport::Layout::Lines);
+        return std::make_unique<cli::JsonReport>(output, cli::JsonReport::Layout::Lines);
     // --check alone gives one line per file; the details, the scan and the frames add the files' blocks.
     cli::TextReport::Sections sections;
     sections.checkLine = commandLine.check();
     sections.blocks = !commandLine.check() || commandLine.details() || commandLine.map() ||
                       commandLine.scan() || commandLine.frames();
-    return std::make_unique<cli::TextReport>(console, sections);
+    return std::make_unique<cli::TextReport>(output, sections);
+}
+
+// The report of one file, or of the run's end: with --problems-only behind the filter.
+std::unique_ptr<cli::Report> reportFor(const cli::CommandLine& commandLine, cli::Output& output) {
+    std::unique_ptr<cli::Report> full = fullReportFor(commandLine, output);
+    if (!commandLine.problemsOnly())
+        return full;
+    return std::make_unique<cli::ProblemFilter>(std::move(full));
 }
 
 int outputFailed() {
@@ -67,12 +75,6 @@ int main(int argc, char* argv[]) {
     cli::Interruption interruption;
     cli::Console console(std::cout, std::cerr);
     try {
-        const std::unique_ptr<cli::Report> fullReport = reportFor(commandLine, console);
-        std::optional<cli::ProblemFilter> problemFilter;
-        if (commandLine.problemsOnly())
-            problemFilter.emplace(*fullReport);
-        cli::Report& report = problemFilter ? static_cast<cli::Report&>(*problemFilter) : *fullReport;
-
         const bool json = commandLine.json() || commandLine.jsonLines();
 
         cli::FileAnalyzer::Options options;
@@ -122,7 +124,8 @@ int main(int argc, char* argv[]) {
         cli::FileNames files({commandLine.files(), commandLine.filesFrom(), commandLine.listSeparator(),
                               commandLine.recursive(), commandLine.allFiles()},
                              std::cin, runStop.get_token());
-        cli::Batch batch(report, console, analyzer,
+        cli::Batch batch([&commandLine](cli::Output& output) { return reportFor(commandLine, output); },
+                         console, analyzer,
                          {commandLine.jobs(), commandLine.repair() == cli::CommandLine::RepairMode::InPlace,
                           files.count()},
                          runStop);
