@@ -295,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCase
 struct RunsCase {
     const char* name;
     const char* file;
-    std::int64_t frames; // audio frames, mpg123 -t -v
-    std::int64_t losses; // each of 3 bytes
+    std::int64_t frames;           // audio frames, mpg123 -t -v
+    std::int64_t losses;           // each of 3 bytes
     std::int64_t trailingJunk = 0; // bytes after the last frame
 };
 
