@@ -259,8 +259,9 @@ from 0 Hz to half the sampling rate in 512 rows, time to the right in seconds fr
 frame, the level of each cell in dB (0 dB is what a full-scale sine puts into its lines) on a
 colour scale from -120 dB (black) to 0 dB (white) drawn beside it, and across it the encoder's
 lowpass (dashed, cyan) and the measured bandwidth (white). It is drawn from the requantised
-spectral lines of every frame, not from decoded audio; frames whose main data cannot be read whole
-leave their time dark. Layer I and II files get no picture (their 32 subbands are too coarse to
+spectral lines of the frames, not from decoded audio: every frame of the first 8192, every second
+of the next 16384, and so on, so that ten hours take seconds; frames whose main data cannot be
+read whole leave their time dark. Layer I and II files get no picture (their 32 subbands are too coarse to
 draw), which standard error says. A name that is taken in _DIR_ is never written over: the file
 gets "E/A-Fehler 17." on standard error, and the exit status 1. A file that `-r` found in a
 folder keeps the folders between that folder and itself, as with `--output-dir`. The memory it

@@ -127,7 +127,9 @@ void SpectrogramPicture::axes(const mpeg::Spectrogram& spectrogram) {
             for (int y = bottom; y < bottom + 4; ++y)
                 set(x, y, AxisColour);
             const std::string label = number(at, step);
-            text(x - textWidth(label) / 2, bottom + 6, label.c_str(), AxisColour);
+            // A label that would reach past the plot into the scale's is left out.
+            if (x + textWidth(label) / 2 <= Left + plotWidth_ + 4)
+                text(x - textWidth(label) / 2, bottom + 6, label.c_str(), AxisColour);
         }
         text(Left + plotWidth_ - textWidth("s"), bottom + 17, "s", AxisColour);
     }

@@ -14,11 +14,12 @@ namespace mpeg {
 // than none.
 //
 // Time runs in granules (576 samples each) from the stream's first audio frame; frames whose main
-// data was not read whole (damaged, reaching back before the file, the info frame) count for their
-// time and add no power. The granules are kept in at most twice `columns` groups of 2^k granules
-// each: when they run out, neighbours merge pairwise, as the frame graphs' groups do, so that the
-// memory is the same for a minute and for ten hours (columns × rows floats, twice). Frequency is
-// cut into `rows` rows from 0 Hz to half the sampling rate.
+// data was not read whole (damaged, reaching back before the file, the info frame) or not read for
+// their values (a long stream's frames are read for them in a sample: WalkOptions::spectra) count
+// for their time and add no power: each cell is the mean of the granules measured in it. The granules are
+// kept in at most twice `columns` groups of 2^k granules each: when they run out, neighbours merge pairwise,
+// as the frame graphs' groups do, so that the memory is the same for a minute and for ten hours (columns ×
+// rows floats, twice). Frequency is cut into `rows` rows from 0 Hz to half the sampling rate.
 class Spectrogram : public WalkListener {
 public:
     Spectrogram(int columns, int rows);

@@ -34,6 +34,11 @@ public:
     // one frame in 1024): a long stream needs no more of them.
     explicit DeepCheck(StreamInfo& info, int spectrumStride = 0, bool codedBandwidth = true, int sample = 0);
 
+    // For a picture of the spectra: every frame of the first 8192, every second of the next
+    // 16384, ...: a few tens of thousands of frames of a ten-hour stream, still hundreds for each
+    // column of a picture a thousand pixels wide.
+    static constexpr int PictureSample = 8192;
+
     // Judges the frame's main data and puts the verdict into it.
     void judge(WalkedFrame& frame);
     void syncLoss(const SyncLoss& loss);

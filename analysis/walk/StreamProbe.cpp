@@ -260,7 +260,7 @@ StreamInfo walkStream(InputFile& file, std::int64_t size, const WalkOptions& opt
     if (options.deep)
         // Each frame's coded bandwidth is for its record; the check alone needs the sample.
         deep.emplace(info, options.spectra ? 1 : BandwidthMeter::Stride, options.records || options.spectra,
-                     options.spectra ? 0 : BandwidthMeter::SampledFrames);
+                     options.spectra ? DeepCheck::PictureSample : BandwidthMeter::SampledFrames);
     std::optional<FrameRecorder> recorder;
     if (options.records || options.reservoir || options.check)
         recorder.emplace(info, options.records ? &listeners : nullptr);

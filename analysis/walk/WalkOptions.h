@@ -27,8 +27,10 @@ struct WalkOptions {
     bool check = false;
     // Look inside the Layer III frames' main data (DeepCheck.h).
     bool deep = false;
-    // With `deep`: every frame carries its requantised spectrum to the listeners
-    // (WalkedFrame::spectrum), for a spectrogram; without, one frame in BandwidthMeter::Stride.
+    // With `deep`: the frames carry their requantised spectrum to the listeners
+    // (WalkedFrame::spectrum), for a spectrogram: every frame of a stream of minutes, a sample of
+    // a longer one (DeepCheck::PictureSample); without, a sample for the bandwidth alone
+    // (BandwidthMeter::Stride).
     bool spectra = false;
     // The SHA-256 of the audio frames (AudioDigest.h).
     bool digest = false;

@@ -2,6 +2,7 @@
 // alone, the summary on standard error, the exit status, and flat memory over endless lists.
 #include "tests/cli/CliTest.h"
 #include "tests/cli/RunningProgram.h"
+#include "tests/support/AddressSanitizer.h"
 
 #include <chrono>
 #include <csignal>
@@ -292,6 +293,11 @@ bool checkMore(RunningProgram& program, int files) {
 // the peak must not grow by a megabyte (a leak of 100 bytes per file would). The end of the list
 // ends the run as any other: the summary counts every file.
 TEST_F(CliTest, CheckOfAnEndlessListKeepsItsMemory) {
+    // Files side by side: each thread's share of the quarantine and of the allocator's caches grow
+    // the sanitizer's peak long after the program's own has stopped growing.
+    if (UnderAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's shadow memory and quarantine count toward the peak; "
+                        "the plain build measures it";
     if (!fs::exists("/proc/self/status"))
         GTEST_SKIP() << "no /proc/PID/status to read the peak memory from";
     fs::copy_file(SyncLosses, folder.path() / "a.mp3");

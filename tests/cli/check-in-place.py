@@ -203,10 +203,13 @@ def changed_while_repaired(run, tmp):
 
 
 def strace_run(cli, injection, arguments):
-    """The command line under strace, which holds or fails its renames as `injection` says."""
+    """The command line under strace, which holds or fails its renames as `injection` says. A
+    sanitizer build's leak check cannot run under ptrace, and would end the run with status 1."""
+    environment = dict(os.environ)
+    environment["ASAN_OPTIONS"] = ":".join(filter(None, [environment.get("ASAN_OPTIONS"), "detect_leaks=0"]))
     return subprocess.Popen(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2",
                              "-e", "inject=rename,renameat,renameat2:" + injection, cli] + arguments,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment)
 
 
 def traced_child(p):
