@@ -255,7 +255,9 @@ bool StreamWalker::confirmedAsInfoFrame(std::int64_t offset, const Frame& frame)
 // fits the stream's kind and StreamBits (those of its last audio frame, or where none came yet
 // those of this one), and ConfirmingFrames more such frames follow, each where
 // the one before ends or a few bytes of junk later, or the frames run into the end of the audio
-// (a frame alone only when it ends exactly there, or in zeros up to it).
+// (a frame alone only when it ends exactly there or in zeros up to it; a run of frames also a few
+// bytes of junk before it). The frames that confirmed the last such frame are frames of the
+// stream when the chain breaks again before them.
 bool StreamWalker::continues(std::int64_t offset, const Frame& frame, const Continuation& continuation) {
     if (frame.shape.bitrateIndex == 0 || !sameKind(frame.shape, continuation.stream))
         return false;
@@ -265,17 +267,29 @@ bool StreamWalker::continues(std::int64_t offset, const Frame& frame, const Cont
         return continues(offset, frame, {continuation.stream, frame.word});
     if (((frame.word ^ continuation.word) & StreamBits) != 0)
         return false;
+    if (std::find(confirmingRun_.begin(), confirmingRun_.end(), offset) != confirmingRun_.end())
+        return true;
+    std::vector<std::int64_t> run;
     std::int64_t next = offset + frame.length;
+    const auto confirmedBy = [this, &run](bool confirms) {
+        if (confirms)
+            confirmingRun_ = std::move(run);
+        return confirms;
+    };
     for (int i = 0; i < ConfirmingFrames; ++i) {
         const bool atEnd = next >= reader_.dataEnd() || reader_.peek(next, 1).empty() || zerosToEnd(next);
         if (atEnd)
-            return i > 0 || next == reader_.dataEnd() || zerosToEnd(next);
+            return confirmedBy(i > 0 || next == reader_.dataEnd() || zerosToEnd(next));
         const std::optional<std::int64_t> following = nextOfStream(next, continuation);
+        // No frame of the stream follows: after a run of frames, a few foreign bytes before the
+        // end of the audio, as between the runs before it, and the end confirms the run as the
+        // end right after it does. A frame alone needs the end right after it.
         if (!following)
-            return false;
+            return confirmedBy(i > 0 && reader_.dataEnd() - next <= JunkBetweenRuns);
+        run.push_back(*following);
         next = *following + frameAt(*following, &continuation.stream).length;
     }
-    return true;
+    return confirmedBy(true);
 }
 
 // Where the next frame that continues the stream begins: at `from`, or up to JunkBetweenRuns bytes

@@ -94,6 +94,9 @@ private:
     // Where the run of zero bytes from the start of the audio ends, while it lasts: a frame after
     // nothing but padding stands at the start of the audio.
     std::int64_t zeroEnd_ = 0;
+    // Where the frames stand that confirmed the last frame to continue the stream after a sync
+    // loss: once the chain breaks again before them, each of them is a frame of the stream already.
+    std::vector<std::int64_t> confirmingRun_;
 };
 
 } // namespace mpeg

@@ -543,6 +543,20 @@ TEST_F(FileRepairTest, FramesBetweenBitsOfJunkAreAllKept) {
     }
 }
 
+// The same where 3 foreign bytes follow the last frame too, before the end of the file: the
+// copy is the encoder's own file again, byte for byte (both made from it, see
+// tests/data/repair/README.md).
+TEST_F(FileRepairTest, FramesBetweenBitsOfJunkToTheEndGiveBackTheEncodersFile) {
+    const Bytes encoded = fixture("repair/lame_44100_cbr64_mono_6s.mp3");
+    for (const char* file : {"repair/every_third_frame.mp3", "repair/every_frame.mp3"}) {
+        SCOPED_TRACE(file);
+        const Repaired repaired = repair(fixture(file));
+        EXPECT_TRUE(repaired.proof.holds) << repaired.proof.failure;
+        EXPECT_EQ(codesOf(repaired.start.plan).back(), "drop-trailing-junk");
+        EXPECT_TRUE(repaired.copy == encoded);
+    }
+}
+
 // A cut inside the stream (a frame of the stream begins inside the frame before) is left: the
 // bytes after it would join the frames but not bring back the audio, and hide the cut.
 TEST_F(FileRepairTest, JunkAfterACutIsNotDropped) {

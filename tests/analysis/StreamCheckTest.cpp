@@ -295,13 +295,18 @@ INSTANTIATE_TEST_SUITE_P(Check, JunkHoldingATag, ::testing::ValuesIn(JunkTagCase
 struct RunsCase {
     const char* name;
     const char* file;
-    std::int64_t frames; // audio frames, mpg123 -t -v
-    std::int64_t losses; // each of 3 bytes
+    std::int64_t frames;           // audio frames, mpg123 -t -v
+    std::int64_t losses;           // each of 3 bytes
+    std::int64_t trailingJunk = 0; // bytes after the last frame
 };
 
+// The repair's fixtures end in 3 foreign bytes after the last frame too: the last frames, in a run
+// that only those bytes and the end of the file follow, are frames all the same.
 const RunsCase RunsCases[] = {
     {"EveryThirdFrame", "check/junk_every_third_frame.mp3", 231, 77},
     {"BeforeTheLastFrame", "check/junk_before_last_frame.mp3", 21, 1},
+    {"EveryThirdFrameToTheEnd", "repair/every_third_frame.mp3", 231, 77, 3},
+    {"EveryFrameToTheEnd", "repair/every_frame.mp3", 231, 231, 3},
 };
 
 class FramesBetweenJunk : public ::testing::TestWithParam<RunsCase> {};
@@ -314,7 +319,7 @@ TEST_P(FramesBetweenJunk, AreFramesAndOnlyTheJunkIsSkipped) {
     EXPECT_EQ(info.syncLossCount, GetParam().losses);
     for (const SyncLoss& loss : info.syncLosses)
         EXPECT_EQ(loss.skipped, 3) << loss.offset;
-    EXPECT_EQ(info.trailingJunk, 0);
+    EXPECT_EQ(info.trailingJunk, GetParam().trailingJunk);
     EXPECT_EQ(info.reservoirUnderflows.count, 0);
 }
 

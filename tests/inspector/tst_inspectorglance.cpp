@@ -302,7 +302,7 @@ void TestInspectorGlance::findingsAreAsTallAsTheirLines() {
     if (details->screen()->geometry().size() == QSize(1920, 1080))
         QCOMPARE(findings->verticalScrollBar()->maximum(), 0);
 
-    QCOMPARE(inspect(window_, dataFile(QStringLiteral("repair/every_third_frame.mp3"))), details);
+    QCOMPARE(inspect(window_, dataFile(QStringLiteral("stream/info_frame_then_cut_frame.mp3"))), details);
     QCOMPARE(findings->count(), 5);
     QTRY_VERIFY(fits());
     QVERIFY(findings->verticalScrollBar()->maximum() > 0);

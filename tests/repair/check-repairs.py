@@ -646,9 +646,12 @@ def playback_problems(original, copy, repair):
     allowed = promised_trim(copy["layout"])
     for decoder in ("ffmpeg", "mpg123"):
         (played_o, whole_o), (played_c, whole_c) = before[decoder], after[decoder]
-        if None in (played_o, whole_o, played_c, whole_c):
-            problems.append("%s could not decode the original or the copy" % decoder)
+        if None in (played_c, whole_c):
+            problems.append("%s could not decode the copy" % decoder)
             continue
+        # A damaged original that a decoder refuses whole (FFmpeg gives up on a file whose frames
+        # stand 3 bytes apart) plays nothing there; its copy cannot play less.
+        played_o, whole_o = played_o or 0, whole_o or 0
         if whole_c < whole_o - junk:
             problems.append("%s decodes %d samples of the copy's frames, %d of the original's, of which %d are "
                             "of the dropped bytes" % (decoder, whole_c, whole_o, junk))
