@@ -203,7 +203,7 @@ void BandwidthMeter::addGranule(const GranulePower& granule, int weight) {
     step.granules += weight;
     for (std::size_t g = 0; g < static_cast<std::size_t>(groups); ++g) {
         step.power[g] += static_cast<double>(power[g]) * weight;
-        step.coded[g] += std::int64_t{coded[g]} * weight;
+        step.coded[g] += static_cast<std::int64_t>(coded[g]) * weight;
     }
 }
 
