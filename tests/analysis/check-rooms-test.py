@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The include-rule check catches each way a rule can be broken: on a copy of the real core with
 one fault put in, it must fail and name the file."""
-import importlib.util
 import pathlib
+import runpy
 import shutil
 import sys
 import tempfile
@@ -10,9 +10,8 @@ import unittest
 
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parents[1]
-spec = importlib.util.spec_from_file_location('check_rooms', HERE / 'check-rooms.py')
-check_rooms = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_rooms)
+# The check's own functions, read from its script (its name is no module name).
+check = runpy.run_path(str(HERE / 'check-rooms.py'))['check']
 
 
 def append(path, text):
@@ -41,7 +40,7 @@ FAULTS = [
 
 class CheckRooms(unittest.TestCase):
     def test_the_tree_as_it_is_keeps_the_rules(self):
-        self.assertEqual(check_rooms.check(ROOT), [])
+        self.assertEqual(check(ROOT), [])
 
     def test_each_fault_is_caught(self):
         for name, fault, expected in FAULTS:
@@ -49,7 +48,7 @@ class CheckRooms(unittest.TestCase):
                 root = pathlib.Path(folder)
                 shutil.copytree(ROOT / 'analysis', root / 'analysis')
                 fault(root / 'analysis')
-                problems = check_rooms.check(root)
+                problems = check(root)
                 self.assertTrue(any(expected in p for p in problems), problems)
 
 
