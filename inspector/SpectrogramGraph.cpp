@@ -1,5 +1,7 @@
 #include "inspector/SpectrogramGraph.h"
 
+#include "analysis/report/ReportText.h"
+
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,15 +15,7 @@ namespace {
 
 // "0:03,134", or "1:02:03,456" from an hour on, as the graphs' tooltips write times.
 QString timeText(double seconds) {
-    const auto millis = static_cast<long long>(std::llround(seconds * 1000.0));
-    const long long hours = millis / 3'600'000;
-    const long long minutes = millis / 60'000 % 60;
-    const QString rest = QStringLiteral("%1,%2")
-                             .arg(millis / 1000 % 60, 2, 10, QLatin1Char('0'))
-                             .arg(millis % 1000, 3, 10, QLatin1Char('0'));
-    if (hours > 0)
-        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(rest);
-    return QStringLiteral("%1:%2").arg(minutes).arg(rest);
+    return QString::fromStdString(mpeg::clockText(seconds, true));
 }
 
 QString decimal(double value, int decimals) {
