@@ -8,7 +8,9 @@
 // 32 to 192 kbit/s) 58334 times: 1400016 frames of MPEG 1 Layer III at 44.1 kHz, 10.16 hours,
 // 290 MB, read from the page cache. Each run of the window starts a walk in a new window (off
 // screen) and ends when the window has been painted whole after the walk: summary, graphs and
-// table. Both figures are medians of `runs` runs.
+// table. Both figures are medians of `runs` runs. After each run's walk it also chooses frames in
+// the table one after another, as the arrow keys do, and times how long the graphs and the
+// spectrogram take to show each choice: the median over the choices of every run.
 //
 // With --bound it also hands a FrameCollector the records of a 64 GiB file of the shortest
 // frames (72 bytes: MPEG 2.5 Layer III, 8 kbit/s, 8 kHz), 954 million of them, made up rather
@@ -17,6 +19,8 @@
 #include "analysis/view/FrameCollector.h"
 #include "bench/Timing.h"
 #include "inspector/InspectorView.h"
+#include "inspector/SpectrogramGraph.h"
+#include "inspector/StreamGraph.h"
 #include "mainwindow/StreamDetailsWindow.h"
 
 #include <QApplication>
@@ -77,7 +81,23 @@ double cliSeconds(QStringList arguments, const QString& path) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-double windowSeconds(const QString& path, std::size_t& rows) {
+// Chooses `count` frames of the table one after another and gives how long the graphs' and the
+// spectrogram's pictures took to follow each choice, in milliseconds.
+std::vector<double> choiceMillis(InspectorView& view, int count) {
+    std::vector<double> millis;
+    for (int choice = 0; choice < count; ++choice) {
+        const std::int64_t frame = 1000 + std::int64_t{choice} * 997;
+        millis.push_back(1000.0 * bench::seconds([&view, frame] {
+                             view.selectFrame(frame);
+                             for (StreamGraph* graph : view.graphs())
+                                 static_cast<void>(graph->picture());
+                             static_cast<void>(view.spectrogram()->picture());
+                         }));
+    }
+    return millis;
+}
+
+double windowSeconds(const QString& path, std::size_t& rows, std::vector<double>& choices) {
     StreamDetailsWindow window;
     window.resize(1000, 700);
     window.show();
@@ -91,6 +111,8 @@ double windowSeconds(const QString& path, std::size_t& rows) {
     const QPixmap shown = window.grab();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     rows = window.inspector()->store() != nullptr ? window.inspector()->store()->size() : 0;
+    const std::vector<double> millis = choiceMillis(*window.inspector(), 40);
+    choices.insert(choices.end(), millis.begin(), millis.end());
     return seconds + (shown.isNull() ? 1e9 : 0.0);
 }
 
@@ -153,12 +175,13 @@ int main(int argc, char* argv[]) {
     std::vector<double> cli;
     std::vector<double> deep;
     std::vector<double> window;
+    std::vector<double> choices;
     std::size_t rows = 0;
     for (int run = 0; run < runs; ++run) {
         cli.push_back(cliSeconds({QStringLiteral("--details")}, path));
         deep.push_back(cliSeconds(
             {QStringLiteral("--check"), QStringLiteral("--deep"), QStringLiteral("--details")}, path));
-        window.push_back(windowSeconds(path, rows));
+        window.push_back(windowSeconds(path, rows, choices));
     }
     const double cliMedian = median(cli);
     const double deepMedian = median(deep);
@@ -168,6 +191,9 @@ int main(int argc, char* argv[]) {
     std::printf(
         "stream details window (walk, table of %zu frames, graphs, painted): median %.3f s of %d runs\n",
         rows, windowMedian, runs);
+    std::printf("a frame chosen in the table, shown in the graphs and the spectrogram: median %.2f ms of %zu "
+                "choices\n",
+                median(choices), choices.size());
     std::printf("ratio window / CLI --details: %.2f\n", windowMedian / cliMedian);
     std::printf("ratio window / CLI --check --deep --details, the same walk: %.2f (aim: below 2)\n",
                 windowMedian / deepMedian);
