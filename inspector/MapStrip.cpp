@@ -15,22 +15,33 @@ struct KindLook {
     mpeg::RangeKind kind;
     QRgb color;
     const char* name;
+    int severity; // drawn over the kinds of less where they meet (severityOf)
 };
 
+// One row per kind, in the order of RangeKind.
 constexpr std::array<KindLook, 12> Looks{{
-    {mpeg::RangeKind::Id3v2, 0xFF3F7FFF, "ID3v2-Tag"},
-    {mpeg::RangeKind::Id3v1, 0xFF1F4FBF, "ID3v1-Tag"},
-    {mpeg::RangeKind::Ape, 0xFF5F9FDF, "APE-Tag"},
-    {mpeg::RangeKind::Lyrics3, 0xFF7FBFFF, "Lyrics3-Tag"},
-    {mpeg::RangeKind::Padding, 0xFF808080, "Nullbytes"},
-    {mpeg::RangeKind::Junk, MapStrip::JunkColor, "weder Tag noch Frame"},
-    {mpeg::RangeKind::InfoFrame, MapStrip::InfoFrameColor, "Info-Frame"},
-    {mpeg::RangeKind::Audio, 0xFFC00000, "Audio-Frames"},
-    {mpeg::RangeKind::OtherStream, 0xFFA040C0, "anderer Stream"},
-    {mpeg::RangeKind::TruncatedFrame, MapStrip::CutFrameColor, "abgeschnittener Frame"},
-    {mpeg::RangeKind::Riff, 0xFF8F6F3F, "RIFF-Blöcke"},
-    {mpeg::RangeKind::OtherFormat, 0xFFE0E0E0, "anderes Format"},
+    {mpeg::RangeKind::Id3v2, 0xFF3F7FFF, "ID3v2-Tag", 3},
+    {mpeg::RangeKind::Id3v1, 0xFF1F4FBF, "ID3v1-Tag", 3},
+    {mpeg::RangeKind::Ape, 0xFF5F9FDF, "APE-Tag", 3},
+    {mpeg::RangeKind::Lyrics3, 0xFF7FBFFF, "Lyrics3-Tag", 3},
+    {mpeg::RangeKind::Padding, 0xFF808080, "Nullbytes", 2},
+    {mpeg::RangeKind::Junk, MapStrip::JunkColor, "weder Tag noch Frame", 8},
+    {mpeg::RangeKind::InfoFrame, MapStrip::InfoFrameColor, "Info-Frame", 4},
+    {mpeg::RangeKind::Audio, 0xFFC00000, "Audio-Frames", 0},
+    {mpeg::RangeKind::OtherStream, 0xFFA040C0, "anderer Stream", 6},
+    {mpeg::RangeKind::TruncatedFrame, MapStrip::CutFrameColor, "abgeschnittener Frame", 7},
+    {mpeg::RangeKind::Riff, 0xFF8F6F3F, "RIFF-Blöcke", 1},
+    {mpeg::RangeKind::OtherFormat, 0xFFE0E0E0, "anderes Format", 5},
 }};
+
+constexpr bool inKindOrder() {
+    for (std::size_t i = 0; i < Looks.size(); ++i) {
+        if (static_cast<std::size_t>(Looks[i].kind) != i)
+            return false;
+    }
+    return true;
+}
+static_assert(inKindOrder());
 
 const KindLook& lookOf(mpeg::RangeKind kind) {
     return Looks[static_cast<std::size_t>(kind)];
@@ -40,8 +51,6 @@ const KindLook& lookOf(mpeg::RangeKind kind) {
 
 MapStrip::MapStrip(QWidget* parent)
     : QWidget(parent) {
-    static_assert(Looks[static_cast<std::size_t>(mpeg::RangeKind::OtherFormat)].kind ==
-                  mpeg::RangeKind::OtherFormat);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(true);
 }
@@ -55,30 +64,7 @@ QString MapStrip::nameOf(mpeg::RangeKind kind) {
 }
 
 int MapStrip::severityOf(mpeg::RangeKind kind) {
-    switch (kind) {
-    case mpeg::RangeKind::Audio:
-        return 0;
-    case mpeg::RangeKind::Riff:
-        return 1;
-    case mpeg::RangeKind::Padding:
-        return 2;
-    case mpeg::RangeKind::Id3v2:
-    case mpeg::RangeKind::Id3v1:
-    case mpeg::RangeKind::Ape:
-    case mpeg::RangeKind::Lyrics3:
-        return 3;
-    case mpeg::RangeKind::InfoFrame:
-        return 4;
-    case mpeg::RangeKind::OtherFormat:
-        return 5;
-    case mpeg::RangeKind::OtherStream:
-        return 6;
-    case mpeg::RangeKind::TruncatedFrame:
-        return 7;
-    case mpeg::RangeKind::Junk:
-        break;
-    }
-    return 8;
+    return lookOf(kind).severity;
 }
 
 void MapStrip::setRanges(std::vector<mpeg::MapRange> ranges) {
