@@ -69,23 +69,13 @@ ModalDriver& ModalDriver::replaceFile(const QString& path) {
 }
 
 ModalDriver& ModalDriver::refusedFile(const QString& path) {
-    steps_.append(
-        {Kind::FileDialog, [this, path](QWidget* modal) {
-             auto* dialog = static_cast<QFileDialog*>(modal);
-             proposedFiles_.append(dialog->selectedFiles().value(0));
-             auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-             auto* buttons = dialog->findChild<QDialogButtonBox*>();
-             QPushButton* save = buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
-             if (nameField == nullptr || save == nullptr) {
-                 unexpected_.append(QStringLiteral("the dialog has no file name field or Save button"));
-                 dismiss(dialog);
-                 return;
-             }
-             if (!nameField->hasFocus())
-                 QTest::mouseClick(nameField, Qt::LeftButton);
-             nameField->setText(path);
-             QTest::mouseClick(save, Qt::LeftButton);
-         }});
+    steps_.append({Kind::FileDialog, [this, path](QWidget* modal) {
+                       auto* dialog = static_cast<QFileDialog*>(modal);
+                       if (!typeFileName(dialog, path))
+                           return;
+                       if (QPushButton* save = saveButton(dialog))
+                           QTest::mouseClick(save, Qt::LeftButton);
+                   }});
     return closeBox();
 }
 
@@ -210,37 +200,45 @@ void ModalDriver::answerMenu(QMenu* menu, const QString& entry) {
 
 void ModalDriver::answerFileDialog(QFileDialog* dialog, const QString& path,
                                    QDialogButtonBox::StandardButton confirm) {
+    if (typeFileName(dialog, path))
+        pressDialogButton(dialog, confirm);
+}
+
+void ModalDriver::answerReplace(QFileDialog* dialog, const QString& path) {
+    if (!typeFileName(dialog, path))
+        return;
+    QPushButton* save = saveButton(dialog);
+    if (save == nullptr)
+        return;
+    // The question comes inside the press, in a loop of its own: press from outside this poll,
+    // which must be free to run again and answer it.
+    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+}
+
+// Notes the name the dialog proposes, then types the full name into its name field, as a user may;
+// selectFile() would leave the field alone while it has the focus.
+bool ModalDriver::typeFileName(QFileDialog* dialog, const QString& path) {
     proposedFiles_.append(dialog->selectedFiles().value(0));
-    // Type the full name into the dialog's name field, as a user may; selectFile() would leave
-    // the field alone while it has the focus.
     auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     if (nameField == nullptr) {
         unexpected_.append(QStringLiteral("the dialog has no file name field"));
         dismiss(dialog);
-        return;
+        return false;
     }
     if (!nameField->hasFocus())
         QTest::mouseClick(nameField, Qt::LeftButton);
     nameField->setText(path);
-    pressDialogButton(dialog, confirm);
+    return true;
 }
 
-void ModalDriver::answerReplace(QFileDialog* dialog, const QString& path) {
-    proposedFiles_.append(dialog->selectedFiles().value(0));
-    auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+QPushButton* ModalDriver::saveButton(QFileDialog* dialog) {
     auto* buttons = dialog->findChild<QDialogButtonBox*>();
     QPushButton* save = buttons != nullptr ? buttons->button(QDialogButtonBox::Save) : nullptr;
-    if (nameField == nullptr || save == nullptr) {
-        unexpected_.append(QStringLiteral("the dialog has no file name field or Save button"));
+    if (save == nullptr) {
+        unexpected_.append(QStringLiteral("the dialog has no Save button"));
         dismiss(dialog);
-        return;
     }
-    if (!nameField->hasFocus())
-        QTest::mouseClick(nameField, Qt::LeftButton);
-    nameField->setText(path);
-    // The question comes inside the press, in a loop of its own: press from outside this poll,
-    // which must be free to run again and answer it.
-    QTimer::singleShot(0, save, [save] { QTest::mouseClick(save, Qt::LeftButton); });
+    return save;
 }
 
 // Presses one of the dialog's own buttons, as the user would; a dialog that stays open is noted

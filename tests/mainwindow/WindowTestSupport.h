@@ -102,6 +102,11 @@ private:
     bool pollMenu();
     void answerFileDialog(QFileDialog* dialog, const QString& path, QDialogButtonBox::StandardButton confirm);
     void answerReplace(QFileDialog* dialog, const QString& path);
+    // Notes the name a file dialog proposes and types `path` into its name field; false, the
+    // dialog dismissed and the fault noted, when it has none.
+    bool typeFileName(QFileDialog* dialog, const QString& path);
+    // A save dialog's Save button; nullptr, the dialog dismissed and the fault noted, without one.
+    QPushButton* saveButton(QFileDialog* dialog);
     void answerMenu(QMenu* menu, const QString& entry);
     void answerBox(QMessageBox* box, QMessageBox::StandardButton press = QMessageBox::Ok);
     void pressDialogButton(QDialog* dialog, QDialogButtonBox::StandardButton which);
