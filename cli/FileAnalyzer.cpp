@@ -42,6 +42,29 @@ mpeg::IoError folderNamed() {
     return {mpeg::IoError::AccessDenied, "is a folder, not a file: -r walks the files in it"};
 }
 
+// Where a file's own output goes in an output folder (its repaired copy; its picture, with the
+// picture's suffix after the name): a file found in a folder keeps its place below the folder
+// that was named, so that two albums' track01.mp3 stay apart; a file named itself goes straight
+// into it.
+class OutputPlace {
+public:
+    OutputPlace(const std::string& folder, const NextFile& named)
+        : folder_(folder)
+        , place_(named.place.empty() ? mpeg::lastPartOf(named.name) : named.place) {}
+
+    std::string name() const { return (folder_.ends_with('/') ? folder_ : folder_ + "/") + place_; }
+
+    // Makes the folders between the output folder and the output that are missing; throws IoError.
+    void makeFolders() const {
+        const std::string below = mpeg::folderOf(place_);
+        mpeg::makeFolders(folder_, below == "." ? std::string() : below);
+    }
+
+private:
+    const std::string& folder_;
+    std::string place_;
+};
+
 // Hands the walk's frame records on to the report as they come, in file order.
 class FramesToReport final : public mpeg::WalkListener {
 public:
@@ -170,12 +193,10 @@ bool FileAnalyzer::writeSpectrogram(const NextFile& named, const mpeg::Spectrogr
         lines.lowpassHz = lowpass->hz;
     if (stream.bandwidth)
         lines.audioHz = stream.bandwidth->audioHz;
-    // A file found in a folder keeps its place below the folder that was named.
-    const std::string& folder = options_.spectrogramDir;
-    const std::string& place = named.place.empty() ? mpeg::lastPartOf(named.name) : named.place;
-    const std::string target = (folder.ends_with('/') ? folder : folder + "/") + place + ".png";
+    const OutputPlace place(options_.spectrogramDir, named);
+    const std::string target = place.name() + ".png";
     try {
-        mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+        place.makeFolders();
         const std::vector<std::uint8_t> png = pngOf(SpectrogramPicture(spectrogram, lines));
         mpeg::TemporaryFile picture = mpeg::TemporaryFile::toBecome(target);
         picture.write(png);
@@ -244,12 +265,10 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
                   options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt,
                   options_.keepTimes};
     } else {
-        // A file found in a folder keeps its place below it: two albums' track01.mp3 stay apart.
-        const std::string& folder = options_.outputDir;
-        const std::string& place = named.place.empty() ? mpeg::lastPartOf(fileName) : named.place;
-        target.name = (folder.ends_with('/') ? folder : folder + "/") + place;
+        const OutputPlace place(options_.outputDir, named);
+        target.name = place.name();
         try {
-            mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+            place.makeFolders();
         } catch (const mpeg::IoError& error) {
             commit.result = mpeg::RepairCommit::Result::WriteFailed;
             commit.error = error;
