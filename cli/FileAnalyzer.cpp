@@ -259,7 +259,6 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
                              RepairOutcome& outcome, mpeg::Verdict& verdict, FileOutput& out) const {
     const std::string& fileName = named.name;
     mpeg::RepairTarget target;
-    mpeg::RepairCommit commit;
     if (options_.repair == Options::Repair::InPlace) {
         target = {mpeg::RepairTarget::Place::InPlace, fileName,
                   options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt,
@@ -270,23 +269,23 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
         try {
             place.makeFolders();
         } catch (const mpeg::IoError& error) {
-            commit.result = mpeg::RepairCommit::Result::WriteFailed;
-            commit.error = error;
-            commit.target = target.name;
-            commit.folder = mpeg::folderOf(target.name);
+            // In the words of a copy that cannot be written into its folder.
+            outcome.result = RepairOutcome::Result::NotWritten;
+            outcome.message = mpeg::writeFailureText(error, mpeg::folderOf(target.name), target.name,
+                                                     mpeg::Language::English);
+            return;
         }
     }
-    if (!commit.error) {
-        // From its turn on, a second signal waits until the copy has its name or has not.
-        std::optional<Interruption::Hold> naming;
-        commit = mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {}, [&] {
+    // From its turn on, a second signal waits until the copy has its name or has not.
+    std::optional<Interruption::Hold> naming;
+    const mpeg::RepairCommit commit =
+        mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {}, [&] {
             if (!out.awaitTurn())
                 return false;
             if (options_.interruption != nullptr)
                 naming.emplace(*options_.interruption);
             return !options_.stop.stop_requested();
         });
-    }
     if (!commit.written()) {
         outcome.result = RepairOutcome::Result::NotWritten;
         outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);
