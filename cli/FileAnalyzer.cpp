@@ -22,9 +22,7 @@
 #include "cli/ScanProgress.h"
 #include "cli/SpectrogramPicture.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace cli {
@@ -33,11 +31,6 @@ namespace {
 
 // A folder opens, but is no file to read: said as such rather than "access denied", with the
 // option that walks it.
-bool isFolder(const std::string& name) {
-    std::error_code error;
-    return name.find('\0') == std::string::npos && std::filesystem::is_directory(name, error);
-}
-
 mpeg::IoError folderNamed() {
     return {mpeg::IoError::AccessDenied, "is a folder, not a file: -r walks the files in it"};
 }
