@@ -284,7 +284,7 @@ void InspectorView::clear() {
     mapStrip_->setRanges({});
     mapLegend_->clear();
     timeAxis_->setStream(0, 0, 0, false);
-    spectrogram_->setSpectrogram(nullptr, nullptr, false, {});
+    spectrogram_->setSpectrogram(nullptr, nullptr, {}, {});
     spectrogramCaption_->hide();
     spectrogram_->hide();
     spectrogramScale_->hide();
@@ -423,8 +423,8 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
         table_->setSpan(row, FrameTableModel::GapWordsColumn, 1,
                         model_->columnCount() - FrameTableModel::GapWordsColumn);
     const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
-    const StreamGraph::Timing timing{result.info.firstFrame.samplesPerFrame,
-                                     result.info.firstFrame.samplingRate, result.info.info.has_value()};
+    const FrameGraph::Timing timing{result.info.firstFrame.samplesPerFrame,
+                                    result.info.firstFrame.samplingRate, result.info.info.has_value()};
     for (qsizetype i = 0; i < graphs_.size(); ++i) {
         StreamGraph* graph = graphs_[i];
         graph->setGroups(groups, timing);
@@ -438,7 +438,7 @@ void InspectorView::showFrames(const StreamWalk::Result& result) {
     if (!current_->isVisible())
         makeCurrent(graphs_.front());
     timeAxis_->setStream(groups->frames(), timing.samplesPerFrame, timing.samplingRate, timing.infoFrame);
-    showSpectrogram(result);
+    showSpectrogram(result, timing);
     const mpeg::FrameStore& records = frames_->store();
     if (!records.complete()) {
         tableNote_->setText(QStringLiteral("Die Tabelle zeigt die ersten %1 von %2 Frames; die Frames ab %1 "
@@ -579,7 +579,7 @@ QString kiloHertz(int hz) {
 
 // The spectrogram of a Layer III stream, its caption with the measured bandwidth and the
 // encoder's lowpass; Layers I and II have none.
-void InspectorView::showSpectrogram(const StreamWalk::Result& result) {
+void InspectorView::showSpectrogram(const StreamWalk::Result& result, const FrameGraph::Timing& timing) {
     const mpeg::StreamInfo& info = result.info;
     SpectrogramGraph::Lines lines;
     const std::optional<mpeg::EncoderLowpass> lowpass = mpeg::encoderLowpass(info);
@@ -588,7 +588,7 @@ void InspectorView::showSpectrogram(const StreamWalk::Result& result) {
     if (info.bandwidth)
         lines.audioHz = info.bandwidth->audioHz;
     const auto groups = std::shared_ptr<const mpeg::FrameGroups>(frames_, &frames_->groups());
-    spectrogram_->setSpectrogram(result.spectrogram, groups, info.info.has_value(), lines);
+    spectrogram_->setSpectrogram(result.spectrogram, groups, timing, lines);
     const bool shown = spectrogram_->hasSpectrogram();
     QString caption;
     if (!shown) {

@@ -89,7 +89,7 @@ private:
     void chooseFinding(int row);
     void markInGraphs(std::optional<std::int64_t> frame);
     void makeCurrent(StreamGraph* graph);
-    void showSpectrogram(const StreamWalk::Result& result);
+    void showSpectrogram(const StreamWalk::Result& result, const FrameGraph::Timing& timing);
 
     QLabel* problem_;
     QGroupBox* checkBox_;

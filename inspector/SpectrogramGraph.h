@@ -2,10 +2,9 @@
 
 #include "analysis/view/FrameGroups.h"
 #include "analysis/view/Spectrogram.h"
+#include "inspector/FrameGraph.h"
 
-#include <QImage>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,12 +17,12 @@
 // the encoder's lowpass (dashed, cyan) and the measured bandwidth (white) stand as lines, the
 // selected frame as a white line one logical pixel wide, and at the left edge a few kHz marks.
 // Resting the mouse on it names the time, the frequency and the level under it; a click chooses
-// the first frame of its column, as in the graphs.
-class SpectrogramGraph : public QWidget {
+// the first frame of its column, as in the graphs (FrameGraph).
+class SpectrogramGraph : public FrameGraph {
     Q_OBJECT
 
 public:
-    static constexpr QRgb LowpassColor = 0xFF00E0FF, AudioColor = 0xFFFFFFFF, SelectedColor = 0xFFFFFFFF,
+    static constexpr QRgb LowpassColor = 0xFF00E0FF, AudioColor = 0xFFFFFFFF, SelectedColor = Selected,
                           NoLevelColor = 0xFF202020;
 
     struct Lines {
@@ -33,16 +32,12 @@ public:
 
     explicit SpectrogramGraph(QWidget* parent = nullptr);
 
-    // Shows `spectrogram` over the frames of `groups` (the info frame, when `infoFrame`, is the
+    // Shows `spectrogram` over the frames of `groups` (the info frame, when `timing` has one, is the
     // first of them and has no granules); nullptr for either shows an empty graph.
     void setSpectrogram(std::shared_ptr<const mpeg::Spectrogram> spectrogram,
-                        std::shared_ptr<const mpeg::FrameGroups> groups, bool infoFrame, const Lines& lines);
+                        std::shared_ptr<const mpeg::FrameGroups> groups, Timing timing, const Lines& lines);
     bool hasSpectrogram() const;
 
-    void setSelectedFrame(std::optional<std::int64_t> frame);
-
-    // The picture as it is shown, in device pixels (its devicePixelRatio set).
-    const QImage& picture();
     // The device row of a frequency in the picture, for the lines and their tests.
     int deviceRowOf(int hz) const;
 
@@ -52,37 +47,19 @@ public:
     QSize sizeHint() const override { return {460, 200}; }
     QSize minimumSizeHint() const override { return {100, 140}; }
 
-signals:
-    void frameChosen(std::int64_t frame);
-
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    bool showsFrames() const override { return hasSpectrogram(); }
+    void draw(int width, int height) override;
+    QString toolTipAt(QPoint at) const override { return describe(at.x(), at.y()); }
+    QRect toolTipArea(QPoint at) const override { return {at, QSize(1, 1)}; }
 
 private:
-    struct FrameRange {
-        std::int64_t first = 0;
-        std::int64_t end = 0;
-    };
-    qreal ratio() const;
-    int deviceWidth() const;
-    int deviceHeight() const;
-    FrameRange framesAt(int deviceX, int width) const;
-    // The granules of frames [first, end).
+    // The granules before frame `frame`.
     std::int64_t granuleOf(std::int64_t frame) const;
-    int deviceColumnOf(std::int64_t frame, int width) const;
-    void render();
     void drawLine(int hz, QRgb color, bool dashed);
     float levelAt(const std::vector<float>& levels, int y, int height) const;
 
     std::shared_ptr<const mpeg::Spectrogram> spectrogram_;
-    std::shared_ptr<const mpeg::FrameGroups> groups_;
-    bool infoFrame_ = false;
     int granulesPerFrame_ = 2;
     Lines lines_;
-    std::optional<std::int64_t> selected_;
-    QImage image_;
-    bool stale_ = true;
 };

@@ -1,14 +1,12 @@
 #pragma once
 
 #include "analysis/view/FrameGroups.h"
+#include "inspector/FrameGraph.h"
 #include "inspector/MapStrip.h"
 
-#include <QImage>
 #include <QString>
-#include <QWidget>
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 // One series of a walked stream (bitrate, reservoir fill or unused bytes per frame) drawn as
 // bars over the whole stream, red on black like the form's graph: one device pixel column per
@@ -20,25 +18,12 @@
 // in the middle of its columns, over a damaged frame's mark).
 //
 // As TBars does, the graph draws into an image and painting copies it; the image has the
-// screen's device pixels, so that the graph stays sharp at any scale. Resting the mouse on it
-// tells what a column stands for; a click or the arrow keys choose a frame.
-class StreamGraph : public QWidget {
+// screen's device pixels, so that the graph stays sharp at any scale (FrameGraph). Resting the
+// mouse on it tells what a column stands for; a click or the arrow keys choose a frame.
+class StreamGraph : public FrameGraph {
     Q_OBJECT
 
 public:
-    // How frames map to time, for the tooltip.
-    struct Timing {
-        int samplesPerFrame = 0;
-        int samplingRate = 0;
-        bool infoFrame = false; // frame 0 is the info frame, which holds no audio
-    };
-
-    // The frames that a column of the picture shows: `count` frames from `first` on.
-    struct Span {
-        std::int64_t first = 0;
-        std::int64_t count = 0;
-    };
-
     static constexpr QRgb Back = 0xFF000000;    // black
     static constexpr QRgb Mean = 0xFFFF0000;    // red, as the form's bars
     static constexpr QRgb Maximum = 0xFF800000; // dark red
@@ -46,7 +31,6 @@ public:
     static constexpr QRgb SyncLoss = MapStrip::JunkColor;
     static constexpr QRgb Truncated = MapStrip::CutFrameColor;
     static constexpr QRgb Damaged = 0xFFFF8000; // orange, as the damaged rows of the table
-    static constexpr QRgb Selected = 0xFFFFFFFF;
 
     explicit StreamGraph(mpeg::FrameSeries series, QWidget* parent = nullptr);
 
@@ -56,14 +40,6 @@ public:
     // The largest value of the series: the top edge of the graph.
     int scaleMaximum() const;
 
-    void setSelectedFrame(std::optional<std::int64_t> frame);
-    std::optional<std::int64_t> selectedFrame() const { return selected_; }
-
-    // The picture as it is shown, in device pixels (its devicePixelRatio set).
-    const QImage& picture();
-
-    // The frames that device pixel column `x` of the picture shows.
-    Span framesAt(int deviceX) const;
     // The tooltip for logical pixel column `x`, in German: the frames, their time and bytes,
     // the series' value over them, and what is marked there.
     QString describe(int x) const;
@@ -72,46 +48,21 @@ public:
     QSize minimumSizeHint() const override { return {100, 40}; }
 
 signals:
-    // The user chose `frame` in the graph (click, keys).
-    void frameChosen(std::int64_t frame);
     // The graph became the one that "Grafik speichern" saves: it took the focus, or its context
     // menu was asked for.
     void activated();
 
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void draw(int width, int height) override;
+    QString toolTipAt(QPoint at) const override { return describe(at.x()); }
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    struct GroupRange {
-        std::size_t first = 0;
-        std::size_t end = 0;
-    };
-    struct Columns {
-        int first = 0;
-        int last = 0;
-    };
-
-    qreal ratio() const;
-    int deviceWidth() const;
-    GroupRange groupsAt(int deviceX, int width) const;
-    Columns deviceColumnsOf(std::int64_t frame, int width) const;
-    void render();
     void drawBars(int width, int height);
-    void drawMark(int deviceX, QRgb color);
-    void chooseColumn(int x);
     QString timeOf(std::int64_t frame) const;
     QString valueText(const mpeg::FrameGroups::Value& value) const;
 
     mpeg::FrameSeries series_;
-    std::shared_ptr<const mpeg::FrameGroups> groups_;
-    Timing timing_;
-    std::optional<std::int64_t> selected_;
-    QImage image_;
-    bool stale_ = true;
 };
