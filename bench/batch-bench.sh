@@ -14,15 +14,9 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 
-tool="${1:-}"
+source "$root/bench/release-cli.sh"
+release_cli "${1:-}"
 jobs="${2:-8}"
-if [ -z "$tool" ]; then
-    build="$root/build/bench-cli"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMPEGHEADER_GUI=OFF \
-          -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF >/dev/null
-    cmake --build "$build" --target mpegheader-cli -j 4 >/dev/null
-    tool="$build/cli/mpegheader-cli"
-fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -19,15 +19,9 @@
 # and music CRC are then those of the short file (the check finds them off, which costs the same).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-tool="${1:-}"
+source "$root/bench/release-cli.sh"
+release_cli "${1:-}"
 runs="${2:-9}"
-if [ -z "$tool" ]; then
-    build="$root/build/bench-cli"
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMPEGHEADER_GUI=OFF \
-          -DMPEGHEADER_TESTS=OFF -DMPEGHEADER_BENCH=OFF >/dev/null
-    cmake --build "$build" --target mpegheader-cli >/dev/null
-    tool="$build/cli/mpegheader-cli"
-fi
 
 "$root/scripts/deps.sh" eatmydata
 work="$(mktemp -d "$root/build/repair-bench.XXXXXX")"

@@ -22,9 +22,7 @@
 #include "cli/ScanProgress.h"
 #include "cli/SpectrogramPicture.h"
 
-#include <filesystem>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace cli {
@@ -33,14 +31,32 @@ namespace {
 
 // A folder opens, but is no file to read: said as such rather than "access denied", with the
 // option that walks it.
-bool isFolder(const std::string& name) {
-    std::error_code error;
-    return name.find('\0') == std::string::npos && std::filesystem::is_directory(name, error);
-}
-
 mpeg::IoError folderNamed() {
     return {mpeg::IoError::AccessDenied, "is a folder, not a file: -r walks the files in it"};
 }
+
+// Where a file's own output goes in an output folder (its repaired copy; its picture, with the
+// picture's suffix after the name): a file found in a folder keeps its place below the folder
+// that was named, so that two albums' track01.mp3 stay apart; a file named itself goes straight
+// into it.
+class OutputPlace {
+public:
+    OutputPlace(const std::string& folder, const NextFile& named)
+        : folder_(folder)
+        , place_(named.place.empty() ? mpeg::lastPartOf(named.name) : named.place) {}
+
+    std::string name() const { return (folder_.ends_with('/') ? folder_ : folder_ + "/") + place_; }
+
+    // Makes the folders between the output folder and the output that are missing; throws IoError.
+    void makeFolders() const {
+        const std::string below = mpeg::folderOf(place_);
+        mpeg::makeFolders(folder_, below == "." ? std::string() : below);
+    }
+
+private:
+    const std::string& folder_;
+    std::string place_;
+};
 
 // Hands the walk's frame records on to the report as they come, in file order.
 class FramesToReport final : public mpeg::WalkListener {
@@ -170,12 +186,10 @@ bool FileAnalyzer::writeSpectrogram(const NextFile& named, const mpeg::Spectrogr
         lines.lowpassHz = lowpass->hz;
     if (stream.bandwidth)
         lines.audioHz = stream.bandwidth->audioHz;
-    // A file found in a folder keeps its place below the folder that was named.
-    const std::string& folder = options_.spectrogramDir;
-    const std::string& place = named.place.empty() ? mpeg::lastPartOf(named.name) : named.place;
-    const std::string target = (folder.ends_with('/') ? folder : folder + "/") + place + ".png";
+    const OutputPlace place(options_.spectrogramDir, named);
+    const std::string target = place.name() + ".png";
     try {
-        mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+        place.makeFolders();
         const std::vector<std::uint8_t> png = pngOf(SpectrogramPicture(spectrogram, lines));
         mpeg::TemporaryFile picture = mpeg::TemporaryFile::toBecome(target);
         picture.write(png);
@@ -238,36 +252,33 @@ void FileAnalyzer::writeCopy(mpeg::InputFile& file, const NextFile& named, const
                              RepairOutcome& outcome, mpeg::Verdict& verdict, FileOutput& out) const {
     const std::string& fileName = named.name;
     mpeg::RepairTarget target;
-    mpeg::RepairCommit commit;
     if (options_.repair == Options::Repair::InPlace) {
         target = {mpeg::RepairTarget::Place::InPlace, fileName,
                   options_.keepBackup ? std::optional<std::string>(fileName + ".orig") : std::nullopt,
                   options_.keepTimes};
     } else {
-        // A file found in a folder keeps its place below it: two albums' track01.mp3 stay apart.
-        const std::string& folder = options_.outputDir;
-        const std::string& place = named.place.empty() ? mpeg::lastPartOf(fileName) : named.place;
-        target.name = (folder.ends_with('/') ? folder : folder + "/") + place;
+        const OutputPlace place(options_.outputDir, named);
+        target.name = place.name();
         try {
-            mpeg::makeFolders(folder, mpeg::folderOf(place) == "." ? std::string() : mpeg::folderOf(place));
+            place.makeFolders();
         } catch (const mpeg::IoError& error) {
-            commit.result = mpeg::RepairCommit::Result::WriteFailed;
-            commit.error = error;
-            commit.target = target.name;
-            commit.folder = mpeg::folderOf(target.name);
+            // In the words of a copy that cannot be written into its folder.
+            outcome.result = RepairOutcome::Result::NotWritten;
+            outcome.message = mpeg::writeFailureText(error, mpeg::folderOf(target.name), target.name,
+                                                     mpeg::Language::English);
+            return;
         }
     }
-    if (!commit.error) {
-        // From its turn on, a second signal waits until the copy has its name or has not.
-        std::optional<Interruption::Hold> naming;
-        commit = mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {}, [&] {
+    // From its turn on, a second signal waits until the copy has its name or has not.
+    std::optional<Interruption::Hold> naming;
+    const mpeg::RepairCommit commit =
+        mpeg::commitRepair(file, fileName, start, target, options_.deep, options_.stop, {}, [&] {
             if (!out.awaitTurn())
                 return false;
             if (options_.interruption != nullptr)
                 naming.emplace(*options_.interruption);
             return !options_.stop.stop_requested();
         });
-    }
     if (!commit.written()) {
         outcome.result = RepairOutcome::Result::NotWritten;
         outcome.message = mpeg::notWrittenText(commit, mpeg::Language::English);

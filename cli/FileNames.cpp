@@ -46,14 +46,6 @@ Kind kindOf(const fs::directory_entry& entry) {
     return entry.is_regular_file(error) ? Kind::File : Kind::Other;
 }
 
-// A name that holds a NUL byte names no file and no folder; the system would take its beginning.
-bool isFolder(const std::string& name) {
-    if (name.find('\0') != std::string::npos)
-        return false;
-    std::error_code error;
-    return fs::is_directory(name, error);
-}
-
 // Reads from a stream what it has, waiting only for the first byte: a name is taken as soon as
 // its line is complete, not when a whole piece has arrived.
 std::size_t readSomeOf(std::istream& stream, char* destination, std::size_t count) {
@@ -66,6 +58,14 @@ std::size_t readSomeOf(std::istream& stream, char* destination, std::size_t coun
 }
 
 } // namespace
+
+bool isFolder(const std::string& name) {
+    // A name that holds a NUL byte names no file and no folder; the system would take its beginning.
+    if (name.find('\0') != std::string::npos)
+        return false;
+    std::error_code error;
+    return fs::is_directory(name, error);
+}
 
 bool isMpegAudioName(std::string_view name) {
     const std::size_t dot = name.find_last_of('.');

@@ -28,6 +28,17 @@ struct NextFile {
     std::string place;
 };
 
+// Whether a name stands for a folder, itself or through a symbolic link; a name that holds a NUL
+// byte names none.
+bool isFolder(const std::string& name);
+
+// Whether a file's name says it holds MPEG audio: it ends in .mp3, .mp2, .mp1, .mpa or .mpga, in
+// any case.
+bool isMpegAudioName(std::string_view name);
+
+// Whether a name is that of a backup a repair in place leaves beside the file (NAME.orig).
+bool isBackupName(std::string_view name);
+
 // The files of one run, one at a time: the FILE arguments in their order, then the names in the
 // list file. When folders are walked, a name that is a folder stands for the files in it.
 //
@@ -41,13 +52,6 @@ struct NextFile {
 // whatever its name.
 //
 // Names are found as they are needed, so a long list or a large tree gives its first file at once.
-// Whether a file's name says it holds MPEG audio: it ends in .mp3, .mp2, .mp1, .mpa or .mpga, in
-// any case.
-bool isMpegAudioName(std::string_view name);
-
-// Whether a name is that of a backup a repair in place leaves beside the file (NAME.orig).
-bool isBackupName(std::string_view name);
-
 class FileNames {
 public:
     struct Sources {

@@ -316,8 +316,9 @@ void TemporaryFile::commit(const std::string& target, bool replace) {
                 try {
                     linkNamed(hidden);
                     break;
-                } catch (const IoError&) {
-                    if (errno != EEXIST || attempt == 8)
+                } catch (const IoError& failure) {
+                    // Another file took the free name between the probe and the link: one more.
+                    if (failure.code() != EEXIST || attempt == 8)
                         throw;
                 }
             }

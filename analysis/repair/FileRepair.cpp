@@ -403,8 +403,8 @@ RepairProof judgeCopy(InputFile& copy, InputFile& original, const RepairStart& s
     return proof;
 }
 
-} // namespace
-
+// Whether libmpg123, reading what the plan drops from `original` in its context, finds audio there
+// (DecoderWitness.h): a proof that does not hold (Fault::Witness), saying what it found, or nothing.
 std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart& start) {
     const std::vector<DecoderWitness::Drop> drops = DecoderWitness::dropsOf(start.plan);
     if (drops.empty())
@@ -418,6 +418,8 @@ std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart
     proof.failure = found->text();
     return proof;
 }
+
+} // namespace
 
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop) {

@@ -77,19 +77,16 @@ struct RepairProof {
     StreamCheck check;
 };
 
-// Whether libmpg123, reading what the plan drops from `original` in its context, finds audio there
-// (DecoderWitness.h): a proof that does not hold (Fault::Witness), saying what it found, or nothing.
-std::optional<RepairProof> witnessRefuses(InputFile& original, const RepairStart& start);
-
-// First asks the witness above, then walks the copy as the original was walked and checks that
-// it is what the plan promised: its size; its audio frames byte for byte (the runs of frames
-// where the plan put them, held against the original's on the read pool's threads beside the
-// walk: read and compared, or, where the original's walk took the audio digest, the copy's
-// SHA-256 against it, which is then the copy's digest); every tag of the original, byte for byte,
-// in the same order and no other; and its findings, which are the warnings and errors the plan
-// left (those it repaired are gone, and none is new) and no info finding the original did not
-// have. `original` is read again for the tags' bytes and the audio. A stop request gives a proof
-// that does not hold.
+// First asks the second witness, libmpg123, whether what the plan drops from `original` holds audio
+// (DecoderWitness.h: then a proof that does not hold, Fault::Witness, saying what it found), then
+// walks the copy as the original was walked and checks that it is what the plan promised: its size;
+// its audio frames byte for byte (the runs of frames where the plan put them, held against the
+// original's on the read pool's threads beside the walk: read and compared, or, where the
+// original's walk took the audio digest, the copy's SHA-256 against it, which is then the copy's
+// digest); every tag of the original, byte for byte, in the same order and no other; and its
+// findings, which are the warnings and errors the plan left (those it repaired are gone, and none
+// is new) and no info finding the original did not have. `original` is read again for the tags'
+// bytes and the audio. A stop request gives a proof that does not hold.
 RepairProof proveRepair(InputFile& copy, InputFile& original, const RepairStart& start, bool deep,
                         const std::stop_token& stop);
 

@@ -5,9 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <sys/stat.h>
 
 namespace {
@@ -16,11 +14,6 @@ namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 const std::vector<std::uint8_t> Mpeg1Layer3{0xFF, 0xFB, 0x90, 0x64};
-
-std::string contentOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The line of a file as it stands in --json-lines: the lines are bare, no array around them.
 std::string lineOf(const Json& object) {
@@ -277,7 +270,7 @@ TEST_F(BatchTest, OutputDirKeepsTheFoldersBelowEachFolderNamed) {
     // Each copy is the one the file gets alone.
     fs::create_directory(folder.path() / "alone");
     run({"--repair", "--output-dir", "alone", "music/B/CD1/track01.mp3"});
-    EXPECT_TRUE(contentOf(folder / "out/B/CD1/track01.mp3") == contentOf(folder / "alone/track01.mp3"));
+    EXPECT_TRUE(readAll(folder / "out/B/CD1/track01.mp3") == readAll(folder / "alone/track01.mp3"));
     EXPECT_EQ(run({"--check", "out/A/track01.mp3", "out/B/CD1/track01.mp3"}).out,
               "out/A/track01.mp3: ok\nout/B/CD1/track01.mp3: ok\n");
 }

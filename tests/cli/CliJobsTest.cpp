@@ -6,9 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,9 @@ using Names = std::vector<std::string>;
 const std::string Data = MPEGHEADER_TEST_DATA;
 const Names JobCounts{"2", "16"};
 
-std::vector<std::uint8_t> bytesOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The 40 frames of a real 128 kbit/s encoding, `times` over: a stream of 40 * times frames.
 std::vector<std::uint8_t> longStream(int times) {
-    const std::vector<std::uint8_t> frames = bytesOf(Data + "/cli/sine-1khz-128k.mp3");
+    const std::vector<std::uint8_t> frames = readAll(Data + "/cli/sine-1khz-128k.mp3");
     std::vector<std::uint8_t> stream;
     for (int i = 0; i < times; ++i)
         stream.insert(stream.end(), frames.begin(), frames.end());
@@ -122,7 +115,7 @@ TEST_F(JobsTest, RepairedCopiesAreNamedInTheOrderOfTheFiles) {
             fs::create_directory(folder.path() / part);
         }
         // x's copy is a long walk, y's a short one: y is done first.
-        std::vector<std::uint8_t> longDamaged = bytesOf(Data + "/repair/leading_junk_lame_vbr.mp3");
+        std::vector<std::uint8_t> longDamaged = readAll(Data + "/repair/leading_junk_lame_vbr.mp3");
         const std::vector<std::uint8_t> tail = longStream(100);
         longDamaged.insert(longDamaged.end(), tail.begin(), tail.end());
         folder.write("x/track01.mp3", longDamaged);
@@ -146,7 +139,7 @@ TEST_F(JobsTest, RepairedCopiesAreNamedInTheOrderOfTheFiles) {
         const Names& arguments = named.arguments;
         prepare();
         const ProgramResult alone = runWithJobs(arguments, "1");
-        const std::vector<std::uint8_t> written = bytesOf(folder / named.written);
+        const std::vector<std::uint8_t> written = readAll(folder / named.written);
         ASSERT_FALSE(written.empty()) << named.written;
         for (const std::string& jobs : JobCounts) {
             prepare();
@@ -154,7 +147,7 @@ TEST_F(JobsTest, RepairedCopiesAreNamedInTheOrderOfTheFiles) {
             EXPECT_EQ(together.out, alone.out) << arguments[1] << ", " << jobs << " jobs";
             EXPECT_EQ(together.err, alone.err) << arguments[1] << ", " << jobs << " jobs";
             EXPECT_EQ(together.exitStatus, alone.exitStatus);
-            EXPECT_TRUE(bytesOf(folder / named.written) == written)
+            EXPECT_TRUE(readAll(folder / named.written) == written)
                 << named.written << ", " << jobs << " jobs";
         }
     }
